@@ -1,0 +1,4 @@
+target_sources(brenox_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/console.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/atomic_file.cpp
+)
