@@ -1,39 +1,44 @@
 // brenox-tool: the command-line face of brenox_core.
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <string_view>
 
-#include "brenox/link/envelope.h"
+#include "commands.h"
 
+namespace brenox::tool {
 namespace {
 
-int usage() {
-    std::fputs(
-        "usage: brenox-tool envelope COMMAND   print the enveloped frame of a text command (hex)\n",
-        stderr);
-    return 2;
-}
+const Command kCommands[] = {
+    {"envelope", "brenox-tool envelope COMMAND      print the enveloped frame of a text command (hex)",
+     runEnvelope},
+};
 
-int cmdEnvelope(int argc, char** argv) {
-    if (argc != 1) return usage();
-    brenox::link::CanMessageHandler handler;
-    auto frame = handler.buildEnvelope(std::string_view(argv[0]));
-    for (std::size_t i = 0; i < frame.size(); ++i)
-        std::printf("%02X%s", frame[i], (i + 1) % 16 == 0 || i + 1 == frame.size() ? "\n" : " ");
-    return 0;
+int usageAll(FILE* out) {
+    std::fputs("usage:\n", out);
+    for (const Command& c : kCommands) std::fprintf(out, "  %s\n", c.usage);
+    return 2;
 }
 
 }  // namespace
 
+int usageError(const char* name) {
+    for (const Command& c : kCommands)
+        if (std::strcmp(c.name, name) == 0) std::fprintf(stderr, "usage:\n  %s\n", c.usage);
+    return 2;
+}
+
+}  // namespace brenox::tool
+
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
-    std::string_view cmd = argv[1];
-    if (cmd == "envelope") return cmdEnvelope(argc - 2, argv + 2);
-    if (cmd == "-h" || cmd == "--help") {
-        usage();
+    using namespace brenox::tool;
+    if (argc < 2) return usageAll(stderr);
+    std::string_view name = argv[1];
+    if (name == "-h" || name == "--help") {
+        usageAll(stdout);
         return 0;
     }
+    for (const Command& c : kCommands)
+        if (name == c.name) return c.run(argc - 2, argv + 2);
     std::fprintf(stderr, "brenox-tool: unknown command '%s'\n", argv[1]);
-    return usage();
+    return usageAll(stderr);
 }
