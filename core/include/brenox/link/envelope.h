@@ -16,6 +16,9 @@ namespace brenox::link {
 
 using Bytes = std::vector<std::uint8_t>;
 
+class IdentifierIndex;       // brenox/link/record_scan.h
+struct MessagesParseSeq;     // brenox/link/record_scan.h
+
 // AES-128 key and initialisation vector shared with the box firmware.
 struct CipherConfig {
     std::array<std::uint8_t, 16> key{};
@@ -57,6 +60,10 @@ public:
     Bytes buildEnvelope(std::string_view command) const;
 
     const CipherConfig& config() const { return config_; }
+
+    // Record scan of the box's stream; see brenox/link/record_scan.h (include it to call this).
+    static MessagesParseSeq checkPatternInArray(std::span<const std::uint8_t> buffer,
+                                                const IdentifierIndex& identifiers);
 
 private:
     CipherConfig config_;
