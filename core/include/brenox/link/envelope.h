@@ -16,8 +16,8 @@ namespace brenox::link {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class IdentifierIndex;       // brenox/link/record_scan.h
-struct MessagesParseSeq;     // brenox/link/record_scan.h
+class IdentifierIndex;    // brenox/link/record_scan.h
+struct MessagesParseSeq;  // brenox/link/record_scan.h
 
 // AES-128 key and initialisation vector shared with the box firmware.
 struct CipherConfig {
