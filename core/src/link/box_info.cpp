@@ -31,9 +31,7 @@ std::string BoxInfo::macText() const {
     return out;
 }
 
-std::string BoxInfo::freeStorageText() const {
-    return std::to_string(freeStoragePercent) + "%";
-}
+std::string BoxInfo::freeStorageText() const { return std::to_string(freeStoragePercent) + "%"; }
 
 std::optional<BoxInfo> parseBoxInfo(std::span<const std::uint8_t> block) {
     if (block.size() < kBoxInfoFieldsSize) return std::nullopt;

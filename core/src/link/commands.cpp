@@ -141,16 +141,16 @@ std::string sendMessage(std::string_view channel, std::size_t byteCount, std::ui
 }
 
 std::string sendLinMessage(std::size_t byteCount, std::uint32_t identifier,
-                           std::span<const std::uint8_t> data,
-                           std::optional<std::uint32_t> cycleMs, HexCase countCase) {
+                           std::span<const std::uint8_t> data, std::optional<std::uint32_t> cycleMs,
+                           HexCase countCase) {
     return frameCommand(texts::kSendLinMessage, {}, byteCount, identifier, data, cycleMs,
                         countCase);
 }
 
 std::string bigSendMessage(std::string_view channel, std::size_t byteCount,
                            std::uint32_t identifier, std::span<const std::uint8_t> data) {
-    return frameCommand(texts::kBigSendMessage, channel, byteCount, identifier, data,
-                        std::nullopt, HexCase::Upper);
+    return frameCommand(texts::kBigSendMessage, channel, byteCount, identifier, data, std::nullopt,
+                        HexCase::Upper);
 }
 
 std::string socketSendBigLinMessage(std::size_t byteCount, std::uint32_t identifier,
@@ -241,13 +241,9 @@ std::string setVariant(std::string_view variantText) {
 }
 
 std::string canBaudrate(int position) { return wordWithDecimal(texts::kCanBaudrate, position); }
-std::string canFdBaudrate(int position) {
-    return wordWithDecimal(texts::kCanFdBaudrate, position);
-}
+std::string canFdBaudrate(int position) { return wordWithDecimal(texts::kCanFdBaudrate, position); }
 std::string canFdPrefTag(bool on) { return wordWith(texts::kCanFdPrefTag, on ? "1" : "0"); }
-std::string can1FdPayload(int position) {
-    return wordWithDecimal(texts::kCan1FdPayload, position);
-}
+std::string can1FdPayload(int position) { return wordWithDecimal(texts::kCan1FdPayload, position); }
 std::string isoTpPayload(int position) { return wordWithDecimal(texts::kIsoTpPayload, position); }
 
 std::string isoTpTag(std::span<const std::string_view, 4> identifiers) {
@@ -275,7 +271,8 @@ std::string writeAll(std::string_view actionCode, std::string_view request) {
 std::string writeAllParameters(const settings::SettingsStore& store) {
     std::string out(texts::kWriteAllParameters);
     out += setVariant(store.stringOr(keys::kCanLin, defaults::kVariantCan));
-    out += connectionType(static_cast<int>(numberSetting(store, keys::kConnectionType).value_or(0)));
+    out +=
+        connectionType(static_cast<int>(numberSetting(store, keys::kConnectionType).value_or(0)));
 
     std::string isoTp = store.stringOr(keys::kIsoTpTag, texts::kDefaultIsoTpTag);
     if (isoTp.find('/') != std::string::npos) {
@@ -296,8 +293,7 @@ std::string writeAllParameters(const settings::SettingsStore& store) {
     if (auto s = store.getString(keys::kLinBaudrate)) {
         lin = parseDecimal(*s).value_or(0);
     } else {
-        lin = store.getInt(keys::kLinBaudrate)
-                  .value_or(*parseDecimal(texts::kDefaultLinBaudrate));
+        lin = store.getInt(keys::kLinBaudrate).value_or(*parseDecimal(texts::kDefaultLinBaudrate));
     }
     if (lin >= texts::kLinBaudrateMin && lin <= texts::kLinBaudrateMax)
         out += linBaudrate(static_cast<std::uint32_t>(lin));

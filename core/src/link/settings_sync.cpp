@@ -52,8 +52,8 @@ BoxSettingsSync applyBoxSettings(std::span<const std::uint8_t> block,
     const std::uint8_t* b = block.data();
 
     if (b[kVariant] == 0 || b[kVariant] == 1) {
-        std::string_view boxVariant = b[kVariant] == 1 ? defaults::kVariantLin
-                                                       : defaults::kVariantCan;
+        std::string_view boxVariant =
+            b[kVariant] == 1 ? defaults::kVariantLin : defaults::kVariantCan;
         if (store.stringOr(keys::kCanLin, defaults::kVariantCan) != boxVariant) {
             store.setString(keys::kCanLin, std::string(boxVariant));
             result.variantChanged = true;

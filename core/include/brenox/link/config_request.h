@@ -23,8 +23,8 @@ inline constexpr std::size_t kConfigBlockChannelOffset = 20;
 
 // What the selected database file gives for the answer.
 struct DatabaseConfig {
-    std::vector<std::uint8_t> block;  // the stored configuration block
-    std::size_t messageCount = 0;     // CAN variant
+    std::vector<std::uint8_t> block;   // the stored configuration block
+    std::size_t messageCount = 0;      // CAN variant
     std::vector<std::string> nadList;  // LIN variant
     std::int64_t nadSelected = 0;
     std::vector<std::string> schedulerList;

@@ -69,10 +69,10 @@ inline constexpr std::string_view kLabelSwVersion = "SW Version :";
 inline constexpr std::array<std::string_view, 8> kCanBitRates = {
     "25KBITS", "50KBITS ", "100KBITS", "125KBITS", "250KBITS", "500KBITS", "800KBITS", "1MBITS"};
 inline constexpr std::array<std::string_view, 21> kCanFdBitRates = {
-    "CAN 500K 500K", "CAN 500K 1M",   "CAN 500K 2M",   "CAN 500K 3M",  "CAN 500K 4M",
-    "CAN 500K 5M",   "CAN 500K 6M7",  "CAN 500K 8M",   "CAN 500K 10M", "CAN 250K 500K",
-    "CAN 250K 833K", "CAN 250K 1M",   "CAN 250K 1M5",  "CAN 250K 2M",  "CAN 250K 3M",
-    "CAN 250K 4M",   "CAN 1000K 1M",  "CAN 1000K 2M",  "CAN 1000K 4M", "CAN 1000K 8M",
+    "CAN 500K 500K", "CAN 500K 1M",  "CAN 500K 2M",  "CAN 500K 3M",  "CAN 500K 4M",
+    "CAN 500K 5M",   "CAN 500K 6M7", "CAN 500K 8M",  "CAN 500K 10M", "CAN 250K 500K",
+    "CAN 250K 833K", "CAN 250K 1M",  "CAN 250K 1M5", "CAN 250K 2M",  "CAN 250K 3M",
+    "CAN 250K 4M",   "CAN 1000K 1M", "CAN 1000K 2M", "CAN 1000K 4M", "CAN 1000K 8M",
     "CAN 125K 500K"};
 inline constexpr std::array<std::string_view, 8> kPayloadSizes = {
     "CAN_PLSIZE_8",  "CAN_PLSIZE_12", "CAN_PLSIZE_16", "CAN_PLSIZE_20",
