@@ -20,7 +20,7 @@ namespace {
 
 // Firmware "2.1.4", mode as given, MAC 0A:1B:2C:3D:4E:5F, hardware "01.15", 87 % free.
 Bytes infoBlock(std::uint8_t mode, std::size_t size = kBoxInfoBlockSize) {
-    Bytes b(size, 0xEE);
+    Bytes b(kBoxInfoBlockSize, 0xEE);
     const std::string fw = "2.1.4", hw = "01.15";
     std::copy(fw.begin(), fw.end(), b.begin() + 2);
     b[7] = mode;
@@ -28,6 +28,7 @@ Bytes infoBlock(std::uint8_t mode, std::size_t size = kBoxInfoBlockSize) {
     std::copy(mac.begin(), mac.end(), b.begin() + 9);
     std::copy(hw.begin(), hw.end(), b.begin() + 15);
     b[20] = 87;
+    b.resize(size);
     return b;
 }
 
