@@ -1,0 +1,50 @@
+#include "brenox/link/startup_check.h"
+
+#include "brenox/link/commands.h"
+#include "brenox/link/protocol_texts.h"
+#include "brenox/link/record.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
+
+namespace brenox::link {
+
+namespace keys = settings::keys;
+namespace defaults = settings::defaults;
+
+std::string startChannelText(const settings::SettingsStore& store) {
+    if (store.stringOr(keys::kCanLin, defaults::kVariantCan) == defaults::kVariantLin)
+        return std::string(defaults::kChannel0);
+    return store.stringOr(keys::kCanChannel, defaults::kChannel0);
+}
+
+StartupCheck::StartupCheck(std::string boxGreeting, std::string channelText)
+    : greeting_(std::move(boxGreeting)), channel_(std::move(channelText)) {}
+
+StartupCheck::StartupCheck(const settings::SettingsStore& store)
+    : StartupCheck(boxGreeting(store), startChannelText(store)) {}
+
+bool StartupCheck::operator()(std::span<const std::uint8_t> startupBytes) {
+    if (outcome_.finished) return true;
+    if (auto at = findBoxGreeting(startupBytes, greeting_)) {
+        std::size_t infoStart = *at + greeting_.size();
+        if (startupBytes.size() - infoStart < kBoxInfoBlockSize) return false;
+        outcome_.boxInfo = parseBoxInfo(startupBytes.subspan(infoStart, kBoxInfoBlockSize));
+        outcome_.commands.push_back(cmd::startSending(channel_));
+    } else {
+        // A greeting may still be on its way while less than one record has arrived.
+        if (startupBytes.size() < kRecordSize) return false;
+        outcome_.commands.push_back(cmd::sendBrenoxConfig());
+    }
+    outcome_.toast = texts::kToastConnected;
+    outcome_.finished = true;
+    return true;
+}
+
+std::optional<GreetingRecordReply> onGreetingRecord(const RecordView& record,
+                                                    std::string_view channelText) {
+    auto info = boxInfoFromGreetingRecord(record);
+    if (!info) return std::nullopt;
+    return GreetingRecordReply{std::move(*info), cmd::startSending(channelText)};
+}
+
+}  // namespace brenox::link
