@@ -94,29 +94,29 @@ TEST(StartupCheck, DecidesFromTheFirstBytes) {
     struct Case {
         const char* name;
         std::vector<Bytes> deliveries;  // start-up buffer as it grows, one call each
-        std::vector<bool> results;
+        std::vector<std::optional<std::size_t>> results;
         bool greeted;
         const char* command;
     } cases[] = {
         {"greeting and block",
          {concat({greeting, infoBlock(2)})},
-         {true},
+         {82},
          true,
          "START_SENDINGchannel1"},
         {"greeting after junk",
          {concat({junk, greeting, infoBlock(2), record})},
-         {true},
+         {87},
          true,
          "START_SENDINGchannel1"},
         {"block arrives later",
          {Bytes(late.begin(), late.begin() + 88), late},
-         {false, true},
+         {std::nullopt, 112},
          true,
          "START_SENDINGchannel1"},
-        {"no greeting", {record}, {true}, false, "SEND_BRENOX_CONFIG"},
+        {"no greeting", {record}, {0}, false, "SEND_BRENOX_CONFIG"},
         {"less than one record",
          {Bytes(40, 0x41), record},
-         {false, true},
+         {std::nullopt, 0},
          false,
          "SEND_BRENOX_CONFIG"},
     };
@@ -135,7 +135,7 @@ TEST(StartupCheck, DecidesFromTheFirstBytes) {
         EXPECT_EQ(out.commands, std::vector<std::string>{c.command});
         EXPECT_EQ(out.toast, texts::kToastConnected);
         // Finished checks stay finished and add nothing.
-        EXPECT_TRUE(handOver(record));
+        EXPECT_EQ(handOver(record), c.results.back());
         EXPECT_EQ(out.commands.size(), 1u);
     }
 }

@@ -313,9 +313,10 @@ TEST(RecordStream, StartupCheckGetsTheFirstBytesUntilItIsDone) {
         [&](const FoundRecord& r) {
             seen.push_back({r.messageIndex, r.identifier});
         },
-        [&](std::span<const std::uint8_t> b) {
+        [&](std::span<const std::uint8_t> b) -> std::optional<std::size_t> {
             calls.push_back(b.size());
-            return b.size() >= 120;  // needs more the first time
+            if (b.size() < 120) return std::nullopt;  // needs more the first time
+            return b.size();
         });
     // A whole record inside the start-up bytes is never scanned as one.
     std::vector<std::uint8_t> first = bytes().rec(0x100);
@@ -344,6 +345,18 @@ TEST(RecordStream, WithoutACheckStartupEndsOnTheFirstRecordsWorth) {
     EXPECT_FALSE(s.onComingData(std::vector<std::uint8_t>(5, 1)));
     EXPECT_TRUE(s.startupDone());
     EXPECT_TRUE(s.onComingData(std::vector<std::uint8_t>(5, 1)));
+}
+
+TEST(RecordStream, RecordsBehindTheStartupBytesAreNotLost) {
+    std::vector<std::uint32_t> seen;
+    RecordStream s([&](const FoundRecord& r) { seen.push_back(r.identifier); },
+                   [](std::span<const std::uint8_t>) -> std::optional<std::size_t> { return 10; });
+    std::vector<std::uint8_t> opening(10, 'G');
+    auto more = bytes().rec(0x100).rec(0x200).b;
+    opening.insert(opening.end(), more.begin(), more.end());
+    EXPECT_TRUE(s.onComingData(opening));
+    s.flush();
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{0x100, 0x200}));
 }
 
 TEST(RecordStream, DisposedStreamIgnoresDataAndStopsHandingOut) {
@@ -409,7 +422,8 @@ TEST(RecordStream, RandomChunkingYieldsEveryRecordOnce) {
                 got.push_back(r);
                 indexes.push_back(f.messageIndex);
             },
-            {}, IdentifierIndex(model));
+            [](std::span<const std::uint8_t> b) -> std::optional<std::size_t> { return b.size(); },
+            IdentifierIndex(model));
         ASSERT_FALSE(s.onComingData({wire.data(), kRecordSize}));
         std::size_t pos = kRecordSize;
         const std::size_t maxChunk = rng() % 2 ? 100 : 5000;

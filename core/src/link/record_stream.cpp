@@ -16,9 +16,14 @@ bool RecordStream::onComingData(std::span<const std::uint8_t> chunk) {
     if (!startupDone_) {
         if (chunk.empty()) return false;
         startup_.insert(startup_.end(), chunk.begin(), chunk.end());
-        if (startup_.size() >= kRecordSize)
-            startupDone_ = !startupCheck_ || startupCheck_(std::span<const std::uint8_t>(startup_));
-        return false;
+        if (startup_.size() < kRecordSize) return false;
+        std::optional<std::size_t> used =
+            startupCheck_ ? startupCheck_(std::span<const std::uint8_t>(startup_))
+                          : std::optional<std::size_t>(startup_.size());
+        if (!used) return false;
+        startupDone_ = true;
+        if (*used >= startup_.size()) return false;
+        chunk = std::span<const std::uint8_t>(startup_).subspan(*used);
     }
     compact();
     buf_.insert(buf_.end(), chunk.begin(), chunk.end());

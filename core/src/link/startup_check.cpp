@@ -23,21 +23,24 @@ StartupCheck::StartupCheck(std::string boxGreeting, std::string channelText)
 StartupCheck::StartupCheck(const settings::SettingsStore& store)
     : StartupCheck(boxGreeting(store), startChannelText(store)) {}
 
-bool StartupCheck::operator()(std::span<const std::uint8_t> startupBytes) {
-    if (outcome_.finished) return true;
+std::optional<std::size_t> StartupCheck::operator()(std::span<const std::uint8_t> startupBytes) {
+    if (outcome_.finished) return outcome_.consumed;
     if (auto at = findBoxGreeting(startupBytes, greeting_)) {
         std::size_t infoStart = *at + greeting_.size();
-        if (startupBytes.size() - infoStart < kBoxInfoBlockSize) return false;
+        if (startupBytes.size() - infoStart < kBoxInfoBlockSize) return std::nullopt;
+        outcome_.consumed = infoStart + kBoxInfoBlockSize;
         outcome_.boxInfo = parseBoxInfo(startupBytes.subspan(infoStart, kBoxInfoBlockSize));
         outcome_.commands.push_back(cmd::startSending(channel_));
     } else {
         // A greeting may still be on its way while less than one record has arrived.
-        if (startupBytes.size() < kRecordSize) return false;
+        if (startupBytes.size() < kRecordSize) return std::nullopt;
+        // Without a greeting the box is already streaming: every byte may belong to a record.
+        outcome_.consumed = 0;
         outcome_.commands.push_back(cmd::sendBrenoxConfig());
     }
     outcome_.toast = texts::kToastConnected;
     outcome_.finished = true;
-    return true;
+    return outcome_.consumed;
 }
 
 std::optional<GreetingRecordReply> onGreetingRecord(const RecordView& record,

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -39,9 +40,12 @@ public:
     // Must not call back into the same stream.
     using RecordSink = std::function<void(const FoundRecord&)>;
     // Called once the start-up buffer holds at least kRecordSize bytes, and again after every
-    // further non-empty chunk while it returns false ("needs more bytes"). True ends start-up.
-    // No check means start-up ends on the first kRecordSize bytes.
-    using StartupCheck = std::function<bool(std::span<const std::uint8_t> startupBytes)>;
+    // further non-empty chunk while it answers nothing ("needs more bytes"). An answer ends
+    // start-up: the number of leading bytes the check used; the bytes after them are queued as
+    // records, so records that arrive in the same chunk as the greeting are not lost.
+    // No check means start-up swallows the first kRecordSize or more bytes.
+    using StartupCheck =
+        std::function<std::optional<std::size_t>(std::span<const std::uint8_t> startupBytes)>;
 
     // A carried tail longer than this is cut to its last kRecordSize - 1 bytes. That loses nothing:
     // the scan tried every earlier start in the tail, so only those bytes can still begin a record.

@@ -29,11 +29,14 @@ struct StartupOutcome {
     std::optional<BoxInfo> boxInfo;     // set when the box greeted
     std::vector<std::string> commands;  // to send, in order
     std::string toast;                  // to show once finished
+    std::size_t consumed = 0;           // start-up bytes that were greeting and box information
 };
 
 // Hand-over contract of the record stream: called with all start-up bytes collected so far
-// (at least one record's worth); true when done, false when more bytes are needed.
-using StartupHandOver = std::function<bool(std::span<const std::uint8_t> startupBytes)>;
+// (at least one record's worth); the number of bytes the check used when done (the rest are
+// records), nothing when more bytes are needed.
+using StartupHandOver =
+    std::function<std::optional<std::size_t>(std::span<const std::uint8_t> startupBytes)>;
 
 class StartupCheck {
 public:
@@ -41,7 +44,7 @@ public:
     // Greeting and channel from the settings.
     explicit StartupCheck(const settings::SettingsStore& store);
 
-    bool operator()(std::span<const std::uint8_t> startupBytes);
+    std::optional<std::size_t> operator()(std::span<const std::uint8_t> startupBytes);
     const StartupOutcome& outcome() const { return outcome_; }
 
     // A callable for the record stream that feeds this object; it must outlive the callable.
