@@ -1,9 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "brenox/db/database_file.h"
 #include "brenox/settings/keys.h"

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s\n", argv[2]);
         return 1;
     }
-    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(in.data()), in.size());
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(in.data()),
+                                        in.size());
     crypto::AesCryptResult r = std::strcmp(argv[1], "enc") == 0
                                    ? crypto::aesCryptEncrypt(bytes, argv[4])
                                    : crypto::aesCryptDecrypt(bytes, argv[4]);

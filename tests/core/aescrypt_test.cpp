@@ -22,7 +22,8 @@ TEST(AesCrypt, RoundTripKeepsEveryLengthAndWritesTheVersion2Header) {
     const auto seed = test::testSeed();
     SCOPED_TRACE("BRENOX_SEED=" + std::to_string(seed));
     std::mt19937_64 rng(seed);
-    for (std::string_view pw : {"Brx_Db7Kq2Vm9Lw4Tz8Hn3Pc6Rf1Gs5Yj0Xd_Ue", "p\xC3\xA4ss \xE2\x82\xAC", ""}) {
+    for (std::string_view pw :
+         {"Brx_Db7Kq2Vm9Lw4Tz8Hn3Pc6Rf1Gs5Yj0Xd_Ue", "p\xC3\xA4ss \xE2\x82\xAC", ""}) {
         for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 4097u}) {
             Bytes plain = randomBytes(rng, n);
             AesCryptResult enc = aesCryptEncrypt(plain, pw);
@@ -70,7 +71,11 @@ TEST(AesCrypt, DamageIsReportedWithItsCause) {
         {"cut in the extensions", [](Bytes& b) { b.resize(20); }, "secret",
          AesCryptStatus::kTruncated},
         {"empty file", [](Bytes& b) { b.clear(); }, "secret", AesCryptStatus::kNotAesCrypt},
-        {"plain JSON", [](Bytes& b) { b = {'{', '}'}; }, "secret", AesCryptStatus::kNotAesCrypt},
+        {"plain JSON",
+         [](Bytes& b) {
+             b = {'{', '}'};
+         },
+         "secret", AesCryptStatus::kNotAesCrypt},
         {"version 3", [](Bytes& b) { b[3] = 3; }, "secret", AesCryptStatus::kUnsupportedVersion},
     };
     for (const Case& c : cases) {
@@ -97,11 +102,13 @@ TEST(AesCrypt, PasswordBecomesUtf16le) {
     };
     const Case cases[] = {
         {"A", {0x41, 0x00}},
-        {"\xC3\xA9", {0xE9, 0x00}},                          // é
-        {"\xE2\x82\xAC", {0xAC, 0x20}},                      // €
-        {"\xF0\x9D\x84\x9E", {0x34, 0xD8, 0x1E, 0xDD}},      // U+1D11E, a surrogate pair
-        {"\xFF" "a", {0xFD, 0xFF, 0x61, 0x00}},              // invalid byte
-        {"\xC0\x80", {0xFD, 0xFF, 0xFD, 0xFF}},              // overlong form
+        {"\xC3\xA9", {0xE9, 0x00}},                      // é
+        {"\xE2\x82\xAC", {0xAC, 0x20}},                  // €
+        {"\xF0\x9D\x84\x9E", {0x34, 0xD8, 0x1E, 0xDD}},  // U+1D11E, a surrogate pair
+        {"\xFF"
+         "a",
+         {0xFD, 0xFF, 0x61, 0x00}},              // invalid byte
+        {"\xC0\x80", {0xFD, 0xFF, 0xFD, 0xFF}},  // overlong form
     };
     for (const Case& c : cases) EXPECT_EQ(utf16leBytes(c.utf8), c.expected) << c.utf8;
 }

@@ -96,6 +96,16 @@ TEST(DatabaseFile, UpdateRewritesWithTheEdit) {
     EXPECT_EQ(back, (json{{"obj_id", {7}}, {"SET_PLOT_ELEMENTSList", {"0/"}}}));
 }
 
+TEST(DatabaseFile, ReadsAFileWrittenByAnotherImplementation) {
+    json content;
+    ASSERT_EQ(readDatabaseFile(std::filesystem::path(BRENOX_FIXTURES_DIR) / "db" / "door.json.aes",
+                               kPw, content),
+              "");
+    EXPECT_EQ(content["Header_Map"], (json{"TX CAN Message  Door:  0x123"}));
+    EXPECT_EQ(content["Signals_Values_Map"]["Open"]["1"], "Open");
+    EXPECT_EQ(content["ZurazaZurData"], (json{1, 2, 3}));
+}
+
 TEST(DatabaseFile, MissingFileIsNamed) {
     test::TempDir dir;
     json out;

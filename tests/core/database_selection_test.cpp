@@ -20,8 +20,8 @@ using settings::StringList;
 
 const json kCanDb = {{"obj_dlc", {8, 8, 2}},
                      {"Signals_Values_Map", {{"Gear", {{"0", "P"}, {"1", "R"}}}}},
-                     {"ZurazaZurData", json::array({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                    0, 0, 0, 0, '0', 9})}};
+                     {"ZurazaZurData", json::array({0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0,
+                                                    0, 0, 0, 0, 0, 0, 0, 0, 0, '0', 9})}};
 const json kLinDb = {{"obj_dlc", {2}},
                      {"nadList", {"0x10", "0x11"}},
                      {"nadDataPos", 1},
@@ -202,7 +202,9 @@ TEST(ParseWorker, ParserExceptionBecomesTheErrorMap) {
         throw std::runtime_error("FormatException: x");
     });
     EXPECT_EQ(r, (json{{"FormatException: x", -1}}));
-    r = runParseWorker(args, [](const ParseWorkerArgs&) { return json{{"obj_id", json::array()}}; });
+    r = runParseWorker(args, [](const ParseWorkerArgs&) {
+        return json{{"obj_id", json::array()}};
+    });
     EXPECT_EQ(r, (json{{"obj_id", json::array()}}));
 }
 

@@ -12,3 +12,12 @@ add_test(NAME db_aescrypt_interop
 add_test(NAME db_demo_dbc_syntax
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/demo_dbc_check.py
                  ${PROJECT_SOURCE_DIR}/sim/assets/demo_can.dbc)
+add_test(NAME db_tool_show
+         COMMAND brenox-tool db show ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/db/door.json.aes)
+set_tests_properties(db_tool_show PROPERTIES
+    PASS_REGULAR_EXPRESSION "\"node_sender\": {\n    \"291\": \"Gateway\"\n  }")
+add_test(NAME db_tool_show_wrong_password
+         COMMAND ${CMAKE_COMMAND} -E env BRENOX_DB_PASSWORD=wrong
+                 $<TARGET_FILE:brenox-tool> db show ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/db/door.json.aes)
+set_tests_properties(db_tool_show_wrong_password PROPERTIES
+    PASS_REGULAR_EXPRESSION "wrong password or damaged file header")

@@ -53,8 +53,13 @@ TEST(ViewModel, MessagesInAscendingIdentifierOrderEqualIdentifiersInFileOrder) {
 
 TEST(ViewModel, LayoutLineWidth) {
     const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
-        {"Rpm  :   16", 16},   {"sig  :  7", 7},         {"a:3 ", 3},          {"x  :   +4", 4},
-        {"x  :   ", std::nullopt}, {"no colon 8", std::nullopt}, {"x : 8 bits", std::nullopt},
+        {"Rpm  :   16", 16},
+        {"sig  :  7", 7},
+        {"a:3 ", 3},
+        {"x  :   +4", 4},
+        {"x  :   ", std::nullopt},
+        {"no colon 8", std::nullopt},
+        {"x : 8 bits", std::nullopt},
         {"x : 0x8", std::nullopt},
     };
     for (auto [line, w] : cases) EXPECT_EQ(layoutLineWidth(line), w) << line;
@@ -75,8 +80,9 @@ TEST(ViewModel, LinFramesWithUnusedIdentifierAreLeftOutWithoutShiftingTheOthers)
     const json f = {
         {"obj_id", {16, 255, 60, 5}},
         {"obj_dlc", {2, 1, 8, 4}},
-        {"Header_Map", {"RX Message A :  0x10", "RX Message S :  0xFF", "TX Message MasterReq :  0x3C",
-                        "RX Message B :  0x05"}},
+        {"Header_Map",
+         {"RX Message A :  0x10", "RX Message S :  0xFF", "TX Message MasterReq :  0x3C",
+          "RX Message B :  0x05"}},
         {"Data_Map", {{"a  :  16"}, {"s  :  8"}, {"d  :  64"}, {"b  :  32"}}},
         {"Init_Data_Map", {{"a  :  0"}, {"s  :  0"}, {"d  :  0"}, {"b  :  0"}}},
         {"node_sender", {{"16", "M"}, {"60", "M"}, {"5", "S1"}}},
@@ -102,7 +108,11 @@ TEST(ViewModel, ContentThatDoesNotFitIsAnError) {
         {"missing key", [](json& f) { f.erase("Init_Data_Map"); }, "Init_Data_Map"},
         {"short list", [](json& f) { f["Header_Map"].erase(3); }, "fewer entries"},
         {"identifier text", [](json& f) { f["obj_id"][0] = "0x300"; }, "obj_id"},
-        {"layout not texts", [](json& f) { f["Data_Map"][1] = {8, 8}; }, "Data_Map"},
+        {"layout not texts",
+         [](json& f) {
+             f["Data_Map"][1] = {8, 8};
+         },
+         "Data_Map"},
         {"sender not text", [](json& f) { f["node_sender"]["5"] = 3; }, "node_sender"},
     };
     for (const Case& c : cases) {
@@ -136,38 +146,56 @@ TEST(ViewModel, SelectionRulesDecideWhetherAModelIsBuilt) {
         const char* what;
         std::function<void(Env&)> setup;
         bool model;
-        StringList canList;     // CAN_DATABASES afterwards
-        std::string selected;   // CAN_DATABASES_SELECTED afterwards
+        StringList canList;    // CAN_DATABASES afterwards
+        std::string selected;  // CAN_DATABASES_SELECTED afterwards
     };
     const Case cases[] = {
         {"selected CAN database", [](Env&) {}, true, {"A", "B"}, "B"},
         {"selected name not listed",
-         [](Env& e) { e.store.setString(keys::kCanDatabasesSelected, "C"); }, false, {"A", "B"}, "C"},
-        {"nothing selected", [](Env& e) { e.store.remove(keys::kCanDatabasesSelected); }, false,
-         {"A", "B"}, ""},
+         [](Env& e) { e.store.setString(keys::kCanDatabasesSelected, "C"); },
+         false,
+         {"A", "B"},
+         "C"},
+        {"nothing selected",
+         [](Env& e) { e.store.remove(keys::kCanDatabasesSelected); },
+         false,
+         {"A", "B"},
+         ""},
         {"key without its trailing blank",
          [](Env& e) {
              e.store.remove(keys::kCanDatabasesSelected);
              e.store.setString("CAN_DATABASES_SELECTED", "B");
          },
-         false, {"A", "B"}, ""},
-        {"no local folder", [](Env& e) { e.store.setString(keys::kApplLocalPath, ""); }, false,
-         {"A", "B"}, "B"},
+         false,
+         {"A", "B"},
+         ""},
+        {"no local folder",
+         [](Env& e) { e.store.setString(keys::kApplLocalPath, ""); },
+         false,
+         {"A", "B"},
+         "B"},
         {"selected file missing, others remain",
-         [](Env& e) { std::filesystem::remove(databaseFilePath(e.folder, "B")); }, false, {"A"}, "A"},
+         [](Env& e) { std::filesystem::remove(databaseFilePath(e.folder, "B")); },
+         false,
+         {"A"},
+         "A"},
         {"only file missing: list kept",
          [](Env& e) {
              e.store.setStringList(keys::kCanDatabases, {"B"});
              std::filesystem::remove(databaseFilePath(e.folder, "B"));
          },
-         false, {"B"}, "B"},
+         false,
+         {"B"},
+         "B"},
         {"LIN variant without LIN list count",
          [](Env& e) {
              e.store.setString(keys::kCanLin, "LIN Variant");
              e.store.setStringList(keys::kLinDatabases, {"B"});
              e.store.setString(keys::kLinDatabasesSelected, "B");
          },
-         false, {"A", "B"}, "B"},
+         false,
+         {"A", "B"},
+         "B"},
         {"LIN variant with LIN list count",
          [](Env& e) {
              e.store.setString(keys::kCanLin, "LIN Variant");
@@ -175,7 +203,9 @@ TEST(ViewModel, SelectionRulesDecideWhetherAModelIsBuilt) {
              e.store.setString(keys::kLinDatabasesSelected, "B");
              e.store.setInt(keys::kLinListCount, 3);
          },
-         true, {"A", "B"}, "B"},
+         true,
+         {"A", "B"},
+         "B"},
     };
     for (const Case& c : cases) {
         Env e;

@@ -10,8 +10,7 @@
 namespace brenox::db {
 
 std::string databasePassword(const settings::SettingsStore& store) {
-    return store.stringOr(settings::keys::kDatabasePassword,
-                          settings::defaults::kDatabasePassword);
+    return store.stringOr(settings::keys::kDatabasePassword, settings::defaults::kDatabasePassword);
 }
 
 std::string databaseName(std::string_view sourcePath) {

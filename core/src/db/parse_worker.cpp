@@ -82,7 +82,8 @@ ParseOutcome finishDbcParse(settings::SettingsStore& store, const json& reply, b
     if (reply.is_object() && it != reply.end() && it->is_array()) {
         WriteCanPref pref(store, reply);
         for (const json& b : *it)
-            out.block.push_back(b.is_number_integer() ? static_cast<std::uint8_t>(b.get<int>()) : 0);
+            out.block.push_back(b.is_number_integer() ? static_cast<std::uint8_t>(b.get<int>())
+                                                      : 0);
         pref.mainWrite();
         out.parsed = true;
     }

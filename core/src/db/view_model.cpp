@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <numeric>
-
 #include <nlohmann/json.hpp>
+#include <numeric>
 
 #include "brenox/db/database_file.h"
 #include "brenox/db/database_selection.h"
@@ -120,8 +119,10 @@ std::string buildParameterCanObj(const json& file, bool linVariant, ParameterCan
         if (!d->is_number_integer()) return "\"obj_dlc\" holds a value that is not an integer";
         std::vector<std::string> layoutLines;
         std::vector<std::string> initLines;
-        if (!textList(*layout, layoutLines)) return "\"Data_Map\" holds an entry that is not a list of texts";
-        if (!textList(*init, initLines)) return "\"Init_Data_Map\" holds an entry that is not a list of texts";
+        if (!textList(*layout, layoutLines))
+            return "\"Data_Map\" holds an entry that is not a list of texts";
+        if (!textList(*init, initLines))
+            return "\"Init_Data_Map\" holds an entry that is not a list of texts";
 
         const std::string header = h->get<std::string>();
         std::vector<std::optional<std::int64_t>> widths;
@@ -134,7 +135,8 @@ std::string buildParameterCanObj(const json& file, bool linVariant, ParameterCan
             widths.push_back(w);
             const std::uint32_t width =
                 w && *w > 0 ? static_cast<std::uint32_t>(std::min<std::int64_t>(*w, 1 << 20)) : 0;
-            plan.push_back(FieldSpan{static_cast<std::uint32_t>(std::min<std::uint64_t>(bit, UINT32_MAX)), width});
+            plan.push_back(FieldSpan{
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(bit, UINT32_MAX)), width});
             bit += width;
         }
         out.dlcs.push_back(d->get<std::int64_t>());
@@ -163,7 +165,8 @@ ListDataResult fnGetListData(settings::SettingsStore& store) {
     const DatabaseListKeys k = databaseListKeys(lin);
     const std::string folder = store.stringOr(keys::kApplLocalPath, "");
     const auto selected = store.getString(k.selectedKey);
-    std::vector<std::string> names = store.getStringList(k.listKey).value_or(settings::StringList{});
+    std::vector<std::string> names =
+        store.getStringList(k.listKey).value_or(settings::StringList{});
     if (folder.empty() || !selected ||
         std::find(names.begin(), names.end(), *selected) == names.end())
         return result;
@@ -202,8 +205,10 @@ std::map<std::string, std::vector<std::string>> fnGetListDataDiagnostic(
         {"DiagnosticSessionControl",
          {"- UDS Service DID : 10 01 ", "- UDS Service DID : 10 02 ", "- UDS Service DID : 10 03 ",
           "- UDS Service DID : 10 40 "}},
-        {"ReadDataByIdentifier", {"- UDS Service DID : 22 FF F0 ", "- UDS Service DID : 22 FF F1 "}},
-        {"WriteDataByIdentifier", {"- UDS Service DID : 2E FF F0 ", "- UDS Service DID : 2E FF F1 "}},
+        {"ReadDataByIdentifier",
+         {"- UDS Service DID : 22 FF F0 ", "- UDS Service DID : 22 FF F1 "}},
+        {"WriteDataByIdentifier",
+         {"- UDS Service DID : 2E FF F0 ", "- UDS Service DID : 2E FF F1 "}},
         {"WriteDataByIdentifier_switch", {"- UDS Service DID : 2E FF F0"}},
     };
     std::map<std::string, std::vector<std::string>> out;
