@@ -11,6 +11,12 @@ namespace {
 const Command kCommands[] = {
     {"envelope", "brenox-tool envelope COMMAND      print the enveloped frame of a text command (hex)",
      runEnvelope},
+    {"db",
+     "brenox-tool db show DATABASE.json        decrypt a database file and print its JSON\n"
+     "                                           (password: BRENOX_DB_PASSWORD, else the built-in one)\n"
+     "  brenox-tool db inspect FILE.dbc|FILE.ldf  print a summary of a bus database\n"
+     "  brenox-tool db convert FILE -o DIR        write the database file of a bus database",
+     runDb},
 };
 
 int usageAll(FILE* out) {
