@@ -88,9 +88,15 @@ std::optional<std::uint8_t> LinConfig::frameId(std::size_t index) const {
 
 std::span<const LinScheduleEntry> LinConfig::tableEntries(std::size_t position) const {
     if (position >= tables.size()) return {};
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < position; ++i) start += tables[i].first;
-    std::size_t count = tables[position].first;
+    // The two built-in tables own one entry each whatever their count says (the first one
+    // announces 0); the tables of the database follow with their counts.
+    constexpr std::size_t kBuiltIn = 2;
+    std::size_t start = position, count = 1;
+    if (position >= kBuiltIn) {
+        start = kBuiltIn;
+        for (std::size_t i = kBuiltIn; i < position; ++i) start += tables[i].first;
+        count = tables[position].first;
+    }
     if (start >= entries.size()) return {};
     count = std::min(count, entries.size() - start);
     return std::span(entries).subspan(start, count);

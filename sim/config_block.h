@@ -63,7 +63,7 @@ struct LinConfig {
 
     // Identifier of frame `index` (position in the frame list), nullopt when out of range.
     std::optional<std::uint8_t> frameId(std::size_t index) const;
-    // Entries of table `position` (position in `tables`, built-in tables included).
+    // Entries of table `position` (position in `tables`, the two built-in tables first).
     std::span<const LinScheduleEntry> tableEntries(std::size_t position) const;
 };
 
