@@ -207,21 +207,21 @@ void Box::emitFrame(const BusFrame& f, std::uint64_t t) {
     if (!streaming_) return;
     if (f.received && filter_ && !filter_->count(f.id)) return;
     std::size_t len = std::min<std::size_t>(f.length, 64);
-    auto rec = link::encodeRecord(
-        {f.id, t, std::span(f.data.data(), len), settings_.variant == 1 ? 0 : f.channel,
-         f.received, -1});
+    auto rec = link::encodeRecord({f.id, t, std::span(f.data.data(), len),
+                                   settings_.variant == 1 ? 0 : f.channel, f.received, -1});
     if (settings_.variant == 1) {
         std::uint32_t baud = std::max<std::uint32_t>(settings_.linBaud, 1);
         std::uint32_t bitTenths = 10000000 / baud;
         std::uint32_t bitUs = 1000000 / baud;
         int pid = f.linPid >= 0 ? f.linPid : static_cast<int>(f.id & 0x3F);
-        bool answered = std::string_view(reinterpret_cast<const char*>(f.data.data()), 8) !=
-                        link::kNoAnswer;
+        bool answered =
+            std::string_view(reinterpret_cast<const char*>(f.data.data()), 8) != link::kNoAnswer;
         link::setLinValues(
-            rec, {13 * bitUs, bitTenths, 34 * bitUs, static_cast<std::uint32_t>(len + 1) * 10 * bitUs,
-                  2 * bitUs,
-                  answered ? linChecksum(pid, std::span(f.data.data(), std::min<std::size_t>(len, 8)))
-                           : link::kLinNoChecksum});
+            rec,
+            {13 * bitUs, bitTenths, 34 * bitUs, static_cast<std::uint32_t>(len + 1) * 10 * bitUs,
+             2 * bitUs,
+             answered ? linChecksum(pid, std::span(f.data.data(), std::min<std::size_t>(len, 8)))
+                      : link::kLinNoChecksum});
     }
     out_.insert(out_.end(), rec.begin(), rec.end());
     ++busRecords_;

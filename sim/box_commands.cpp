@@ -11,7 +11,8 @@ namespace brenox::sim {
 namespace {
 
 bool allDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -88,8 +89,8 @@ void Box::dispatch(const std::string& word, const std::string& params,
         scheduler_.stop();
         settings_.schedulerCode = 0;
         linConfig_ = std::move(cfg);
-    } else if (word == "SEND_MESSAGE" || word == "SEND_LIN_MESSAGE" ||
-               word == "BIG_SEND_MESSAGE" || word == "SOCKET_SEND_BIG_LIN_MESSAGE") {
+    } else if (word == "SEND_MESSAGE" || word == "SEND_LIN_MESSAGE" || word == "BIG_SEND_MESSAGE" ||
+               word == "SOCKET_SEND_BIG_LIN_MESSAGE") {
         onSend(word, params, t);
     } else if (word == "RESET_ALL_DYNAMIC_MESSAGE") {
         e["stopped"] = commandCyclic_.size();

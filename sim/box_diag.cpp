@@ -77,8 +77,8 @@ void Box::onCoding(bool write, const std::string& params, std::uint64_t t) {
     e["id"] = hexNumber(r->id, 8);
     e["request"] = toHex(r->request);
     bool lin = r->id == 0x3C;
-    int channel = (!lin && r->id == settings_.isoTp[2] && r->id != settings_.isoTp[0]) ? 1
-                                                                                       : channel_;
+    int channel =
+        (!lin && r->id == settings_.isoTp[2] && r->id != settings_.isoTp[0]) ? 1 : channel_;
     if (listenOnly_) {
         e["error"] = "listen-only mode";
         return;

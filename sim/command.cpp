@@ -9,22 +9,43 @@ namespace brenox::sim {
 const std::vector<std::string_view>& commandWords() {
     static const std::vector<std::string_view> words = [] {
         std::vector<std::string_view> w = {
-            "START_SENDING",     "SEND_BRENOX_CONFIG",   "RESET_COMMAND",
-            "STOP_ALL_TASKS",    "CONFIG_CAN_ID",        "CONFIG_LIN_ID",
-            "SEND_MESSAGE",      "SEND_LIN_MESSAGE",     "BIG_SEND_MESSAGE",
-            "SOCKET_SEND_BIG_LIN_MESSAGE",               "RESET_ALL_DYNAMIC_MESSAGE",
-            "SET_ZURAZAZUR_FILTER",                      "CONFIG_START_SCHEDULER",
-            "INIT_NAD_CHAR",     "SET_CHANNEL",          "LISTEN_ONLY_BUS",
-            "CONNECTION_TYPE",   "ACTIONS_SELECTED",     "ACTIONS_TASKS",
-            "SLEEP_MESSAGE",     "WIFI_MODE",            "START_OTA",
-            "FLASH_WAS_OK",      "SET_VARIANT",          "CAN_BAUDRATE",
-            "CAN_FD_BAUDRATE",   "CANFD_PREF_TAG",       "CAN1_FD_payload",
-            "isoTp_payload",     "ISOTP_TAG",            "LIN_BAUDRATE",
-            "RESET_BOX_VARIANT", "WRITE_ALL_PARAMETERS", "READ_ALL",
+            "START_SENDING",
+            "SEND_BRENOX_CONFIG",
+            "RESET_COMMAND",
+            "STOP_ALL_TASKS",
+            "CONFIG_CAN_ID",
+            "CONFIG_LIN_ID",
+            "SEND_MESSAGE",
+            "SEND_LIN_MESSAGE",
+            "BIG_SEND_MESSAGE",
+            "SOCKET_SEND_BIG_LIN_MESSAGE",
+            "RESET_ALL_DYNAMIC_MESSAGE",
+            "SET_ZURAZAZUR_FILTER",
+            "CONFIG_START_SCHEDULER",
+            "INIT_NAD_CHAR",
+            "SET_CHANNEL",
+            "LISTEN_ONLY_BUS",
+            "CONNECTION_TYPE",
+            "ACTIONS_SELECTED",
+            "ACTIONS_TASKS",
+            "SLEEP_MESSAGE",
+            "WIFI_MODE",
+            "START_OTA",
+            "FLASH_WAS_OK",
+            "SET_VARIANT",
+            "CAN_BAUDRATE",
+            "CAN_FD_BAUDRATE",
+            "CANFD_PREF_TAG",
+            "CAN1_FD_payload",
+            "isoTp_payload",
+            "ISOTP_TAG",
+            "LIN_BAUDRATE",
+            "RESET_BOX_VARIANT",
+            "WRITE_ALL_PARAMETERS",
+            "READ_ALL",
             "WRITE_ALL",
         };
-        std::stable_sort(w.begin(), w.end(),
-                         [](auto a, auto b) { return a.size() > b.size(); });
+        std::stable_sort(w.begin(), w.end(), [](auto a, auto b) { return a.size() > b.size(); });
         return w;
     }();
     return words;
@@ -45,8 +66,8 @@ std::optional<int> parseChannel(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<SendRequest> parseSendRequest(std::string_view p, bool withChannel,
-                                            bool allowCycle, std::string& error) {
+std::optional<SendRequest> parseSendRequest(std::string_view p, bool withChannel, bool allowCycle,
+                                            std::string& error) {
     SendRequest r;
     if (withChannel) {
         auto ch = parseChannel(p.substr(0, 8));

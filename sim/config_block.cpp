@@ -112,8 +112,9 @@ std::optional<LinConfig> readLinConfig(std::span<const std::uint8_t> b, std::str
     c.totalLength = i32(&b[13]);
     lengthMismatch = c.totalLength != static_cast<std::int32_t>(b.size());
     static constexpr std::string_view kTags[] = {
-        "CONFIG_LIN_SchedulerDesc", "LIN_ID_FRAME",  "CONFIG_LIN_FRAMES",   "INIT_BUFFER_DATA",
-        "INIT_BUS_CHAR",            "INIT_U16_CHAR", "LIN_SCHEDULER_NAMES", "FILE_NAME"};
+        "CONFIG_LIN_SchedulerDesc", "LIN_ID_FRAME",  "CONFIG_LIN_FRAMES",
+        "INIT_BUFFER_DATA",         "INIT_BUS_CHAR", "INIT_U16_CHAR",
+        "LIN_SCHEDULER_NAMES",      "FILE_NAME"};
     std::size_t at[std::size(kTags)];
     // Entries are 16 bytes each, so the first tag is searched on that grid only (entry data could
     // hold any byte).

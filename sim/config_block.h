@@ -53,7 +53,7 @@ struct LinConfig {
     std::int32_t totalLength = 0;
     std::vector<LinScheduleEntry> entries;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> tables;  // entry count, kind
-    std::vector<std::uint8_t> frameIds;                          // 0, frame ids..., 255
+    std::vector<std::uint8_t> frameIds;                         // 0, frame ids..., 255
     std::vector<LinFrameDesc> frames;
     std::vector<std::uint8_t> initData;
     std::int32_t busSpeed = 19200;

@@ -138,7 +138,8 @@ bool parseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         } else if (a == "--vin") {
             if (!value(o.box.vin)) return false;
         } else if (a == "--mode" || a == "--storage") {
-            if (!number(n) || n > 255) return error.empty() ? (error = a + ": 0..255", false) : false;
+            if (!number(n) || n > 255)
+                return error.empty() ? (error = a + ": 0..255", false) : false;
             (a == "--mode" ? o.box.mode : o.box.freeStorage) = static_cast<std::uint8_t>(n);
         } else if (a == "--mac") {
             if (!value(v)) return false;

@@ -9,9 +9,9 @@ namespace brenox::sim {
 
 // Transport faults applied to the record stream on its way to the wire.
 struct ShaperOptions {
-    std::size_t maxChunk = 0;       // > 0: every write is 1..maxChunk bytes long
-    std::uint32_t junkEvery = 0;    // > 0: 1..7 junk bytes after every junkEvery-th record
-    std::uint64_t dropAfter = 0;    // > 0: the link is dropped after this many records
+    std::size_t maxChunk = 0;     // > 0: every write is 1..maxChunk bytes long
+    std::uint32_t junkEvery = 0;  // > 0: 1..7 junk bytes after every junkEvery-th record
+    std::uint64_t dropAfter = 0;  // > 0: the link is dropped after this many records
     std::uint64_t seed = 1;
 };
 

@@ -202,7 +202,8 @@ void Server::run(const std::atomic<bool>& stop) {
         int ready = ::poll(fds, count, timeout);
         if (ready <= 0) continue;
         if (listenAt >= 0 && (fds[listenAt].revents & POLLIN)) acceptClient();
-        if (clientAt >= 0 && clientFd_ >= 0 && (fds[clientAt].revents & (POLLIN | POLLHUP | POLLERR)))
+        if (clientAt >= 0 && clientFd_ >= 0 &&
+            (fds[clientAt].revents & (POLLIN | POLLHUP | POLLERR)))
             readFrom(clientFd_, Link::Tcp);
         if (ptyAt >= 0 && (fds[ptyAt].revents & POLLIN)) readFrom(ptyMaster_, Link::Pty);
     }

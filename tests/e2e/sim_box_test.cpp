@@ -60,7 +60,9 @@ struct Harness {
 void put32(std::vector<std::uint8_t>& b, std::int32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
-void putText(std::vector<std::uint8_t>& b, std::string_view s) { b.insert(b.end(), s.begin(), s.end()); }
+void putText(std::vector<std::uint8_t>& b, std::string_view s) {
+    b.insert(b.end(), s.begin(), s.end());
+}
 
 std::vector<std::uint8_t> canBlock() {
     std::vector<std::uint8_t> b;
@@ -116,8 +118,8 @@ TEST(SimBox, DamagedConfigurationBlocksAreRejected) {
         {"header only", std::vector<std::uint8_t>(full.begin(), full.begin() + 30)},
         {"list without end mark", std::vector<std::uint8_t>(full.begin(), full.begin() + 41)},
         {"cut cyclic message", std::vector<std::uint8_t>(full.begin(), full.begin() + 100)},
-        {"LIN tag only", std::vector<std::uint8_t>{'C', 'O', 'N', 'F', 'I', 'G', '_', 'L', 'I',
-                                                   'N', '_', 'I', 'D', 0, 0, 0, 0}},
+        {"LIN tag only", std::vector<std::uint8_t>{'C', 'O', 'N', 'F', 'I', 'G', '_', 'L', 'I', 'N',
+                                                   '_', 'I', 'D', 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,9 +208,10 @@ TEST(SimBox, LinSchedulerAndDiagnosticsCarryTimingValues) {
 
 TEST(SimBox, SettingsSequenceIsAppliedAndReported) {
     Harness h;
-    h.send("WRITE_ALL_PARAMETERSSET_VARIANTCCONNECTION_TYPE0ISOTP_TAG000007E0000007E8000006F0"
-           "000006F8CAN_FD_BAUDRATE3CAN_BAUDRATE-1LIN_BAUDRATE00009600CANFD_PREF_TAG1"
-           "CAN1_FD_payload7isoTp_payload5");
+    h.send(
+        "WRITE_ALL_PARAMETERSSET_VARIANTCCONNECTION_TYPE0ISOTP_TAG000007E0000007E8000006F0"
+        "000006F8CAN_FD_BAUDRATE3CAN_BAUDRATE-1LIN_BAUDRATE00009600CANFD_PREF_TAG1"
+        "CAN1_FD_payload7isoTp_payload5");
     auto& applied = h.log.back()["settings"];
     ASSERT_EQ(applied.size(), 9u);
     EXPECT_EQ(applied[4]["cmd"], "CAN_BAUDRATE");
@@ -239,13 +242,17 @@ TEST(SimBox, CodingMemoryReadAllAndWriteAll) {
     BoxOptions o;
     o.codingSize = 10;
     Harness h(o);
-    h.send("WRITE_ALL0001000600000500" "2E0100A1B2C3");
+    h.send(
+        "WRITE_ALL0001000600000500"
+        "2E0100A1B2C3");
     auto rs = h.records();
     ASSERT_EQ(rs.size(), 2u);
     EXPECT_EQ(RecordView(rs[1].data()).data()[1], 0x6E);
     EXPECT_EQ(h.box.ecu().coding()[0], 0xA1);
     EXPECT_EQ(h.box.ecu().coding()[2], 0xC3);
-    h.send("READ_ALL0001000300000500" "220100");
+    h.send(
+        "READ_ALL0001000300000500"
+        "220100");
     rs = h.records();
     ASSERT_EQ(rs.size(), 4u);  // request, first frame, flow control, one consecutive frame
     RecordView ff(rs[1].data());
@@ -274,8 +281,8 @@ TEST(SimBox, IsoTpSegmentation) {
         std::vector<std::size_t> lengths;
         std::uint8_t firstPci;
     } cases[] = {
-        {7, 8, {8}, 0x07},         {8, 8, {8, 8}, 0x10},        {20, 8, {8, 8, 8}, 0x10},
-        {20, 64, {24}, 0x00},      {100, 64, {64, 48}, 0x10},   {62, 64, {64}, 0x00},
+        {7, 8, {8}, 0x07},    {8, 8, {8, 8}, 0x10},      {20, 8, {8, 8, 8}, 0x10},
+        {20, 64, {24}, 0x00}, {100, 64, {64, 48}, 0x10}, {62, 64, {64}, 0x00},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.payload) + "/" + std::to_string(c.frameSize));

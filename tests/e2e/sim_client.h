@@ -16,7 +16,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,8 +28,6 @@
 #include "brenox/link/envelope.h"
 #include "brenox/link/record.h"
 #include "brenox/settings/keys.h"
-#include <fstream>
-#include <nlohmann/json.hpp>
 
 namespace brenox::test {
 
@@ -243,9 +243,9 @@ inline std::size_t countId(const std::vector<Record>& rs, std::uint32_t id) {
 }
 
 // Waits until the command log holds a line for which `match` is true; returns all lines read.
-inline std::vector<nlohmann::json> waitForLog(const std::string& path,
-                                              const std::function<bool(const nlohmann::json&)>& match,
-                                              int timeoutMs = 5000) {
+inline std::vector<nlohmann::json> waitForLog(
+    const std::string& path, const std::function<bool(const nlohmann::json&)>& match,
+    int timeoutMs = 5000) {
     auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::vector<nlohmann::json> lines;
     for (;;) {

@@ -159,7 +159,8 @@ TEST_P(SimE2e, SingleAndCyclicTransmitThenStop) {
     EXPECT_EQ(countId(rs, 0x1A3), 0u);
 
     auto log = waitForLog(logPath(), [](auto& j) { return j["id"] == "000007F2"; });
-    auto cyclic = std::find_if(log.begin(), log.end(), [](auto& j) { return j.contains("cycle_ms"); });
+    auto cyclic =
+        std::find_if(log.begin(), log.end(), [](auto& j) { return j.contains("cycle_ms"); });
     ASSERT_NE(cyclic, log.end());
     EXPECT_EQ((*cyclic)["cmd"], "SEND_MESSAGE");
     EXPECT_EQ((*cyclic)["channel"], "channel1");
@@ -201,7 +202,9 @@ TEST_P(SimE2e, UdsMultiFrameAnswerWriteAndNegativeResponse) {
     greet();
     startSending();
     // Request padded to 8 digits as the application does; the byte count rules.
-    app_->send("SEND_MESSAGEchannel0000300000500" "22F19000");
+    app_->send(
+        "SEND_MESSAGEchannel0000300000500"
+        "22F19000");
     auto rs = app_->readRecords([](auto& r) { return countId(r, 0x501) >= 3; });
     ASSERT_GE(rs.size(), 5u);
     RecordView req(rs[0].data());
@@ -224,11 +227,14 @@ TEST_P(SimE2e, UdsMultiFrameAnswerWriteAndNegativeResponse) {
         std::string request;
         std::vector<std::uint8_t> expected;
     } cases[] = {
-        {"2EF19057" + std::string(30, '0').replace(0, 30, [] {
-             std::string z;
-             for (int i = 0; i < 15; ++i) z += "30";
-             return z;
-         }()) + "31",
+        {"2EF19057" +
+             std::string(30, '0').replace(0, 30,
+                                          [] {
+                                              std::string z;
+                                              for (int i = 0; i < 15; ++i) z += "30";
+                                              return z;
+                                          }()) +
+             "31",
          {0x6E, 0xF1, 0x90}},
         {"22F190", {}},  // checked below: reads back the write
         {"3101FF00", {0x7F, 0x31, 0x11}},
@@ -274,7 +280,8 @@ TEST_P(SimE2e, FirmwareUpdateInBlocksWithChecksum) {
     std::int64_t checksum = -1;
     for (int round = 0; round < 5 && checksum < 0; ++round) {
         auto rs = app_->readRecords([](auto& r) {
-            return countId(r, link::kStatusFlashNextBlock) || countId(r, link::kStatusFlashChecksum);
+            return countId(r, link::kStatusFlashNextBlock) ||
+                   countId(r, link::kStatusFlashChecksum);
         });
         bool asked = false;
         for (auto& r : rs) {
@@ -308,7 +315,8 @@ TEST_P(SimE2e, FirmwareUpdateInBlocksWithChecksum) {
     for (auto& j : log)
         if (j["cmd"] == "FIRMWARE_SLICE") slices.push_back(j["length"]);
     EXPECT_EQ(slices, (std::vector<std::size_t>{20000, 20000, 5000}));
-    auto ota = std::find_if(log.begin(), log.end(), [](auto& j) { return j["cmd"] == "START_OTA"; });
+    auto ota =
+        std::find_if(log.begin(), log.end(), [](auto& j) { return j["cmd"] == "START_OTA"; });
     ASSERT_NE(ota, log.end());
     EXPECT_EQ((*ota)["image_length"], 45000);
 }

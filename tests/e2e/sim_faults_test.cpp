@@ -16,7 +16,8 @@ struct Started {
 };
 
 std::unique_ptr<Started> startWith(std::vector<std::string> faults) {
-    std::vector<std::string> args = {"--port", "0", "--rate", "5000", "--ids", "123", "--seed", "7"};
+    std::vector<std::string> args = {"--port", "0",   "--rate", "5000",
+                                     "--ids",  "123", "--seed", "7"};
     args.insert(args.end(), faults.begin(), faults.end());
     auto s = std::make_unique<Started>(args);
     int port = s->sim.tcpPort();
@@ -25,8 +26,10 @@ std::unique_ptr<Started> startWith(std::vector<std::string> faults) {
     if (!s->app) return s;
     s->app->greet();
     std::vector<std::uint8_t> block;
-    if (!s->app->readRaw(84, block)) s->app.reset();
-    else s->app->send("START_SENDINGchannel0");
+    if (!s->app->readRaw(84, block))
+        s->app.reset();
+    else
+        s->app->send("START_SENDINGchannel0");
     return s;
 }
 
@@ -81,11 +84,11 @@ TEST(SimFaults, StatusRecordFaults) {
         SCOPED_TRACE(c.option[0]);
         auto s = startWith(c.option);
         ASSERT_TRUE(s->app);
-        auto rs = s->app->readRecords(
-            [&](auto& r) { return countId(r, c.id) >= c.atLeast; });
+        auto rs = s->app->readRecords([&](auto& r) { return countId(r, c.id) >= c.atLeast; });
         ASSERT_GE(countId(rs, c.id), c.atLeast);
         if (c.id == link::kStatusBusState) {
-            auto first = std::find_if(rs.begin(), rs.end(), [&](auto& r) { return idOf(r) == c.id; });
+            auto first =
+                std::find_if(rs.begin(), rs.end(), [&](auto& r) { return idOf(r) == c.id; });
             auto d = RecordView(first->data()).dataArea();
             EXPECT_EQ(d[0], 0);  // channel
             EXPECT_EQ(d[1], 2);  // stopped
