@@ -11,6 +11,13 @@ namespace {
 const Command kCommands[] = {
     {"envelope", "brenox-tool envelope COMMAND      print the enveloped frame of a text command (hex)",
      runEnvelope},
+    {"trace",
+     "brenox-tool trace convert IN OUT [--from FMT] [--to FMT]   convert a trace "
+     "(FMT: project, candump, asc; default from the extension .csv .log .asc)\n"
+     "  brenox-tool trace info FILE [--format FMT]             frames, identifiers, time span, "
+     "channels\n"
+     "  brenox-tool trace decode FILE --db DATABASE            decoded fields per frame",
+     runTrace},
 };
 
 int usageAll(FILE* out) {

@@ -86,7 +86,7 @@ std::string parseLine(std::string_view line, live::TraceFrame& f, bool& isFrame)
         if (!isDigits(esi) || !scan::parseHex(dlc, 0xF, dlcValue) ||
             !scan::parseDecimal(lenText, length))
             return "CANFD line without BRS, ESI, DLC and data length";
-        if (length == 0) return "skip";  // remote frame
+        // CAN FD has no remote frames, so a data length of 0 is an empty data frame.
         if (length > 64) return "data length " + std::string(lenText) + " is above 64";
         f.flags |= live::kFrameFd;
         if (brs == "1") f.flags |= live::kFrameBrs;
@@ -96,7 +96,10 @@ std::string parseLine(std::string_view line, live::TraceFrame& f, bool& isFrame)
 
     if (!isDigits(second)) return "skip";
     const std::string_view idText = scan::nextToken(rest);
-    if (equalsNoCase(idText.substr(0, 10), "errorframe")) return "skip";
+    if (equalsNoCase(idText.substr(0, 10), "errorframe")) {
+        isFrame = true;
+        return "skip";
+    }
     const std::string_view dir = scan::nextToken(rest);
     if (dir != "Rx" && dir != "Tx") return "skip";  // statistics and other channel events
     isFrame = true;
