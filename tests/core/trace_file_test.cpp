@@ -1,9 +1,10 @@
+#include "brenox/trace/trace_file.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <random>
 
-#include "brenox/trace/trace_file.h"
 #include "test_util.h"
 
 namespace brenox::trace {
@@ -151,8 +152,8 @@ TEST(TraceFileTest, LoadedRowFields) {
         {"TRACEDATALOCAL", "00:00:00.001", "0x1a3", "11-22", "1", "\x11-\"", "2", "00:00:00.001",
          "1000", "", "", "", "", ""},
         // Same identifier number, other spelling: its own text and model lookup, shared delta.
-        {"TRACEDATALOCAL", "00:00:00.003500", "0x1A3", "4E-4F", "-1", "N-O", "2",
-         "00:00:00.002500", "3500", "", "", "", "", ""},
+        {"TRACEDATALOCAL", "00:00:00.003500", "0x1A3", "4E-4F", "-1", "N-O", "2", "00:00:00.002500",
+         "3500", "", "", "", "", ""},
         {"TRACEDATALOCAL", "01:01:01.001500", "0x2B", "", "0", "", "8", "01:01:01.001500",
          "90061001500", "", "", "", "", ""},
         {"TRACEDATALOCAL", "01:01:01.001400", "0x2B", "00", "0", std::string(1, '\0'), "1",
@@ -189,7 +190,8 @@ TEST(TraceFileTest, RowsWrittenThenLoadedKeepTheirFields) {
                 TraceFrame f;
                 f.identifier = static_cast<std::uint32_t>(rng() % (isLin ? 0x40 : 0x20000000));
                 f.timestampMicros = rng() % 200'000'000'000ULL;
-                f.flags = static_cast<std::uint8_t>(rng() & (live::kFrameRx | live::kFrameChannel1));
+                f.flags =
+                    static_cast<std::uint8_t>(rng() & (live::kFrameRx | live::kFrameChannel1));
                 f.length = static_cast<std::uint8_t>(1 + rng() % 64);
                 for (auto& b : f.data) b = static_cast<std::uint8_t>(rng());
                 for (auto& v : f.lin) v = static_cast<std::uint32_t>(1 + rng() % 5000);

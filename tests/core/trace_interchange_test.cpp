@@ -10,7 +10,9 @@ namespace {
 
 using live::TraceFrame;
 
-std::vector<std::uint8_t> bytesOf(const TraceFrame& f) { return {f.data.begin(), f.data.begin() + f.length}; }
+std::vector<std::uint8_t> bytesOf(const TraceFrame& f) {
+    return {f.data.begin(), f.data.begin() + f.length};
+}
 
 TEST(TraceInterchangeTest, ChannelNames) {
     EXPECT_EQ(candumpChannelName(0), "can0");
@@ -20,8 +22,12 @@ TEST(TraceInterchangeTest, ChannelNames) {
     const struct {
         const char* name;
         std::optional<int> channel;
-    } candump[] = {{"can0", 0}, {"vcan1", 1}, {"slcan0", 0}, {"can2", std::nullopt},
-                   {"can10", std::nullopt}, {"can", std::nullopt}};
+    } candump[] = {{"can0", 0},
+                   {"vcan1", 1},
+                   {"slcan0", 0},
+                   {"can2", std::nullopt},
+                   {"can10", std::nullopt},
+                   {"can", std::nullopt}};
     for (const auto& c : candump) EXPECT_EQ(channelFromCandumpName(c.name), c.channel) << c.name;
     EXPECT_EQ(channelFromAscNumber("1"), 0);
     EXPECT_EQ(channelFromAscNumber("2"), 1);
@@ -34,7 +40,7 @@ TEST(TraceInterchangeTest, CandumpLines) {
         "\n"
         "(1700000000.5) vcan1 1ABCDEF0##3001122334455667788990011 T\n"
         "(2.000001) can0 00000005#DEAD R\n"
-        "(3.000000) can0 7FF#R\n"                 // remote: left out, counted
+        "(3.000000) can0 7FF#R\n"                      // remote: left out, counted
         "(4.000000) can0 20000080#0000000000000000\n"  // error frame: left out, counted
         "(5.000000) can1 321#0102_9\n";
     Trace t;
@@ -49,8 +55,10 @@ TEST(TraceInterchangeTest, CandumpLines) {
         std::vector<std::uint8_t> data;
     } expected[] = {
         {1700000000000100, 0x123, live::kFrameRx, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}},
-        {1700000000500000, 0x1ABCDEF0,
-         live::kFrameChannel1 | live::kFrameExtended | live::kFrameFd | live::kFrameBrs | live::kFrameEsi,
+        {1700000000500000,
+         0x1ABCDEF0,
+         live::kFrameChannel1 | live::kFrameExtended | live::kFrameFd | live::kFrameBrs |
+             live::kFrameEsi,
          {0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0, 0x11}},
         {2000001, 5, live::kFrameExtended | live::kFrameRx, {0xDE, 0xAD}},
         {5000000, 0x321, live::kFrameChannel1 | live::kFrameRx, {1, 2}},
@@ -145,9 +153,9 @@ TEST(TraceInterchangeTest, RandomFramesSurviveEachFormat) {
         f.timestampMicros = ts;
         const bool ext = rng() % 2;
         f.identifier = static_cast<std::uint32_t>(ext ? rng() % 0x20000000 : rng() % 0x800);
-        f.flags = static_cast<std::uint8_t>(
-            (ext ? live::kFrameExtended : 0) | (rng() % 2 ? live::kFrameRx : 0) |
-            (rng() % 2 ? live::kFrameChannel1 : 0));
+        f.flags = static_cast<std::uint8_t>((ext ? live::kFrameExtended : 0) |
+                                            (rng() % 2 ? live::kFrameRx : 0) |
+                                            (rng() % 2 ? live::kFrameChannel1 : 0));
         if (rng() % 2) {
             f.flags |= live::kFrameFd | (rng() % 2 ? live::kFrameBrs : 0) |
                        (rng() % 2 ? live::kFrameEsi : 0);

@@ -1,8 +1,8 @@
+#include "brenox/live/trace_row.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "brenox/live/trace_row.h"
 
 namespace brenox::live {
 namespace {
@@ -24,7 +24,7 @@ TEST(TraceRowTest, TimeOfDayForms) {
         const char* text;
     } cases[] = {
         {0, "00:00:00.000"},
-        {1'500, "00:00:00.001500"},           // sub-millisecond part shows three more digits
+        {1'500, "00:00:00.001500"},  // sub-millisecond part shows three more digits
         {3'723'004'000, "01:02:03.004"},
         {86'400'000'000 + 1'000, "00:00:00.001"},  // wraps at midnight
         {-100'000, "23:59:59.900"},                // a negative delta counts back from midnight
@@ -42,7 +42,9 @@ TEST(TraceRowTest, LinFieldTexts) {
         {{750, 520, 100, 2000, 2000, 0x3C},
          19200,
          {"750us", "19230.77 (0.31%)", "1422us", "4000us", "3C"}},
-        {{700, 500, 0, 0, 0, kLinNoChecksum}, 20000, {"700us", "20000.00 (0.00%)", "1250us", "0us", ""}},
+        {{700, 500, 0, 0, 0, kLinNoChecksum},
+         20000,
+         {"700us", "20000.00 (0.00%)", "1250us", "0us", ""}},
         {{700, 530, 0, 1, 2, 0x5}, 19200, {"700us", "18867.92 (-3.32%)", "1282us", "3us", "05"}},
         // A zero L2 must not fault; a zero bit rate falls back to 19200.
         {{1, 0, 1, 0, 0, 0x100}, 0, {"1us", "Infinity (Infinity%)", "54us", "0us", "100"}},
@@ -55,9 +57,13 @@ TEST(TraceRowTest, LiveRowFields) {
     f.deltaMicros = 100'000;
     f.messageIndex = 7;
     const TraceRow row = makeTraceRow(f, {});
-    const TraceRow expected = {"TRACEDATA", "01:02:03.004500", "0x1A3(RX1)", "11-41-00", "7",
-                               std::string("\x11-A-\0", 5), "3", "00:00:00.100", "3723004500",
-                               "", "", "", "", ""};
+    const TraceRow expected = {"TRACEDATA",  "01:02:03.004500",
+                               "0x1A3(RX1)", "11-41-00",
+                               "7",          std::string("\x11-A-\0", 5),
+                               "3",          "00:00:00.100",
+                               "3723004500", "",
+                               "",           "",
+                               "",           ""};
     EXPECT_EQ(row, expected);
     EXPECT_EQ(makeTraceRow(frameOf(0x5, {}, 0, 0), {})[field::kIdentifier], "0x05(TX0)");
 

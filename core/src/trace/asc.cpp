@@ -14,7 +14,8 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool isDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
@@ -29,7 +30,8 @@ std::string parseId(std::string_view text, live::TraceFrame& f) {
         f.flags |= live::kFrameExtended;
     }
     std::uint64_t id = 0;
-    if (!scan::parseHex(text, 0x1FFFFFFF, id)) return "identifier '" + std::string(text) + "' is not hexadecimal";
+    if (!scan::parseHex(text, 0x1FFFFFFF, id))
+        return "identifier '" + std::string(text) + "' is not hexadecimal";
     f.identifier = static_cast<std::uint32_t>(id);
     return {};
 }
@@ -47,7 +49,8 @@ std::string parseBytes(std::string_view& rest, std::size_t count, live::TraceFra
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view tok = scan::nextToken(rest);
         std::uint64_t b = 0;
-        if (!scan::parseHex(tok, 0xFF, b)) return "data byte " + std::to_string(i) + " is missing or not hexadecimal";
+        if (!scan::parseHex(tok, 0xFF, b))
+            return "data byte " + std::to_string(i) + " is missing or not hexadecimal";
         f.data[i] = static_cast<std::uint8_t>(b);
     }
     f.length = static_cast<std::uint8_t>(count);
@@ -110,11 +113,14 @@ std::string parseLine(std::string_view line, live::TraceFrame& f, bool& isFrame)
     if (std::string e = parseId(idText, f); !e.empty()) return e;
     const std::string_view type = scan::nextToken(rest);
     if (type == "r" || type == "R") return "skip";
-    if (type != "d" && type != "D") return "frame type '" + std::string(type) + "' is neither d nor r";
+    if (type != "d" && type != "D")
+        return "frame type '" + std::string(type) + "' is neither d nor r";
     std::uint64_t dlc = 0;
     const std::string_view dlcText = scan::nextToken(rest);
-    if (!scan::parseHex(dlcText, 0xF, dlc)) return "DLC '" + std::string(dlcText) + "' is not a digit";
-    return parseBytes(rest, std::min<std::size_t>(8, link::lengthFromCode(static_cast<std::uint8_t>(dlc))), f);
+    if (!scan::parseHex(dlcText, 0xF, dlc))
+        return "DLC '" + std::string(dlcText) + "' is not a digit";
+    return parseBytes(
+        rest, std::min<std::size_t>(8, link::lengthFromCode(static_cast<std::uint8_t>(dlc))), f);
 }
 
 std::string ascDate(std::uint64_t micros) {
@@ -206,8 +212,8 @@ std::string writeAsc(const Trace& trace) {
             unsigned flags = 1u << 12;
             if (f.flags & live::kFrameBrs) flags |= 1u << 13;
             if (f.flags & live::kFrameEsi) flags |= 1u << 14;
-            n = std::snprintf(buf, sizeof buf, " %8d %4d %8X %8d %8d %8d %8d %8d\n", 0, 0, flags,
-                              0, 0, 0, 0, 0);
+            n = std::snprintf(buf, sizeof buf, " %8d %4d %8X %8d %8d %8d %8d %8d\n", 0, 0, flags, 0,
+                              0, 0, 0, 0);
             out.append(buf, static_cast<std::size_t>(n));
         } else {
             n = std::snprintf(buf, sizeof buf, "%d  %-15s %-4s d %x", channel, id, dir,

@@ -111,8 +111,8 @@ std::string writeCandump(const Trace& trace) {
         out.append(head, static_cast<std::size_t>(n));
         out += candumpChannelName(f.channel());
         out.push_back(' ');
-        const int m = std::snprintf(head, sizeof head, f.extended() ? "%08X#" : "%03X#",
-                                    f.identifier);
+        const int m =
+            std::snprintf(head, sizeof head, f.extended() ? "%08X#" : "%03X#", f.identifier);
         out.append(head, static_cast<std::size_t>(m));
         if ((f.flags & live::kFrameFd) || f.length > 8) {
             int fdFlags = 0;

@@ -45,9 +45,12 @@ std::optional<TraceFormat> formatFromName(std::string_view name) {
 
 std::string_view formatName(TraceFormat format) {
     switch (format) {
-        case TraceFormat::project: return "project";
-        case TraceFormat::candump: return "candump";
-        case TraceFormat::asc: return "asc";
+        case TraceFormat::project:
+            return "project";
+        case TraceFormat::candump:
+            return "candump";
+        case TraceFormat::asc:
+            return "asc";
     }
     return "?";
 }
@@ -55,9 +58,12 @@ std::string_view formatName(TraceFormat format) {
 ReadResult readTrace(TraceFormat format, std::string_view text, Trace& out,
                      const Progress& progress) {
     switch (format) {
-        case TraceFormat::candump: return readCandump(text, out, progress);
-        case TraceFormat::asc: return readAsc(text, out, progress);
-        case TraceFormat::project: break;
+        case TraceFormat::candump:
+            return readCandump(text, out, progress);
+        case TraceFormat::asc:
+            return readAsc(text, out, progress);
+        case TraceFormat::project:
+            break;
     }
     LoadResult loaded = isolateLoadData(text, {}, progress);
     if (loaded.status == LoadStatus::corrupted) {
@@ -70,9 +76,12 @@ ReadResult readTrace(TraceFormat format, std::string_view text, Trace& out,
 
 std::string writeTrace(TraceFormat format, const Trace& trace) {
     switch (format) {
-        case TraceFormat::candump: return writeCandump(trace);
-        case TraceFormat::asc: return writeAsc(trace);
-        case TraceFormat::project: break;
+        case TraceFormat::candump:
+            return writeCandump(trace);
+        case TraceFormat::asc:
+            return writeAsc(trace);
+        case TraceFormat::project:
+            break;
     }
     return buildTraceText(trace, trace.isLin);
 }

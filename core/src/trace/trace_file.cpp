@@ -52,8 +52,8 @@ LocalDateTime localNow() {
     d.year = tm.tm_year + 1900;
     d.month = tm.tm_mon + 1;
     d.day = tm.tm_mday;
-    d.microsOfDay = ((tm.tm_hour * 60LL + tm.tm_min) * 60 + tm.tm_sec) * 1'000'000LL +
-                    ts.tv_nsec / 1000;
+    d.microsOfDay =
+        ((tm.tm_hour * 60LL + tm.tm_min) * 60 + tm.tm_sec) * 1'000'000LL + ts.tv_nsec / 1000;
     return d;
 }
 

@@ -110,8 +110,8 @@ private:
             return err;
         }
         std::int64_t& prev = previous_[id->slot];
-        fr.deltaMicros = prev < 0 ? static_cast<std::int64_t>(ts)
-                                  : static_cast<std::int64_t>(ts) - prev;
+        fr.deltaMicros =
+            prev < 0 ? static_cast<std::int64_t>(ts) : static_cast<std::int64_t>(ts) - prev;
         prev = static_cast<std::int64_t>(ts);
         if (!id->canonical)
             trace_.verbatimIds.emplace_back(trace_.frames.size() - 1, std::string(f[0]));

@@ -22,10 +22,10 @@ namespace brenox::live {
 using TraceRow = std::vector<std::string>;
 
 namespace field {
-inline constexpr std::size_t kTag = 0;        // "TRACEDATA" / "TRACEDATALOCAL"
-inline constexpr std::size_t kTime = 1;       // time of day, see formatTimeOfDay
-inline constexpr std::size_t kIdentifier = 2; // "0x1A3(RX0)"; loaded rows "0x" + file text only
-inline constexpr std::size_t kDataHex = 3;    // "11-22-33", "" for the no-answer marker
+inline constexpr std::size_t kTag = 0;         // "TRACEDATA" / "TRACEDATALOCAL"
+inline constexpr std::size_t kTime = 1;        // time of day, see formatTimeOfDay
+inline constexpr std::size_t kIdentifier = 2;  // "0x1A3(RX0)"; loaded rows "0x" + file text only
+inline constexpr std::size_t kDataHex = 3;     // "11-22-33", "" for the no-answer marker
 inline constexpr std::size_t kMessageIndex = 4;
 inline constexpr std::size_t kDataChars = 5;  // bytes as characters joined by "-"
 inline constexpr std::size_t kLength = 6;
@@ -64,10 +64,10 @@ struct TraceFrame {
     std::uint64_t timestampMicros = 0;
     std::int64_t deltaMicros = 0;
     std::uint32_t identifier = 0;
-    std::int32_t messageIndex = -1;       // position in the database model, -1 unknown
-    std::array<std::uint32_t, 6> lin{};   // L1..L6 of the LIN variant, else zeros
+    std::int32_t messageIndex = -1;      // position in the database model, -1 unknown
+    std::array<std::uint32_t, 6> lin{};  // L1..L6 of the LIN variant, else zeros
     std::uint8_t flags = 0;
-    std::uint8_t length = 0;              // number of valid bytes in data (0..64)
+    std::uint8_t length = 0;  // number of valid bytes in data (0..64)
     std::array<std::uint8_t, 64> data{};
 
     int channel() const { return (flags & kFrameChannel1) ? 1 : 0; }
@@ -83,8 +83,8 @@ static_assert(sizeof(TraceFrame) <= 120, "trace memory budget per frame");
 using LinTexts = std::array<std::string, 5>;
 
 struct RowOptions {
-    bool lin = false;                 // LIN variant: fields 9..13 from the frame's LIN values
-    int linBaud = kDefaultLinBaud;    // "LIN_BAUDRATE"
+    bool lin = false;               // LIN variant: fields 9..13 from the frame's LIN values
+    int linBaud = kDefaultLinBaud;  // "LIN_BAUDRATE"
 };
 
 // Appends the time of day that `micros` counted from midnight gives: HH:MM:SS.mmm, plus three

@@ -80,8 +80,8 @@ enum class LoadStatus { ok, empty, corrupted };
 
 struct LoadResult {
     LoadStatus status = LoadStatus::empty;
-    Trace trace;          // frames flagged kFrameFromFile
-    ReadResult detail;    // line and reason when corrupted
+    Trace trace;        // frames flagged kFrameFromFile
+    ReadResult detail;  // line and reason when corrupted
 };
 
 // The load worker's parse. `hexIds` are the database model's identifier texts: a row's message
