@@ -56,8 +56,9 @@ struct Desc {
 };
 
 TEST(LinBlock, SmallFixtureFieldByField) {
-    auto run = test::runLdf(test::readText(std::string(BRENOX_FIXTURES_DIR) + "/ldf/small_block.ldf"), {"M"},
-                            "/x/small_block.ldf");
+    auto run =
+        test::runLdf(test::readText(std::string(BRENOX_FIXTURES_DIR) + "/ldf/small_block.ldf"),
+                     {"M"}, "/x/small_block.ldf");
     ASSERT_TRUE(run->result.ok) << run->result.error;
     const auto& block = run->result.block;
     BlockReader r(block);
@@ -65,11 +66,11 @@ TEST(LinBlock, SmallFixtureFieldByField) {
     EXPECT_EQ(r.text(13), "CONFIG_LIN_ID");
     EXPECT_EQ(r.i32(), static_cast<std::int32_t>(block.size()));
     const Entry entries[] = {
-        {0, 0, {0, 0, 0, 0, 0, 0, 0, 0}},                                // built-in idle table
-        {3, 75, {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},       // built-in sleep, MasterReq
-        {0, 10, {0, 0, 0, 0, 0, 0, 0, 0xFF}},                            // T1: F1
-        {0xFF, 20, {0x01, 0x06, 0xB0, 0x34, 0x12, 0x78, 0x56, 0x0A}},    // T1: AssignNAD S1
-        {1, 5, {0, 0, 0, 0, 0, 0, 0, 0xFF}},                             // T2: F2
+        {0, 0, {0, 0, 0, 0, 0, 0, 0, 0}},                              // built-in idle table
+        {3, 75, {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},     // built-in sleep, MasterReq
+        {0, 10, {0, 0, 0, 0, 0, 0, 0, 0xFF}},                          // T1: F1
+        {0xFF, 20, {0x01, 0x06, 0xB0, 0x34, 0x12, 0x78, 0x56, 0x0A}},  // T1: AssignNAD S1
+        {1, 5, {0, 0, 0, 0, 0, 0, 0, 0xFF}},                           // T2: F2
     };
     for (const auto& e : entries) {
         std::size_t at = r.pos();
@@ -95,8 +96,8 @@ TEST(LinBlock, SmallFixtureFieldByField) {
     };
     for (const auto& d : descs) {
         std::size_t at = r.pos();
-        EXPECT_EQ(r.bytes(6), (std::vector<int>{d.type, d.length, d.response, d.dataOffset, d.flagOffset,
-                                                d.flagBytes}))
+        EXPECT_EQ(r.bytes(6), (std::vector<int>{d.type, d.length, d.response, d.dataOffset,
+                                                d.flagOffset, d.flagBytes}))
             << "descriptor at " << at;
         EXPECT_EQ(r.bytes(8), d.extra) << "descriptor at " << at;
     }
@@ -115,7 +116,8 @@ TEST(LinBlock, SmallFixtureFieldByField) {
 }
 
 TEST(LinBlock, DatabaseFileObject) {
-    auto run = test::runLdf(test::readText(std::string(BRENOX_FIXTURES_DIR) + "/ldf/small_block.ldf"), {"M"});
+    auto run = test::runLdf(
+        test::readText(std::string(BRENOX_FIXTURES_DIR) + "/ldf/small_block.ldf"), {"M"});
     ASSERT_TRUE(run->result.ok);
     const auto& j = run->result.database;
     using nlohmann::json;
@@ -123,7 +125,8 @@ TEST(LinBlock, DatabaseFileObject) {
     // The event-triggered frame has no layout: every per-frame list covers F1, F2, MasterReq.
     EXPECT_EQ(j["obj_id"], json({0x10, 0x11, 0x3C}));
     EXPECT_EQ(j["obj_dlc"], json({2, 1, 8}));
-    EXPECT_EQ(j["Header_Map"], json({"TX Message F1 :  0x10", "RX Message F2 :  0x11", "TX Message MasterReq :  0x3C"}));
+    EXPECT_EQ(j["Header_Map"], json({"TX Message F1 :  0x10", "RX Message F2 :  0x11",
+                                     "TX Message MasterReq :  0x3C"}));
     EXPECT_EQ(j["Data_Map"][0], json({"A  :  4", "B  :  12"}));
     EXPECT_EQ(j["Init_Data_Map"][0], json({"A  :  3", "B  :  291"}));
     EXPECT_EQ(j["Data_Map"][1], json({"reserved_bits0  :  8"}));

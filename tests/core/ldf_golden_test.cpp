@@ -43,11 +43,12 @@ TEST_P(LdfGolden, ParsesAndMatchesSummary) {
     EXPECT_EQ(summary, test::readText(golden)) << "summary of " << GetParam() << " changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, LdfGolden, ::testing::ValuesIn(corpus()),
-                         [](const auto& info) {
-                             std::string n = fs::path(info.param).stem().string();
-                             std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Corpus, LdfGolden, ::testing::ValuesIn(corpus()), [](const auto& info) {
+    std::string n = fs::path(info.param).stem().string();
+    std::replace_if(
+        n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+        '_');
+    return n;
+});
 
 }  // namespace

@@ -24,16 +24,21 @@ TEST(LdfLayout, FieldsFromSignalLines) {
         Layout expected;
     };
     const Case cases[] = {
-        {"12-bit gap is a 4-bit then an 8-bit field", "  A: 4, 0, M, S1;\n  B: 8, 0, M, S1;\n",
+        {"12-bit gap is a 4-bit then an 8-bit field",
+         "  A: 4, 0, M, S1;\n  B: 8, 0, M, S1;\n",
          "  F: 1, M, 3 {\n    A, 0;\n    B, 16;\n  }\n",
          {{"A", 4}, {"reserved_bits0", 4}, {"reserved_bits1", 8}, {"B", 8}}},
-        {"64-bit signal is eight byte fields", "  W: 64, 0, M, S1;\n", "  F: 1, M, 8 {\n    W, 0;\n  }\n",
+        {"64-bit signal is eight byte fields",
+         "  W: 64, 0, M, S1;\n",
+         "  F: 1, M, 8 {\n    W, 0;\n  }\n",
          {{"W", 8}, {"W1", 8}, {"W2", 8}, {"W3", 8}, {"W4", 8}, {"W5", 8}, {"W6", 8}, {"W7", 8}}},
-        {"tail is padded and lines are sorted", "  A: 3, 0, M, S1;\n  B: 2, 0, M, S1;\n",
+        {"tail is padded and lines are sorted",
+         "  A: 3, 0, M, S1;\n  B: 2, 0, M, S1;\n",
          "  F: 1, M, 2 {\n    B, 3;\n    A, 0;\n  }\n",
          {{"A", 3}, {"B", 2}, {"reserved_bits0", 3}, {"reserved_bits1", 8}}},
         // A frame without a length item takes the bytes its signals need, not 0.
-        {"missing length item", "  A: 3, 0, M, S1;\n  B: 10, 0, M, S1;\n",
+        {"missing length item",
+         "  A: 3, 0, M, S1;\n  B: 10, 0, M, S1;\n",
          "  F: 1, M {\n    A, 0;\n    B, 8;\n  }\n",
          {{"A", 3}, {"reserved_bits0", 5}, {"B", 10}, {"reserved_bits1", 6}}},
     };
@@ -76,7 +81,8 @@ TEST(LdfSignals, EncodingsOnlyFromRepresentation) {
         "Signals {\n  A: 2, 0, M, S1;\n  B: 8, 0, M, S1;\n  C: 8, 0, M, S1;\n}\n"
         "Signal_encoding_types {\n  First {\n    logical_value, 0, \"wrong label\";\n  }\n"
         "  Light {\n    logical_value, 0, \"Off\";\n    physical_value, 1, 254, 1, 100, \"lux\";\n"
-        "    logical_value, 255, \"error\";\n  }\n  Amps {\n    physical_value, 0, 10, 0.5, 0, \"A\";\n  }\n}\n"
+        "    logical_value, 255, \"error\";\n  }\n  Amps {\n    physical_value, 0, 10, 0.5, 0, "
+        "\"A\";\n  }\n}\n"
         "Signal_representation {\n  Light: B;\n  Amps: C;\n}\n"));
     ASSERT_TRUE(run->result.ok) << run->result.error;
     const auto& s = run->parser->signals();
@@ -84,7 +90,8 @@ TEST(LdfSignals, EncodingsOnlyFromRepresentation) {
     EXPECT_FALSE(s[0].hasEncoding);
     EXPECT_TRUE(s[0].logicalValues.empty());
     EXPECT_EQ(s[1].encodingName, "Light");
-    EXPECT_EQ(s[1].logicalValues, (std::map<std::string, std::string>{{"0", "\"Off\""}, {"255", "\"error\""}}));
+    EXPECT_EQ(s[1].logicalValues,
+              (std::map<std::string, std::string>{{"0", "\"Off\""}, {"255", "\"error\""}}));
     ASSERT_TRUE(s[1].physicalValue);
     EXPECT_EQ(s[1].physicalValue->at("Scaling"), " 1");
     EXPECT_EQ(s[1].physicalValue->at("Unit"), "\"lux\"");
@@ -123,7 +130,8 @@ TEST(LdfParser, MaxValueConversion) {
 TEST(LdfParser, FatalFaultsLeaveSettingsAlone) {
     const char* cases[] = {
         "Signals {\n  A: x8, 0, M, S1;\n}\n",
-        "Signals {\n  A: 8, 0, M, S1;\n}\nSignal_encoding_types {\n  E {\n    physical_value, 0, max, 1, 0;\n"
+        "Signals {\n  A: 8, 0, M, S1;\n}\nSignal_encoding_types {\n  E {\n    physical_value, 0, "
+        "max, 1, 0;\n"
         "  }\n}\nSignal_representation {\n  E: A;\n}\n",
     };
     for (const char* body : cases) {
@@ -144,8 +152,8 @@ TEST(LdfParser, HeaderValues) {
         const char* speed;
         int expected;
     };
-    for (const Case& c : {Case{"19.2 kbps", 19200}, Case{"19.200 kbps", 19200}, Case{"10.417 kbps", 10417},
-                          Case{"9600 bps", 9600}}) {
+    for (const Case& c : {Case{"19.2 kbps", 19200}, Case{"19.200 kbps", 19200},
+                          Case{"10.417 kbps", 10417}, Case{"9600 bps", 9600}}) {
         auto run = runLdf(ldfWith("", c.speed));
         ASSERT_TRUE(run->result.ok) << c.speed;
         EXPECT_EQ(run->parser->busSpeed(), c.expected) << c.speed;
@@ -154,14 +162,14 @@ TEST(LdfParser, HeaderValues) {
         const char* line;
         int expected;
     };
-    for (const Delay& d : {Delay{"  F delay 10 ms;", 10}, Delay{"F delay 7.5 ms ;", 7}, Delay{"F delay10ms;", 10},
-                           Delay{"F delay x ms;", 0}})
+    for (const Delay& d : {Delay{"  F delay 10 ms;", 10}, Delay{"F delay 7.5 ms ;", 7},
+                           Delay{"F delay10ms;", 10}, Delay{"F delay x ms;", 0}})
         EXPECT_EQ(db::LdfParserClass::getCycleTime(d.line), d.expected) << d.line;
     struct Pid {
         int id, pid;
     };
-    for (const Pid& p : {Pid{0x00, 0x80}, Pid{0x01, 0xC1}, Pid{0x06, 0x06}, Pid{0x3C, 0x3C}, Pid{0x3D, 0x7D},
-                         Pid{0x10, 0x50}, Pid{0x3F, 0xBF}})
+    for (const Pid& p : {Pid{0x00, 0x80}, Pid{0x01, 0xC1}, Pid{0x06, 0x06}, Pid{0x3C, 0x3C},
+                         Pid{0x3D, 0x7D}, Pid{0x10, 0x50}, Pid{0x3F, 0xBF}})
         EXPECT_EQ(db::LdfParserClass::calcIdentParity(p.id), p.pid) << p.id;
 }
 
@@ -173,13 +181,16 @@ TEST(LdfParser, NodesInTheirWrittenForms) {
     const Case cases[] = {
         {"Nodes {\n  Master: CEM, 5 ms, 0.1 ms;\n  Slaves: LSM, RSM;\n}\n", {"CEM", "LSM", "RSM"}},
         {"Nodes {\n  Master : CEM,5 ms, 0.1 ms ;\n  Slaves : LSM ;\n}\n", {"CEM", "LSM"}},
-        {"Nodes {\n   Master:\n      Board,      /* Master node name */\n      1 ms,\n      0.1 ms;\n"
+        {"Nodes {\n   Master:\n      Board,      /* Master node name */\n      1 ms,\n      0.1 "
+         "ms;\n"
          "   Slaves:\n      NodeA,\n      NodeB;\n}\n",
          {"Board", "NodeA", "NodeB"}},
         {"Signals {\n}\n", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(db::LdfParserClass::getLinNodes(db::LdfParserClass::prepareLines(c.nodes)), c.expected) << c.nodes;
+        EXPECT_EQ(db::LdfParserClass::getLinNodes(db::LdfParserClass::prepareLines(c.nodes)),
+                  c.expected)
+            << c.nodes;
 }
 
 TEST(LdfParser, LineEndsAndCommentsArePrepared) {
@@ -189,8 +200,10 @@ TEST(LdfParser, LineEndsAndCommentsArePrepared) {
 
 const std::string kNadNodes =
     "Signals {\n  A: 8, 0, S1, M;\n}\nFrames {\n  F: 1, S1, 1 {\n    A, 0;\n  }\n}\n"
-    "Diagnostic_frames {\n  MasterReq: 0x3c {\n    B0, 0;\n  }\n  SlaveResp: 0x3d {\n    C0, 0;\n  }\n}\n"
-    "Node_attributes {\n  S1 {\n    configured_NAD = 0x11;\n  }\n  S2 {\n    configured_NAD = 0x22;\n  }\n}\n";
+    "Diagnostic_frames {\n  MasterReq: 0x3c {\n    B0, 0;\n  }\n  SlaveResp: 0x3d {\n    C0, 0;\n  "
+    "}\n}\n"
+    "Node_attributes {\n  S1 {\n    configured_NAD = 0x11;\n  }\n  S2 {\n    configured_NAD = "
+    "0x22;\n  }\n}\n";
 
 TEST(LdfParser, TargetSlaveAndNads) {
     // Every node simulated: the fallback (first) slave for the block's NAD, the last node for
@@ -215,9 +228,10 @@ TEST(LdfParser, TargetSlaveAndNads) {
 }
 
 TEST(LdfParser, SettingsOfASuccessfulParse) {
-    auto run = runLdf(ldfWith(kNadNodes + "Schedule_tables {\n  Main {\n    F delay 10 ms;\n  }\n  Diag {\n"
-                                          "    MasterReq delay 10 ms;\n  }\n}\n"),
-                      {}, "C:\\ldf\\My Bus.ldf");
+    auto run = runLdf(
+        ldfWith(kNadNodes + "Schedule_tables {\n  Main {\n    F delay 10 ms;\n  }\n  Diag {\n"
+                            "    MasterReq delay 10 ms;\n  }\n}\n"),
+        {}, "C:\\ldf\\My Bus.ldf");
     ASSERT_TRUE(run->result.ok);
     using namespace settings::keys;
     EXPECT_EQ(run->store->getInt(kLinListCount), 3);

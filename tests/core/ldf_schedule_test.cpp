@@ -22,17 +22,20 @@ std::vector<db::LinScheduleData> ownRows(const db::LdfParserClass& p) {
 
 const std::string kFrames =
     "Signals {\n  V: 8, 0, S1, M;\n  VS: 8, 0, S2, M;\n}\n"
-    "Frames {\n  EXV_VoltageState: 0x02, S2, 1 {\n    VS, 0;\n  }\n  EXV_Voltage: 0x01, S1, 1 {\n    V, 0;\n  }\n}\n";
+    "Frames {\n  EXV_VoltageState: 0x02, S2, 1 {\n    VS, 0;\n  }\n  EXV_Voltage: 0x01, S1, 1 {\n  "
+    "  V, 0;\n  }\n}\n";
 
 TEST(LdfSchedule, EveryCountedLineWritesOneEntry) {
     // No Diagnostic_frames: "MasterReq" is no frame and nothing else names it with a "{".
-    auto run = runLdf(ldfWith(kFrames + "Schedule_tables {\n  T1 {\n    EXV_Voltage delay 10 ms;\n"
-                                        "    MasterReq delay 20 ms;\n  }\n  T2 {\n    MasterReq delay 30 ms;\n"
-                                        "  }\n  T3 {\n    EXV_VoltageState delay 40 ms;\n  }\n}\n"));
+    auto run = runLdf(
+        ldfWith(kFrames + "Schedule_tables {\n  T1 {\n    EXV_Voltage delay 10 ms;\n"
+                          "    MasterReq delay 20 ms;\n  }\n  T2 {\n    MasterReq delay 30 ms;\n"
+                          "  }\n  T3 {\n    EXV_VoltageState delay 40 ms;\n  }\n}\n"));
     ASSERT_TRUE(run->result.ok);
     const auto& p = *run->parser;
     std::size_t counted = 2;
-    for (std::size_t t = 2; t < p.scheduleDescs().size(); ++t) counted += p.scheduleDescs()[t].entryCount;
+    for (std::size_t t = 2; t < p.scheduleDescs().size(); ++t)
+        counted += p.scheduleDescs()[t].entryCount;
     ASSERT_EQ(p.scheduleData().size(), counted);
     auto rows = ownRows(p);
     // An unknown entry repeats the previous entry of its table; first in its table it is idle.
@@ -47,9 +50,11 @@ TEST(LdfSchedule, EveryCountedLineWritesOneEntry) {
 }
 
 TEST(LdfSchedule, FramesAreFoundByExactName) {
-    auto run = runLdf(ldfWith(kFrames + "Event_triggered_frames {\n  ET: T2, 0x10, EXV_Voltage;\n}\n"
-                                        "Schedule_tables {\n  T1 {\n    EXV_VoltageState delay 5 ms;\n"
-                                        "    EXV_Voltage delay 15 ms;\n  }\n  T2 {\n    EXV_Voltage delay 25 ms;\n  }\n}\n"));
+    auto run = runLdf(ldfWith(
+        kFrames +
+        "Event_triggered_frames {\n  ET: T2, 0x10, EXV_Voltage;\n}\n"
+        "Schedule_tables {\n  T1 {\n    EXV_VoltageState delay 5 ms;\n"
+        "    EXV_Voltage delay 15 ms;\n  }\n  T2 {\n    EXV_Voltage delay 25 ms;\n  }\n}\n"));
     ASSERT_TRUE(run->result.ok);
     const auto& p = *run->parser;
     EXPECT_EQ(test::frameNamed(p, "EXV_Voltage")->cycleTime, 15);
@@ -62,16 +67,19 @@ TEST(LdfSchedule, FramesAreFoundByExactName) {
 }
 
 TEST(LdfSchedule, EachEventFrameGetsItsOwnCollisionTable) {
-    auto run = runLdf(ldfWith(kFrames + "Event_triggered_frames {\n  E1: R1, 0x10, EXV_Voltage;\n"
-                                        "  E2: R2, 0x11, EXV_VoltageState, EXV_Voltage;\n  E3: R, 0x12, EXV_Voltage;\n}\n"
-                                        "Schedule_tables {\n  Main {\n    E1 delay 10 ms;\n  }\n"
-                                        "  R2 { // resolves E2\n    EXV_VoltageState delay 10 ms;\n  }\n"
-                                        "  R1 {\n    EXV_Voltage delay 10 ms;\n  }\n}\n"));
+    auto run = runLdf(
+        ldfWith(kFrames +
+                "Event_triggered_frames {\n  E1: R1, 0x10, EXV_Voltage;\n"
+                "  E2: R2, 0x11, EXV_VoltageState, EXV_Voltage;\n  E3: R, 0x12, EXV_Voltage;\n}\n"
+                "Schedule_tables {\n  Main {\n    E1 delay 10 ms;\n  }\n"
+                "  R2 { // resolves E2\n    EXV_VoltageState delay 10 ms;\n  }\n"
+                "  R1 {\n    EXV_Voltage delay 10 ms;\n  }\n}\n"));
     ASSERT_TRUE(run->result.ok);
     const auto& d = run->parser->frameStructs();
     EXPECT_EQ(d[2].extraData, (Bytes{1, 1, 4, 0, 0, 0, 0, 0}));  // R1 is table 2 + 2
     EXPECT_EQ(d[3].extraData, (Bytes{2, 0, 1, 3, 0, 0, 0, 0}));  // R2, comment removed
-    EXPECT_EQ(d[4].extraData, (Bytes{1, 1, 0, 0, 0, 0, 0, 0}));  // "R" is a prefix of both: no table
+    EXPECT_EQ(d[4].extraData,
+              (Bytes{1, 1, 0, 0, 0, 0, 0, 0}));  // "R" is a prefix of both: no table
     EXPECT_EQ(run->parser->scheduleNames(), (std::vector<std::string>{"Main", "R2", "R1"}));
 }
 
@@ -80,8 +88,10 @@ TEST(LdfSchedule, NodeConfigurationCommands) {
         kFrames +
         "Diagnostic_frames {\n  MasterReq: 0x3c {\n    B0, 0;\n  }\n}\n"
         "Node_attributes {\n  S1 {\n    configured_NAD = 0x21;\n    initial_NAD = 0x01;\n"
-        "    product_id = 0x4A4F, 0x4841;\n    configurable_frames {\n      EXV_Voltage;\n      Nowhere;\n"
-        "      EXV_VoltageState;\n    }\n  }\n  S2 {\n    configured_NAD = 0x22;\n    product_id = 0x1E, 0x2;\n  }\n}\n"
+        "    product_id = 0x4A4F, 0x4841;\n    configurable_frames {\n      EXV_Voltage;\n      "
+        "Nowhere;\n"
+        "      EXV_VoltageState;\n    }\n  }\n  S2 {\n    configured_NAD = 0x22;\n    product_id = "
+        "0x1E, 0x2;\n  }\n}\n"
         "Schedule_tables {\n  Cfg {\n"
         "    AssignNAD { S1 } delay 10 ms;\n"
         "    AssignNAD { S2 } delay 10 ms;\n"
@@ -133,9 +143,10 @@ TEST(LdfSchedule, CasesWithoutARule) {
     std::string sporadic = "Sporadic_frames {\n  SP: EXV_Voltage";
     for (int k = 0; k < 8; ++k) sporadic += k % 2 ? ", EXV_Voltage" : ", EXV_VoltageState";
     sporadic += ";\n}\n";
-    auto run = runLdf(ldfWith(kFrames + sporadic +
-                              "Schedule_tables {\n  A {\n    AssignFrameId { S1, Missing } delay 10 ms;\n"
-                              "    SaveConfiguration { S1 } delay 20 ms;\n  }\n  B {\n    SP delay 5 ms;\n  }\n}\n"));
+    auto run = runLdf(ldfWith(
+        kFrames + sporadic +
+        "Schedule_tables {\n  A {\n    AssignFrameId { S1, Missing } delay 10 ms;\n"
+        "    SaveConfiguration { S1 } delay 20 ms;\n  }\n  B {\n    SP delay 5 ms;\n  }\n}\n"));
     ASSERT_TRUE(run->result.ok);
     const auto& p = *run->parser;
     auto rows = ownRows(p);

@@ -20,7 +20,8 @@ struct LdfRun {
 };
 
 // Parses `text`; `simulated` lists the nodes the box simulates (all of them when empty).
-inline std::unique_ptr<LdfRun> runLdf(const std::string& text, const std::vector<std::string>& simulated = {},
+inline std::unique_ptr<LdfRun> runLdf(const std::string& text,
+                                      const std::vector<std::string>& simulated = {},
                                       const std::string& ldfPath = "/data/test.ldf") {
     auto run = std::make_unique<LdfRun>();
     run->store = std::make_unique<settings::SettingsStore>(run->dir / "settings.json");
@@ -43,11 +44,14 @@ inline std::unique_ptr<LdfRun> runLdf(const std::string& text, const std::vector
 
 // A minimal LDF head (version 2.1, 19.2 kbps, master M, slaves S1 and S2) followed by `body`.
 inline std::string ldfWith(const std::string& body, const std::string& speed = "19.2 kbps") {
-    return "LIN_description_file;\nLIN_protocol_version = \"2.1\";\nLIN_language_version = \"2.1\";\n"
-           "LIN_speed = " + speed + ";\nNodes {\n  Master: M, 5 ms, 0.1 ms;\n  Slaves: S1, S2;\n}\n" + body;
+    return "LIN_description_file;\nLIN_protocol_version = \"2.1\";\nLIN_language_version = "
+           "\"2.1\";\n"
+           "LIN_speed = " +
+           speed + ";\nNodes {\n  Master: M, 5 ms, 0.1 ms;\n  Slaves: S1, S2;\n}\n" + body;
 }
 
-inline const db::LinFramesElements* frameNamed(const db::LdfParserClass& p, const std::string& name) {
+inline const db::LinFramesElements* frameNamed(const db::LdfParserClass& p,
+                                               const std::string& name) {
     for (const auto& f : p.frames())
         if (f.name == name) return &f;
     return nullptr;

@@ -13,7 +13,8 @@ namespace {
 
 // Lines of a section without its lone "{" lines, so a brace on its own line reads as if it
 // closed the line before it.
-std::vector<std::string> sectionBody(const std::vector<std::string>& lines, std::string_view keyword) {
+std::vector<std::string> sectionBody(const std::vector<std::string>& lines,
+                                     std::string_view keyword) {
     std::vector<std::string> out;
     std::size_t s = findSection(lines, keyword);
     if (s >= lines.size()) return out;
@@ -50,7 +51,8 @@ void addGap(std::vector<LinField>& fields, int gap, int& j) {
     if (gap % 8) {
         fields.push_back({"reserved_bits" + std::to_string(j++), gap % 8, gap % 8, 0});
     }
-    for (int k = 0; k < gap / 8; ++k) fields.push_back({"reserved_bits" + std::to_string(j++), 8, 8, 0});
+    for (int k = 0; k < gap / 8; ++k)
+        fields.push_back({"reserved_bits" + std::to_string(j++), 8, 8, 0});
 }
 
 bool isSimulated(const LinNodeSelection& sel, const std::string& node, bool& known) {
@@ -66,18 +68,21 @@ bool isSimulated(const LinNodeSelection& sel, const std::string& node, bool& kno
 void putAssociated(LinFrameStruct& d, const std::vector<int>& positions) {
     std::size_t n = std::min<std::size_t>(positions.size(), 7);
     d.extraData[0] = static_cast<std::uint8_t>(n);
-    for (std::size_t k = 0; k < n; ++k) d.extraData[k + 1] = static_cast<std::uint8_t>(positions[k]);
+    for (std::size_t k = 0; k < n; ++k)
+        d.extraData[k + 1] = static_cast<std::uint8_t>(positions[k]);
 }
 
 }  // namespace
 
-int LdfParserClass::cycleTimeOf(const std::vector<std::string>& lines, const std::string& frameName) {
+int LdfParserClass::cycleTimeOf(const std::vector<std::string>& lines,
+                                const std::string& frameName) {
     if (!delays_) {
         delays_.emplace();
         for (const auto& line : lines) {
             if (!contains(line, "delay")) continue;
             auto tokens = splitWhitespace(line);
-            if (!tokens.empty()) delays_->emplace_back(strip(tokens[0]), getCycleTime(removeAll(line, "\t")));
+            if (!tokens.empty())
+                delays_->emplace_back(strip(tokens[0]), getCycleTime(removeAll(line, "\t")));
         }
     }
     for (const auto& [name, delay] : *delays_)
@@ -101,8 +106,9 @@ void LdfParserClass::framesParser(const std::vector<std::string>& lines) {
         f.cycleTime = cycleTimeOf(lines, f.name);
 
         auto sigLines = readSignalLines(body, i);
-        std::stable_sort(sigLines.begin(), sigLines.end(),
-                         [](const SignalLine& a, const SignalLine& b) { return a.offset < b.offset; });
+        std::stable_sort(
+            sigLines.begin(), sigLines.end(),
+            [](const SignalLine& a, const SignalLine& b) { return a.offset < b.offset; });
         if (length < 0) {
             // No length item: the smallest whole number of bytes that holds the signals.
             int end = 0;
@@ -126,7 +132,8 @@ void LdfParserClass::framesParser(const std::vector<std::string>& lines) {
             first = false;
             if (size == 64) {
                 for (int k = 0; k < 8; ++k, ++j)
-                    f.fields.push_back({j == 0 ? sl.name : sl.name + std::to_string(j), sl.offset + 8 * k, 8, 0});
+                    f.fields.push_back(
+                        {j == 0 ? sl.name : sl.name + std::to_string(j), sl.offset + 8 * k, 8, 0});
                 expected = 64;
                 continue;
             }
@@ -170,7 +177,8 @@ void LdfParserClass::eventFramesParser(const std::vector<std::string>& lines) {
         auto items = split(before(after(line, ":"), ";"), ',');
         f.collisionTableName = strip(withoutComment(items[0]));
         f.id = items.size() > 1 ? static_cast<int>(parseInt(strip(items[1])).value_or(0)) : 0;
-        for (std::size_t k = 2; k < items.size(); ++k) f.associatedFrames.push_back(frameIndex(strip(items[k])));
+        for (std::size_t k = 2; k < items.size(); ++k)
+            f.associatedFrames.push_back(frameIndex(strip(items[k])));
 
         LinFrameStruct d;
         d.frameType = 1;
@@ -198,7 +206,8 @@ void LdfParserClass::sporadicFramesParser(const std::vector<std::string>& lines)
         f.length = 1;
         for (auto& item : split(before(after(line, ":"), ";"), ','))
             f.associatedFrames.push_back(frameIndex(strip(item)));
-        if (f.associatedFrames.size() > 7) diagnostics_.push_back("sporadicFramesParser length is more then 8");
+        if (f.associatedFrames.size() > 7)
+            diagnostics_.push_back("sporadicFramesParser length is more then 8");
         LinFrameStruct d;
         d.name = f.name;
         d.frameType = 16;
@@ -211,17 +220,18 @@ void LdfParserClass::sporadicFramesParser(const std::vector<std::string>& lines)
     }
 }
 
-void LdfParserClass::framesDiagParser(const std::vector<std::string>& lines, const std::string& target,
-                                      const std::string& master) {
+void LdfParserClass::framesDiagParser(const std::vector<std::string>& lines,
+                                      const std::string& target, const std::string& master) {
     auto body = sectionBody(lines, "Diagnostic_frames");
     for (std::size_t i = 0; i < body.size(); ++i) {
         if (!contains(body[i], ":")) continue;
         LinFramesElements f;
         f.kind = LinFrameKind::Diagnostic;
         f.name = strip(before(body[i], ":"));
-        f.id = static_cast<int>(parseInt(strip(before(withoutComment(after(body[i], ":")), ","))).value_or(0));
+        f.id = static_cast<int>(
+            parseInt(strip(before(withoutComment(after(body[i], ":")), ","))).value_or(0));
         f.length = 8;
-        f.nad = getNAD(lines, target);
+        f.nad = nadOf(lines, target);
         if (auto v = parseHex(f.nad)) store_.setInt(settings::keys::kLinNad, *v);
         f.cycleTime = cycleTimeOf(lines, f.name);
         bool response = f.name == "SlaveResp" || (f.name != "MasterReq" && f.id == 0x3D);

@@ -57,7 +57,8 @@ std::string LdfParserClass::getNAD(const std::vector<std::string>& lines, const 
     return {};
 }
 
-LinNadData LdfParserClass::getNADdata(const std::vector<std::string>& lines, const std::string& node) {
+LinNadData LdfParserClass::getNADdata(const std::vector<std::string>& lines,
+                                      const std::string& node) {
     LinNadData d;
     bool configured = false, initial = false;
     for (const auto& line : nodeBlock(lines, node)) {
@@ -87,8 +88,8 @@ std::vector<std::string> LdfParserClass::configurable_frames(const std::vector<s
     return out;
 }
 
-std::vector<std::string> LdfParserClass::configurable_frames2_0(const std::vector<std::string>& lines,
-                                                                const std::string& node) {
+std::vector<std::string> LdfParserClass::configurable_frames2_0(
+    const std::vector<std::string>& lines, const std::string& node) {
     std::vector<std::string> out;
     for (const auto& line : configurable_frames(lines, node))
         out.push_back(contains(line, "=") ? removeAll(strip(after(line, "=")), "0x") : "0");
@@ -149,7 +150,8 @@ void LdfParserClass::getIdu16(const std::vector<std::string>& lines) {
         for (const auto& slave : slavesOf(lines))
             for (const auto& v : configurable_frames2_0(lines, slave)) {
                 int id = static_cast<int>(parseHex(v).value_or(0) & 0xFFFF);
-                if (std::find(u16Ids_.begin(), u16Ids_.end(), id) == u16Ids_.end()) u16Ids_.push_back(id);
+                if (std::find(u16Ids_.begin(), u16Ids_.end(), id) == u16Ids_.end())
+                    u16Ids_.push_back(id);
             }
     }
     frameIds_.push_back(255);

@@ -23,7 +23,8 @@ std::vector<std::string> LdfParserClass::prepareLines(std::string_view text) {
         if (end == std::string_view::npos) end = text.size();
         std::string line(text.substr(pos, end - pos));
         std::string t = trim(line);
-        if (!t.empty() && !startsWith(t, "/*") && !startsWith(t, "//")) out.push_back(std::move(line));
+        if (!t.empty() && !startsWith(t, "/*") && !startsWith(t, "//"))
+            out.push_back(std::move(line));
         if (end == text.size()) break;
         pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
     }
@@ -58,7 +59,8 @@ std::vector<std::string> LdfParserClass::getLinNodes(const std::vector<std::stri
     for (++i; i < lines.size(); ++i) {
         if (!contains(trim(lines[i]), "Slaves")) continue;
         std::string v = nodeValue(lines, i, false);
-        while (!contains(v, ";") && i + 1 < lines.size()) v += std::string(withoutComment(lines[++i]));
+        while (!contains(v, ";") && i + 1 < lines.size())
+            v += std::string(withoutComment(lines[++i]));
         for (auto& piece : split(before(v, ";"), ',')) {
             std::string name = strip(trim(withoutComment(piece)));
             if (!name.empty()) nodes.push_back(name);
@@ -68,9 +70,8 @@ std::vector<std::string> LdfParserClass::getLinNodes(const std::vector<std::stri
 }
 
 const LinSignalsElements* LdfParserClass::findSignal(std::string_view name) const {
-    for (const auto& s : signals_)
-        if (s.name == name) return &s;
-    return nullptr;
+    auto it = signalIndex_.find(name);
+    return it == signalIndex_.end() ? nullptr : &signals_[it->second];
 }
 
 int LdfParserClass::frameIndex(std::string_view name) const {
@@ -87,7 +88,8 @@ struct EncodingType {
 };
 
 // Signal_representation: signal name -> encoding type name (the last line naming it wins).
-std::map<std::string, std::string, std::less<>> representations(const std::vector<std::string>& lines) {
+std::map<std::string, std::string, std::less<>> representations(
+    const std::vector<std::string>& lines) {
     std::map<std::string, std::string, std::less<>> out;
     std::size_t s = findSection(lines, "Signal_representation");
     if (s >= lines.size()) return out;
@@ -135,7 +137,8 @@ EncodingType readEncoding(const std::vector<std::string>& lines, const std::stri
 }  // namespace
 
 std::array<std::string, 2> LdfParserClass::MaxValueConversion(double min, double max, double scale,
-                                                              double offset, const std::string& unit) {
+                                                              double offset,
+                                                              const std::string& unit) {
     std::string minRange = formatReal(min == 4 ? min : offset);
     double maxRange = max;
     if (unit == "\"?C\"" || unit == "\"A\"")
@@ -183,19 +186,22 @@ void LdfParserClass::signalParser(const std::vector<std::string>& lines) {
             sig.encodingName = r->second;
             auto it = encodings.find(sig.encodingName);
             if (it == encodings.end())
-                it = encodings.emplace(sig.encodingName, readEncoding(lines, sig.encodingName)).first;
+                it = encodings.emplace(sig.encodingName, readEncoding(lines, sig.encodingName))
+                         .first;
             sig.hasEncoding = true;
             sig.logicalValues = it->second.logical;
             sig.physicalValue = it->second.physical;
         }
+        signalIndex_.emplace(sig.name, signals_.size());
         signals_.push_back(std::move(sig));
     }
 }
 
 void LdfParserClass::updateLINPreference() {
     store_.setInt(keys::kLinListCount, static_cast<std::int64_t>(frames_.size()));
-    std::stable_sort(frames_.begin(), frames_.end(),
-                     [](const LinFramesElements& a, const LinFramesElements& b) { return a.id < b.id; });
+    std::stable_sort(
+        frames_.begin(), frames_.end(),
+        [](const LinFramesElements& a, const LinFramesElements& b) { return a.id < b.id; });
     store_.setString(keys::kCanLin, std::string(settings::defaults::kVariantLin));
     store_.setBool(keys::kCanLinSw, true);
 }
@@ -203,6 +209,7 @@ void LdfParserClass::updateLINPreference() {
 void LdfParserClass::clearFrames() {
     frames_.clear();
     signals_.clear();
+    signalIndex_.clear();
     frameStructs_.clear();
     frameIds_ = {0};
     eventTables_.clear();

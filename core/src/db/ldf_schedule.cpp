@@ -14,7 +14,8 @@ std::vector<std::string> braceItems(std::string_view line) {
     std::size_t ob = line.find('{');
     if (ob == std::string_view::npos) return items;
     std::size_t cb = line.find('}', ob);
-    std::string_view inner = line.substr(ob + 1, cb == std::string_view::npos ? std::string_view::npos : cb - ob - 1);
+    std::string_view inner =
+        line.substr(ob + 1, cb == std::string_view::npos ? std::string_view::npos : cb - ob - 1);
     for (auto& item : split(inner, ',')) items.push_back(strip(item));
     return items;
 }
@@ -40,6 +41,20 @@ std::vector<std::string> configurableNames(const std::vector<std::string>& raw) 
 
 }  // namespace
 
+const std::string& LdfParserClass::nadOf(const std::vector<std::string>& lines,
+                                         const std::string& node) {
+    auto it = nadCache_.find(node);
+    if (it == nadCache_.end()) it = nadCache_.emplace(node, getNAD(lines, node)).first;
+    return it->second;
+}
+
+const LinNadData& LdfParserClass::nadDataOf(const std::vector<std::string>& lines,
+                                            const std::string& node) {
+    auto it = nadDataCache_.find(node);
+    if (it == nadDataCache_.end()) it = nadDataCache_.emplace(node, getNADdata(lines, node)).first;
+    return it->second;
+}
+
 void LdfParserClass::initNullGotoData() {
     scheduleDescs_.push_back({0, 0});
     scheduleDescs_.push_back({1, 3});
@@ -64,8 +79,8 @@ void LdfParserClass::updateSchedulePosition(const std::string& tableName, int po
     }
 }
 
-void LdfParserClass::linAddSchedulerSpecial(const std::vector<std::string>& lines, const std::string& token,
-                                            int delay) {
+void LdfParserClass::linAddSchedulerSpecial(const std::vector<std::string>& lines,
+                                            const std::string& token, int delay) {
     for (const auto& line : lines) {
         if (!contains(line, token) || !contains(line, "{")) continue;
         auto items = braceItems(line);
@@ -112,7 +127,9 @@ void LdfParserClass::linScheduleTablesParser(const std::vector<std::string>& lin
             auto tokens = splitWhitespace(line);
             std::string token = strip(tokens[0]);
             auto items = braceItems(line);
-            auto item = [&items](std::size_t k) { return k < items.size() ? items[k] : std::string(); };
+            auto item = [&items](std::size_t k) {
+                return k < items.size() ? items[k] : std::string();
+            };
             int delay = getCycleTime(removeAll(line, "\t"));
 
             LinScheduleData d;
@@ -122,7 +139,7 @@ void LdfParserClass::linScheduleTablesParser(const std::vector<std::string>& lin
             if (token == "DataDump") {
                 frameName = "MasterReq";
                 publisher = master_;
-                d.data[0] = hexByte(getNAD(lines, item(0)));
+                d.data[0] = hexByte(nadOf(lines, item(0)));
                 d.data[1] = 0x06;
                 d.data[2] = 0xB4;
                 std::size_t pos = 3;
@@ -131,12 +148,13 @@ void LdfParserClass::linScheduleTablesParser(const std::vector<std::string>& lin
             } else if (token == "FreeFormat") {
                 frameName = "MasterReq";
                 publisher = master_;
-                for (std::size_t k = 0; k < items.size() && k < 8; ++k) d.data[k] = intByte(items[k]);
+                for (std::size_t k = 0; k < items.size() && k < 8; ++k)
+                    d.data[k] = intByte(items[k]);
             } else if (token == "ConditionalChangeNAD") {
                 frameName = publisher = "ConditionalChangeNAD";
             } else if (token == "AssignNAD") {
                 frameName = publisher = "AssignNAD";
-                LinNadData nd = getNADdata(lines, item(0));
+                const LinNadData& nd = nadDataOf(lines, item(0));
                 // Without initial_NAD the node answers on its configured NAD.
                 std::string initial = nd.initialNad.empty() ? nd.configuredNad : nd.initialNad;
                 auto supplier = parseHex(nd.supplierId).value_or(0);
@@ -153,7 +171,7 @@ void LdfParserClass::linScheduleTablesParser(const std::vector<std::string>& lin
                 frameName = "MasterReq";
                 int mr = frameIndex("MasterReq");
                 publisher = mr >= 0 ? frames_[static_cast<std::size_t>(mr)].publisher : master_;
-                d.data[0] = hexByte(getNAD(lines, item(0)));
+                d.data[0] = hexByte(nadOf(lines, item(0)));
                 d.data[1] = 0x01;
                 d.data[2] = 0xB6;
             } else if (token == "AssignFrameId") {
@@ -166,7 +184,7 @@ void LdfParserClass::linScheduleTablesParser(const std::vector<std::string>& lin
             } else if (token == "AssignFrameIdRange") {
                 frameName = "MasterReq";
                 publisher = master_;
-                d.data[0] = hexByte(getNAD(lines, item(0)));
+                d.data[0] = hexByte(nadOf(lines, item(0)));
                 d.data[1] = 0x06;
                 d.data[2] = 0xB7;
                 std::size_t pos = 3;
@@ -177,10 +195,13 @@ void LdfParserClass::linScheduleTablesParser(const std::vector<std::string>& lin
                     }
                 } else {
                     // A name that is no frame of the file keeps its slot as "do not care".
-                    for (const auto& name : configurableNames(configurable_frames(lines, item(0)))) {
+                    for (const auto& name :
+                         configurableNames(configurable_frames(lines, item(0)))) {
                         if (pos >= 8) break;
                         int f = frameIndex(name);
-                        d.data[pos++] = f >= 0 ? calcIdentParity(frames_[static_cast<std::size_t>(f)].id) : 0xFF;
+                        d.data[pos++] =
+                            f >= 0 ? calcIdentParity(frames_[static_cast<std::size_t>(f)].id)
+                                   : 0xFF;
                     }
                 }
             } else if (int f = frameIndex(token); f >= 0) {
@@ -210,7 +231,8 @@ void LdfParserClass::linScheduleTablesParser(const std::vector<std::string>& lin
         }
         if (i < lines.size()) ++i;  // the line that ended the table
         scheduleDescs_.push_back(
-            {count, count == 1 && (firstFrame == "MasterReq" || firstFrame == "SlaveResp") ? 2 : 1});
+            {count,
+             count == 1 && (firstFrame == "MasterReq" || firstFrame == "SlaveResp") ? 2 : 1});
     }
     if (!sawMasterReq) messages_.push_back("no MasterReq is scheduled ");
     if (!sawSlaveResp) messages_.push_back("no SlaveResp is scheduled ");

@@ -30,10 +30,14 @@ std::string intList(const Ints& values) {
 
 const char* kindName(LinFrameKind k) {
     switch (k) {
-        case LinFrameKind::Unconditional: return "unconditional";
-        case LinFrameKind::EventTriggered: return "event-triggered";
-        case LinFrameKind::Diagnostic: return "diagnostic";
-        case LinFrameKind::Sporadic: return "sporadic";
+        case LinFrameKind::Unconditional:
+            return "unconditional";
+        case LinFrameKind::EventTriggered:
+            return "event-triggered";
+        case LinFrameKind::Diagnostic:
+            return "diagnostic";
+        case LinFrameKind::Sporadic:
+            return "sporadic";
     }
     return "?";
 }
@@ -51,15 +55,18 @@ std::string summarizeLdf(const LdfParserClass& p, const LdfParseResult& r,
     o << "nodes: " << (nodes.empty() ? "" : nodes[0]) << ";";
     for (std::size_t k = 1; k < nodes.size(); ++k) o << (k > 1 ? ", " : " ") << nodes[k];
     o << "\nbus speed: " << p.busSpeed() << "\n";
-    o << "version flags: protocol " << p.versionFlags()[0] << ", language " << p.versionFlags()[1] << "\n";
-    o << "nad: 0x" << hex2(static_cast<unsigned>(p.nad())) << " (target " << p.targetSlave() << ")\n";
+    o << "version flags: protocol " << p.versionFlags()[0] << ", language " << p.versionFlags()[1]
+      << "\n";
+    o << "nad: 0x" << hex2(static_cast<unsigned>(p.nad())) << " (target " << p.targetSlave()
+      << ")\n";
     o << "nad list:";
     for (std::size_t k = 0; k < p.nadList().size(); ++k) o << (k ? " | " : " ") << p.nadList()[k];
 
     o << "\nsignals: " << p.signals().size() << "\n";
     for (const auto& s : p.signals()) {
-        o << "  signal " << s.name << " size " << s.bitSize << " init " << s.initValue << " subscriber \""
-          << s.subscriber << "\" encoding " << (s.hasEncoding ? s.encodingName : "none") << "\n";
+        o << "  signal " << s.name << " size " << s.bitSize << " init " << s.initValue
+          << " subscriber \"" << s.subscriber << "\" encoding "
+          << (s.hasEncoding ? s.encodingName : "none") << "\n";
         if (!s.logicalValues.empty()) {
             o << "    logical:";
             bool first = true;
@@ -73,7 +80,8 @@ std::string summarizeLdf(const LdfParserClass& p, const LdfParseResult& r,
             o << "    physical:";
             for (const char* key : {"Scaling", "Offset", "Unit", "MinRange", "MaxRange"}) {
                 auto it = s.physicalValue->find(key);
-                o << " " << key << "=\"" << (it == s.physicalValue->end() ? "" : it->second) << "\"";
+                o << " " << key << "=\"" << (it == s.physicalValue->end() ? "" : it->second)
+                  << "\"";
             }
             o << "\n";
         }
@@ -83,29 +91,36 @@ std::string summarizeLdf(const LdfParserClass& p, const LdfParseResult& r,
     for (std::size_t k = 0; k < p.frames().size(); ++k) {
         const auto& f = p.frames()[k];
         o << "  frame " << k << " " << f.name << " " << kindName(f.kind) << " id 0x"
-          << hex2(static_cast<unsigned>(f.id)) << " length " << f.length << " publisher " << f.publisher
-          << " subscriber " << f.firstSubscriber << " direction "
-          << (!f.direction ? "-" : *f.direction == 0 ? "TX" : "RX") << " cycle " << f.cycleTime;
+          << hex2(static_cast<unsigned>(f.id)) << " length " << f.length << " publisher "
+          << f.publisher << " subscriber " << f.firstSubscriber << " direction "
+          << (!f.direction        ? "-"
+              : *f.direction == 0 ? "TX"
+                                  : "RX")
+          << " cycle " << f.cycleTime;
         if (f.kind == LinFrameKind::Diagnostic) o << " nad " << f.nad;
         o << "\n";
         if (k < p.frameStructs().size()) {
             const auto& d = p.frameStructs()[k];
-            o << "    descriptor: type " << int(d.frameType) << " length " << int(d.length) << " response "
-              << int(d.responseMode) << " data " << int(d.dataOffset) << " flag " << int(d.flagOffset)
-              << " flagbytes " << int(d.flagBytes) << " extra " << hexList(d.extraData) << "\n";
+            o << "    descriptor: type " << int(d.frameType) << " length " << int(d.length)
+              << " response " << int(d.responseMode) << " data " << int(d.dataOffset) << " flag "
+              << int(d.flagOffset) << " flagbytes " << int(d.flagBytes) << " extra "
+              << hexList(d.extraData) << "\n";
         }
         if (f.kind == LinFrameKind::EventTriggered || f.kind == LinFrameKind::Sporadic) {
             o << "    associated:";
             for (std::size_t a = 0; a < f.associatedFrames.size(); ++a) {
                 int pos = f.associatedFrames[a];
-                o << (a ? ", " : " ") << (pos >= 0 ? p.frames()[static_cast<std::size_t>(pos)].name : "?")
-                  << "(" << pos << ")";
+                o << (a ? ", " : " ")
+                  << (pos >= 0 ? p.frames()[static_cast<std::size_t>(pos)].name : "?") << "(" << pos
+                  << ")";
             }
-            if (f.kind == LinFrameKind::EventTriggered) o << " collision table " << f.collisionTableName;
+            if (f.kind == LinFrameKind::EventTriggered)
+                o << " collision table " << f.collisionTableName;
             o << "\n";
         }
         for (const auto& field : f.fields)
-            o << "    field " << field.name << " size " << field.size << " init " << field.initValue << "\n";
+            o << "    field " << field.name << " size " << field.size << " init " << field.initValue
+              << "\n";
         if (f.initBytes) o << "    init bytes: " << hexList(*f.initBytes) << "\n";
     }
     o << "frame ids: " << intList(p.frameIds()) << "\n";
@@ -116,7 +131,9 @@ std::string summarizeLdf(const LdfParserClass& p, const LdfParseResult& r,
     for (std::size_t t = 0; t < p.scheduleDescs().size(); ++t) {
         const auto& d = p.scheduleDescs()[t];
         o << "  table " << t << " "
-          << (t < 2 ? std::string("(built-in)") : t - 2 < p.scheduleNames().size() ? p.scheduleNames()[t - 2] : "?")
+          << (t < 2                              ? std::string("(built-in)")
+              : t - 2 < p.scheduleNames().size() ? p.scheduleNames()[t - 2]
+                                                 : "?")
           << " entries " << d.entryCount << " kind " << d.kind << "\n";
         // The first built-in table has no entry of its own but a data row; the rows are
         // listed with the table that consumes them.
@@ -124,8 +141,8 @@ std::string summarizeLdf(const LdfParserClass& p, const LdfParseResult& r,
         for (std::size_t e = 0; e < rows && entry < p.scheduleData().size(); ++e, ++entry) {
             const auto& sd = p.scheduleData()[entry];
             o << "    entry frame " << sd.frameIndex << " delay "
-              << (sd.delay ? std::to_string(*sd.delay) : std::string("-")) << " data " << hexList(sd.data)
-              << "\n";
+              << (sd.delay ? std::to_string(*sd.delay) : std::string("-")) << " data "
+              << hexList(sd.data) << "\n";
         }
     }
     for (; entry < p.scheduleData().size(); ++entry) {
@@ -138,16 +155,17 @@ std::string summarizeLdf(const LdfParserClass& p, const LdfParseResult& r,
     o << "messages:";
     for (std::size_t k = 0; k < r.messages.size(); ++k) o << (k ? " | " : " ") << r.messages[k];
     o << "\n";
-    o << "database: " << r.database.value("Header_Map", nlohmann::json::array()).size() << " frames, "
-      << r.database.value("Signals_Values_Map", nlohmann::json::object()).size()
+    o << "database: " << r.database.value("Header_Map", nlohmann::json::array()).size()
+      << " frames, " << r.database.value("Signals_Values_Map", nlohmann::json::object()).size()
       << " signals with value tables, file "
       << (r.databasePath ? r.databasePath->filename().string() : std::string("none")) << "\n";
     o << "block: " << r.block.size() << " bytes\n";
     for (std::size_t k = 0; k < r.block.size(); k += 32) {
         char off[24];
         std::snprintf(off, sizeof off, "%04zX", k);
-        std::vector<std::uint8_t> row(r.block.begin() + static_cast<std::ptrdiff_t>(k),
-                                      r.block.begin() + static_cast<std::ptrdiff_t>(std::min(k + 32, r.block.size())));
+        std::vector<std::uint8_t> row(
+            r.block.begin() + static_cast<std::ptrdiff_t>(k),
+            r.block.begin() + static_cast<std::ptrdiff_t>(std::min(k + 32, r.block.size())));
         o << "  " << off << ": " << hexList(row) << "\n";
     }
     return o.str();

@@ -6,7 +6,9 @@
 
 namespace brenox::db::ldf {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 std::string trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
@@ -63,9 +65,13 @@ std::vector<std::string> splitWhitespace(std::string_view s) {
     return out;
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
-bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+bool contains(std::string_view s, std::string_view part) {
+    return s.find(part) != std::string_view::npos;
+}
 
 std::string_view before(std::string_view s, std::string_view sep) {
     std::size_t hit = s.find(sep);
@@ -151,7 +157,8 @@ std::string latin1ToUtf8(std::string_view s) {
     return out;
 }
 
-std::size_t findSection(const std::vector<std::string>& lines, std::string_view keyword, std::size_t from) {
+std::size_t findSection(const std::vector<std::string>& lines, std::string_view keyword,
+                        std::size_t from) {
     for (std::size_t i = from; i < lines.size(); ++i)
         if (startsWith(lines[i], keyword)) return i;
     return lines.size();

@@ -36,19 +36,22 @@ std::string databaseName(const settings::SettingsStore& store) {
     if (path.empty()) return {};
     // Both separators: the setting may come from a Windows installation.
     std::size_t slash = path.find_last_of("/\\");
-    return std::filesystem::path(slash == std::string::npos ? path : path.substr(slash + 1)).stem().string();
+    return std::filesystem::path(slash == std::string::npos ? path : path.substr(slash + 1))
+        .stem()
+        .string();
 }
 
 std::string header(const LinFramesElements& f) {
-    return std::string(f.direction.value_or(2) != 0 ? "RX" : "TX") + " Message " + f.name + " :  0x" +
-           hex2(static_cast<unsigned>(f.id));
+    return std::string(f.direction.value_or(2) != 0 ? "RX" : "TX") + " Message " + f.name +
+           " :  0x" + hex2(static_cast<unsigned>(f.id));
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> LdfParserClass::buildLinConfigMessage() {
     std::string names;
-    for (std::size_t k = 0; k < scheduleNames_.size(); ++k) names += (k ? "\n" : "") + scheduleNames_[k];
+    for (std::size_t k = 0; k < scheduleNames_.size(); ++k)
+        names += (k ? "\n" : "") + scheduleNames_[k];
     names += "0";
     std::string fileName = "FILE_NAME" + databaseName(store_);
 
@@ -122,7 +125,8 @@ nlohmann::json LdfParserClass::buildMap(const std::vector<std::uint8_t>& block) 
         if (!s.hasEncoding || s.logicalValues.empty()) continue;
         json enc = json::object();
         json logical = json::object();
-        for (const auto& [raw, label] : s.logicalValues) logical[latin1ToUtf8(raw)] = latin1ToUtf8(label);
+        for (const auto& [raw, label] : s.logicalValues)
+            logical[latin1ToUtf8(raw)] = latin1ToUtf8(label);
         enc["logical_value"] = std::move(logical);
         if (s.physicalValue) {
             json phys = json::object();
@@ -142,7 +146,8 @@ nlohmann::json LdfParserClass::buildMap(const std::vector<std::uint8_t>& block) 
     out["Signals_Values_Map"] = std::move(values);
     out["nadList"] = store_.getStringList(keys::kNadList).value_or(settings::StringList{});
     out["nadDataPos"] = store_.intOr(keys::kNadSelected, 0);
-    out["SCHEDULER_LIST"] = store_.getStringList(keys::kSchedulerList).value_or(settings::StringList{});
+    out["SCHEDULER_LIST"] =
+        store_.getStringList(keys::kSchedulerList).value_or(settings::StringList{});
     out["ZurazaZurData"] = block;
     return out;
 }

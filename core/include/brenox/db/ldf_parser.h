@@ -7,12 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "brenox/db/lin_records.h"
 
@@ -50,8 +50,9 @@ public:
     static std::vector<std::string> getLinNodes(const std::vector<std::string>& lines);
 
     // The whole parse. Never throws; a malformed file gives ok == false.
-    LdfParseResult getSignals(const std::vector<std::string>& lines, const std::string& fallbackSlave,
-                              const std::string& masterName, const LinNodeSelection& selection);
+    LdfParseResult getSignals(const std::vector<std::string>& lines,
+                              const std::string& fallbackSlave, const std::string& masterName,
+                              const LinNodeSelection& selection);
 
     // Section readers (they throw LdfError on a fatal fault of the text).
     void signalParser(const std::vector<std::string>& lines);
@@ -88,7 +89,9 @@ public:
     const std::vector<int>& frameIds() const { return frameIds_; }
     const std::vector<int>& u16Ids() const { return u16Ids_; }
     const std::vector<std::string>& scheduleNames() const { return scheduleNames_; }
-    const std::vector<LinSchedulerElements>& schedulerElements() const { return schedulerElements_; }
+    const std::vector<LinSchedulerElements>& schedulerElements() const {
+        return schedulerElements_;
+    }
     const std::vector<LinScheduleData>& scheduleData() const { return scheduleData_; }
     const std::vector<LinScheduleDesc>& scheduleDescs() const { return scheduleDescs_; }
     int busSpeed() const { return busSpeed_; }
@@ -112,6 +115,9 @@ private:
                                 int delay);
     void updateLINPreference();
     int cycleTimeOf(const std::vector<std::string>& lines, const std::string& frameName);
+    // Memoised getNAD / getNADdata: schedule tables may name the same node on every line.
+    const std::string& nadOf(const std::vector<std::string>& lines, const std::string& node);
+    const LinNadData& nadDataOf(const std::vector<std::string>& lines, const std::string& node);
 
     settings::SettingsStore& store_;
     LinNodeSelection nodeSelection_;
@@ -126,7 +132,10 @@ private:
     std::vector<LinScheduleData> scheduleData_;
     std::vector<LinScheduleDesc> scheduleDescs_;
     std::vector<EventTable> eventTables_;
-    std::optional<std::vector<std::pair<std::string, int>>> delays_;  // first schedule line per name
+    std::optional<std::vector<std::pair<std::string, int>>> delays_;
+    std::map<std::string, std::string> nadCache_;
+    std::map<std::string, std::size_t, std::less<>> signalIndex_;  // first signal of a name
+    std::map<std::string, LinNadData> nadDataCache_;               // first schedule line per name
     int busSpeed_ = 0;
     int nad_ = 10;
     std::string targetSlave_;

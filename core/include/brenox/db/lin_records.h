@@ -23,8 +23,9 @@ struct LinSignalsElements {
     std::string subscriber = "noSubsriber";
     // The signal's encoding; only present when the signal has a representation.
     bool hasEncoding = false;
-    std::map<std::string, std::string> logicalValues;                 // raw value text -> label
-    std::optional<std::map<std::string, std::string>> physicalValue;  // Scaling, Offset, Unit, MinRange, MaxRange
+    std::map<std::string, std::string> logicalValues;  // raw value text -> label
+    std::optional<std::map<std::string, std::string>>
+        physicalValue;  // Scaling, Offset, Unit, MinRange, MaxRange
 };
 
 // One bit field of a frame's payload, in payload order. Reserved chunks carry their size as
@@ -46,9 +47,10 @@ struct LinFramesElements {
     std::string publisher;
     std::string firstSubscriber;
     int length = 0;
-    std::optional<int> direction;  // unconditional and diagnostic frames: 0 simulated publisher, else 2
-    std::string nad;               // diagnostic frames
-    std::vector<LinField> fields;  // offsetBySignal / sizeBySignal / initValues, index-aligned
+    std::optional<int>
+        direction;    // unconditional and diagnostic frames: 0 simulated publisher, else 2
+    std::string nad;  // diagnostic frames
+    std::vector<LinField> fields;       // offsetBySignal / sizeBySignal / initValues, index-aligned
     std::vector<int> associatedFrames;  // positions in the frame list, -1 when unknown
     std::string collisionTableName;     // event-triggered frames
     std::uint64_t initWord = 0;
