@@ -84,20 +84,27 @@ TEST(ValueStatistics, CountsPerValue) {
         std::vector<Frame> frames;
         Counts counts;
     } cases[] = {
-        {"table 1 -> ON, 0 not counted", 1, {{"1", "ON"}},
+        {"table 1 -> ON, 0 not counted",
+         1,
+         {{"1", "ON"}},
          {{3, {0x00, 0, 0, 0}}, {3, {0x10, 0, 0, 0}}, {3, {0x1F, 0, 0, 0}}},
          {{"1 ON", 2}}},
-        {"no table", 2, {},
+        {"no table",
+         2,
+         {},
          {{3, {0, 5, 0, 0}}, {3, {0, 5, 0, 0}}, {3, {0, 7, 0, 0}}},
          {{"5 digit", 2}, {"7 digit", 1}}},
-        {"0 with a text counts", 0, {{"0", "OFF"}},
+        {"0 with a text counts",
+         0,
+         {{"0", "OFF"}},
          {{3, {0x00, 0, 0, 0}}, {3, {0x03, 0, 0, 0}}},
          {{"0 OFF", 1}, {"3 digit", 1}}},
         {"other messages do not count", 2, {}, {{5, {0, 5, 0, 0}}}, {}},
-        {"NOANSWER is skipped", 0, {},
-         {{3, {'N', 'O', 'A', 'N', 'S', 'W', 'E', 'R'}}}, {}},
+        {"NOANSWER is skipped", 0, {}, {{3, {'N', 'O', 'A', 'N', 'S', 'W', 'E', 'R'}}}, {}},
         {"field past the buffer", 2, {{"0", "OFF"}}, {{3, {0x01}}}, {}},
-        {"first-seen order kept", 2, {},
+        {"first-seen order kept",
+         2,
+         {},
          {{3, {0, 9, 0, 0}}, {3, {0, 2, 0, 0}}, {3, {0, 9, 0, 0}}},
          {{"9 digit", 2}, {"2 digit", 1}}},
     };
@@ -116,7 +123,7 @@ TEST(ValueStatistics, CellsAreIndependentAndClear) {
     ValueStatistics stats;
     stats.cells()[0].assignment = {{0, 0}};
     stats.cells()[2].assignment = {{0, 1}, {1, 0}};
-    stats.cells()[5].assignment = {{0, 7}};  // a field the message does not have
+    stats.cells()[5].assignment = {{0, 7}};          // a field the message does not have
     std::vector<std::uint8_t> frame = {0x41, 0xC3};  // field 0 = 0x341, field 1 = 0xC
     EXPECT_EQ(stats.sendDatatoStatistic(0, frame, widths), 0b101u);
     EXPECT_EQ(stats.cells()[0].counts, (Counts{{"833 digit", 1}}));

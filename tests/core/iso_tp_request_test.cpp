@@ -22,8 +22,8 @@ TEST(IsoTpRequest, TargetFromSettings) {
     } cases[] = {
         {"defaults", nullptr, nullptr, nullptr, false, "500"},
         {"channel0", "CAN Variant", "channel0", "0x7E0/0x7E8/0x18DA10F1/0x18DAF110", false, "7E0"},
-        {"channel1 takes the third", "CAN Variant", "channel1",
-         "0x7E0/0x7E8/0x18DA10F1/0x18DAF110", false, "18DA10F1"},
+        {"channel1 takes the third", "CAN Variant", "channel1", "0x7E0/0x7E8/0x18DA10F1/0x18DAF110",
+         false, "18DA10F1"},
         {"fewer than three", "CAN Variant", "channel0", "0x7E0/0x7E8", false, "500"},
         {"no separator", "CAN Variant", "channel1", "0x7E0", false, "500"},
         {"lin ignores the tag", "LIN Variant", "channel1", "0x7E0/0x7E8/0x7E0/0x7E8", true, "3C"},

@@ -99,31 +99,50 @@ TEST(IsoTp, FrameSequencesGiveTheirPayloads) {
 
     const Case cases[] = {
         {"single frame", IsoTpVariant::Can, {fromHex("0362F19000000000")}, {fromHex("62F190")}},
-        {"single frame, all seven bytes", IsoTpVariant::Can, {fromHex("0701020304050607")},
+        {"single frame, all seven bytes",
+         IsoTpVariant::Can,
+         {fromHex("0701020304050607")},
          {fromHex("01020304050607")}},
         {"escape single frame in 12 bytes", IsoTpVariant::Can, {escape}, {counting(10, 0xB0)}},
         {"first and two consecutive", IsoTpVariant::Can, {ff20, cf21, cf22}, {twenty}},
-        {"consecutive after the end is ignored", IsoTpVariant::Can, {ff20, cf21, cf22, cf23},
+        {"consecutive after the end is ignored",
+         IsoTpVariant::Can,
+         {ff20, cf21, cf22, cf23},
          {twenty}},
         {"wrong sequence abandons", IsoTpVariant::Can, {ff20, cf22, cf21}, {}},
-        {"abandoned, then a single frame", IsoTpVariant::Can,
-         {ff20, cf22, fromHex("023E000000000000")}, {fromHex("3E00")}},
+        {"abandoned, then a single frame",
+         IsoTpVariant::Can,
+         {ff20, cf22, fromHex("023E000000000000")},
+         {fromHex("3E00")}},
         {"consecutive without first frame", IsoTpVariant::Can, {cf21, cf22}, {}},
-        {"flow control is ignored", IsoTpVariant::Can, {ff20, fromHex("3000000000000000"), cf21, cf22},
+        {"flow control is ignored",
+         IsoTpVariant::Can,
+         {ff20, fromHex("3000000000000000"), cf21, cf22},
          {twenty}},
-        {"unknown frame type is ignored", IsoTpVariant::Can, {ff20, fromHex("4100000000000000"), cf21, cf22},
+        {"unknown frame type is ignored",
+         IsoTpVariant::Can,
+         {ff20, fromHex("4100000000000000"), cf21, cf22},
          {twenty}},
-        {"7-byte frames are ignored", IsoTpVariant::Can,
-         {fromHex("03620102030405"), fromHex("10140102030405")}, {}},
-        {"first frame restarts a reception", IsoTpVariant::Can, {ff20, cf21, ff20, cf21, cf22},
+        {"7-byte frames are ignored",
+         IsoTpVariant::Can,
+         {fromHex("03620102030405"), fromHex("10140102030405")},
+         {}},
+        {"first frame restarts a reception",
+         IsoTpVariant::Can,
+         {ff20, cf21, ff20, cf21, cf22},
          {twenty}},
-        {"lin single frame", IsoTpVariant::Lin, {fromHex("7F06010203040506")},
+        {"lin single frame",
+         IsoTpVariant::Lin,
+         {fromHex("7F06010203040506")},
          {fromHex("010203040506")}},
-        {"lin first and consecutive", IsoTpVariant::Lin,
+        {"lin first and consecutive",
+         IsoTpVariant::Lin,
          {fromHex("7F100D0102030405"), fromHex("7F21060708090A0B"), fromHex("7F220C0DFFFFFFFF")},
          {counting(13, 1)}},
-        {"lin sequence error", IsoTpVariant::Lin,
-         {fromHex("7F100D0102030405"), fromHex("7F22060708090A0B")}, {}},
+        {"lin sequence error",
+         IsoTpVariant::Lin,
+         {fromHex("7F100D0102030405"), fromHex("7F22060708090A0B")},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,11 +160,14 @@ TEST(IsoTp, SingleFrameLongerThanItsFrameIsDropped) {
         {"escape 10 in 8 bytes", IsoTpVariant::Can, {fromHex("000A010203040506")}, {}},
         {"escape 255 in 64 bytes", IsoTpVariant::Can, {frame({0x00, 0xFF}, 64)}, {}},
         {"lin 7 in 8 bytes", IsoTpVariant::Lin, {fromHex("7F07010203040506")}, {}},
-        {"escape fits exactly", IsoTpVariant::Can, {frame({0x00, 0x3E}, 64, 0x11)},
+        {"escape fits exactly",
+         IsoTpVariant::Can,
+         {frame({0x00, 0x3E}, 64, 0x11)},
          {Bytes(62, 0x11)}},
-        {"reception survives", IsoTpVariant::Can,
-         {fromHex("1010010203040506"), fromHex("0901020304050607"),
-          fromHex("210708090A0B0C0D"), fromHex("220E0F1000000000")},
+        {"reception survives",
+         IsoTpVariant::Can,
+         {fromHex("1010010203040506"), fromHex("0901020304050607"), fromHex("210708090A0B0C0D"),
+          fromHex("220E0F1000000000")},
          {counting(16, 1)}},
     };
     for (const auto& c : cases) {
@@ -217,7 +239,8 @@ TEST(IsoTp, RandomMessagesSurviveSegmentation) {
     for (int round = 0; round < 300; ++round) {
         bool onLin = rng() % 4 == 0;
         std::size_t size = onLin ? 8 : sizes[rng() % 8];
-        std::size_t longest = onLin ? 1499 : std::min<std::size_t>(size - 2 + 249 * (size - 1), 4095);
+        std::size_t longest =
+            onLin ? 1499 : std::min<std::size_t>(size - 2 + 249 * (size - 1), 4095);
         Bytes payload(1 + rng() % longest);
         for (auto& b : payload) b = static_cast<std::uint8_t>(rng());
         auto frames = segment(payload, size, onLin);

@@ -129,7 +129,7 @@ TEST(NadDialog, TypedFieldCapsAtFf) {
         const char* newText;
         const char* text;
     } cases[] = {
-        {"1F", "1FF", "FF"}, {"FF", "FFF", "FF"}, {"0F", "0FF", "0FF"},
+        {"1F", "1FF", "FF"}, {"FF", "FFF", "FF"},  {"0F", "0FF", "0FF"},
         {"10", "100", "FF"}, {"00", "000", "000"}, {"A", "a", "a"},
     };
     for (const auto& c : cases) {

@@ -29,8 +29,8 @@ TEST(TransmitEditor, CommandFromTheCardTexts) {
          "SEND_MESSAGEchannel0000112345678901", 1},
         {"cycle 0 stops", false, "1", "01", "0", "channel0",
          "SEND_MESSAGEchannel000010000000101//0", 1},
-        {"count in lower case", false, "18DAF110", "00112233445566778899AABBCC", "",
-         "channel1", "SEND_MESSAGEchannel1000d18DAF11000112233445566778899AABBCC", 13},
+        {"count in lower case", false, "18DAF110", "00112233445566778899AABBCC", "", "channel1",
+         "SEND_MESSAGEchannel1000d18DAF11000112233445566778899AABBCC", 13},
         {"lin has no channel", true, "3C", "01-02", "20", "channel1",
          "SEND_LIN_MESSAGE00020000003C0102//20", 2},
     };
@@ -107,7 +107,8 @@ TEST(InputValidators, FormatterKeepsTheOldTextOnAnInvalidEdit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FormatResult r = ValidatorInputFormatter{c.validator}.formatEditUpdate(c.oldText, c.newText);
+        FormatResult r =
+            ValidatorInputFormatter{c.validator}.formatEditUpdate(c.oldText, c.newText);
         EXPECT_EQ(r.text, c.text);
         if (c.toast) {
             EXPECT_EQ(r.toast, c.toast);

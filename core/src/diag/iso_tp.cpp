@@ -109,7 +109,8 @@ void IsoTpClass::consecutiveFrame(std::span<const std::uint8_t> frame) {
         m.remaining -= static_cast<long>(consecutiveFrameCount_);
         if (m.remaining < 1) m.state = isotpStates_t::iSOTP_FINISHED;
     } else {
-        std::size_t count = std::min(static_cast<std::size_t>(std::max(m.remaining, 0L)), available);
+        std::size_t count =
+            std::min(static_cast<std::size_t>(std::max(m.remaining, 0L)), available);
         std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(start), count,
                     m.buffer.begin() + static_cast<std::ptrdiff_t>(at));
         m.remaining = 0;

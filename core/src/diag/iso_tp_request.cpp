@@ -61,7 +61,8 @@ IsoTpTarget isoTpTarget(const settings::SettingsStore& store) {
     if (parts.size() < 3) {
         t.requestIdentifier = kFallbackRequestIdentifier;
     } else {
-        t.requestIdentifier = withoutHexPrefix(t.channel == defaults::kChannel0 ? parts[0] : parts[2]);
+        t.requestIdentifier =
+            withoutHexPrefix(t.channel == defaults::kChannel0 ? parts[0] : parts[2]);
     }
     return t;
 }
@@ -80,15 +81,16 @@ RequestCommand isoTpRequestCommand(std::string_view request, const IsoTpTarget& 
     std::string word(target.lin ? link::texts::kSendLinMessage : link::texts::kSendMessage);
     if (!target.lin) word += target.channel;
     // Body = byte count (4) + identifier (at least 8) + data.
-    std::size_t body = 4 + std::max<std::size_t>(target.requestIdentifier.size(), 8) + padded.size();
+    std::size_t body =
+        4 + std::max<std::size_t>(target.requestIdentifier.size(), 8) + padded.size();
     if (body < kShortCommandLimit - word.size()) {
-        out.text = target.lin ? link::cmd::sendLinMessageText(out.byteCount, target.requestIdentifier,
-                                                              padded)
+        out.text = target.lin ? link::cmd::sendLinMessageText(out.byteCount,
+                                                              target.requestIdentifier, padded)
                               : link::cmd::sendMessageText(target.channel, out.byteCount,
                                                            target.requestIdentifier, padded);
     } else {
-        out.text = target.lin ? link::cmd::socketSendBigLinMessageText(
-                                    out.byteCount, target.requestIdentifier, r)
+        out.text = target.lin ? link::cmd::socketSendBigLinMessageText(out.byteCount,
+                                                                       target.requestIdentifier, r)
                               : link::cmd::bigSendMessageText(target.channel, out.byteCount,
                                                               target.requestIdentifier, r);
     }

@@ -65,10 +65,9 @@ std::string frameCommand(std::string_view word, std::string_view channel, std::s
     return out;
 }
 
-std::string frameCommandText(std::string_view word, std::string_view channel,
-                             std::size_t byteCount, std::string_view identifierHex,
-                             std::string_view dataHex, std::optional<std::string_view> cycle,
-                             HexCase countCase) {
+std::string frameCommandText(std::string_view word, std::string_view channel, std::size_t byteCount,
+                             std::string_view identifierHex, std::string_view dataHex,
+                             std::optional<std::string_view> cycle, HexCase countCase) {
     std::string out(word);
     out += channel;
     appendHex(out, byteCount, 4, countCase == HexCase::Upper);

@@ -40,7 +40,8 @@ unsigned ValueStatistics::sendDatatoStatistic(int messageIndex,
         int field = assigned->second;
         if (field < 0 || static_cast<std::size_t>(field) >= fieldWidths.size()) continue;
         std::size_t start = 0;
-        for (int j = 0; j < field; ++j) start += static_cast<std::size_t>(std::max(fieldWidths[j], 0));
+        for (int j = 0; j < field; ++j)
+            start += static_cast<std::size_t>(std::max(fieldWidths[j], 0));
         if (start >= buffer.size() * 8) continue;
         int width = std::clamp(fieldWidths[static_cast<std::size_t>(field)], 0, 63);
         std::uint64_t value = fieldValue(buffer, start, width);
@@ -48,9 +49,9 @@ unsigned ValueStatistics::sendDatatoStatistic(int messageIndex,
         std::string decimal = std::to_string(value);
         auto text = cell.valueTable.find(decimal);
         if (text == cell.valueTable.end() && value == 0) continue;
-        std::string key = decimal + " " +
-                          (text == cell.valueTable.end() ? std::string(texts::kNoValueText)
-                                                         : text->second);
+        std::string key =
+            decimal + " " +
+            (text == cell.valueTable.end() ? std::string(texts::kNoValueText) : text->second);
         auto seen = std::find_if(cell.counts.begin(), cell.counts.end(),
                                  [&](const auto& entry) { return entry.first == key; });
         if (seen == cell.counts.end()) {

@@ -29,7 +29,8 @@ FormatResult ValidatorInputFormatter::formatEditUpdate(std::string_view oldText,
 }
 
 FormatResult formatNadEdit(std::string_view oldText, std::string_view newText) {
-    FormatResult r = ValidatorInputFormatter{HexSubmitRegexValidator}.formatEditUpdate(oldText, newText);
+    FormatResult r =
+        ValidatorInputFormatter{HexSubmitRegexValidator}.formatEditUpdate(oldText, newText);
     if (r.toast) return r;
     // Leading zeros may make the text long while the value is small; compare the value.
     auto first = r.text.find_first_not_of('0');

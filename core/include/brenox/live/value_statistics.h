@@ -17,7 +17,7 @@ namespace brenox::live {
 struct StatisticCell {
     std::map<int, int> assignment;  // message index -> field index
     std::string label;
-    std::map<std::string, std::string> valueTable;  // raw value in decimal -> text
+    std::map<std::string, std::string> valueTable;    // raw value in decimal -> text
     std::vector<std::pair<std::string, int>> counts;  // key -> count, first seen first
 
     void clear() { counts.clear(); }

@@ -24,7 +24,7 @@ extern const RegexValidator HexSubmitRegexValidator2;  // data bytes with "-"
 extern const RegexValidator NumberSubmitRegexValidator;
 
 struct FormatResult {
-    std::string text;                      // what the field holds now
+    std::string text;                       // what the field holds now
     std::optional<std::string_view> toast;  // shown for 3 s when the edit was rejected
 };
 

@@ -33,8 +33,8 @@ class NodeSelection {
 public:
     // Opens the dialog for a database: every node simulated; for CAN (a DBC) the select button
     // shows "UnselectAll". The channel comes from "CAN_CHANNEL", else `currentChannel`.
-    void open(std::vector<std::string> nodes, bool canVariant,
-              const settings::SettingsStore& store, std::string_view currentChannel = "channel0");
+    void open(std::vector<std::string> nodes, bool canVariant, const settings::SettingsStore& store,
+              std::string_view currentChannel = "channel0");
     // The demo database: no dialog, every node simulated, channel "channel0".
     NodeSelectionResult demo(const std::vector<std::string>& nodes) const;
 

@@ -34,8 +34,8 @@ inline constexpr std::string_view kSchedulerTitle = "Select Lin Scheduler:";
 inline constexpr std::string_view kButtonCancel = "cancel";
 inline constexpr std::string_view kButtonStop = "stop";
 inline constexpr std::string_view kButtonStart = "start";
-inline constexpr std::array<std::string_view, 4> kDefaultSchedulers = {
-    "scheduler0", "scheduler1", "scheduler2", "scheduler3"};
+inline constexpr std::array<std::string_view, 4> kDefaultSchedulers = {"scheduler0", "scheduler1",
+                                                                       "scheduler2", "scheduler3"};
 
 // LIN node-address dialog.
 inline constexpr std::string_view kNadTitle = "Select Nad:";
@@ -49,7 +49,8 @@ inline constexpr std::string_view kNadEntrySeparator = ": ";
 inline constexpr std::string_view kNadMaxText = "FF";
 
 // LIN baud rate.
-inline constexpr std::string_view kToastBaudrateRange = "Please select baudrate between 2400 and 20000";
+inline constexpr std::string_view kToastBaudrateRange =
+    "Please select baudrate between 2400 and 20000";
 
 // Simulation-node dialog.
 inline constexpr std::string_view kNodesTitleCan = "checkin simulation nodes:";
