@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// Internal to the DBC parser: the source read once, and what the parse steps look up, indexed by
+// message identifier and signal name so that a parse costs time linear in the text.
+namespace brenox::db {
+
+// Blanks, tabs and line ends, as a trim removes them.
+bool isSpace(char c);
+std::string_view trim(std::string_view s);
+std::optional<std::int64_t> parseInteger(std::string_view text);
+bool isNumber(std::string_view text);
+// Split at every single blank; empty pieces are kept.
+std::vector<std::string_view> splitBlank(std::string_view s);
+std::string removeAll(std::string_view s, std::string_view what);
+// Upper-case hexadecimal digits, "-" before a negative value.
+std::string hexUpper(std::int64_t v);
+
+// The DBC text split into lines over one buffer.
+std::vector<std::string_view> splitLines(std::string_view text, bool isFile);
+
+class DbcIndex {
+public:
+    // Reads the file (isFile) or copies the text; a file that cannot be read gives no lines and
+    // a console line.
+    DbcIndex(std::string_view source, bool isFile);
+
+    const std::vector<std::string_view>& lines() const { return lines_; }
+
+    // Text after `BA_ "<name>"` of the first line that starts with it.
+    std::optional<std::string_view> networkAttribute(std::string_view name) const;
+    // "BA_ " lines that contain " BO_ <idText> ", in file order.
+    const std::vector<std::size_t>& messageAttributeLines(std::string_view idText) const;
+    // Text after the signal name of the first "GenSigStartValue" line of that signal.
+    std::optional<std::string_view> startValueText(std::int64_t rawId, std::string_view sig) const;
+    // Line of the first "CM_ SG_" comment of that signal.
+    std::optional<std::size_t> commentLine(std::int64_t rawId, std::string_view sig) const;
+    // Line of the first "VAL_" table of that signal.
+    std::optional<std::size_t> valueLine(std::int64_t rawId, std::string_view sig) const;
+
+private:
+    void build();
+    static std::string key(std::int64_t id, std::string_view sig);
+
+    std::string text_;
+    std::vector<std::string_view> lines_;
+    std::optional<std::string_view> busType_, baudrate_;
+    std::unordered_map<std::string, std::vector<std::size_t>> messageAttributes_;
+    std::unordered_map<std::string, std::string_view> startValues_;
+    std::unordered_map<std::string, std::size_t> comments_;
+    std::unordered_map<std::string, std::size_t> values_;
+};
+
+}  // namespace brenox::db
