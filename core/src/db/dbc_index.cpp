@@ -145,13 +145,6 @@ DbcIndex::DbcIndex(std::string_view source, bool isFile) {
     build();
 }
 
-std::string DbcIndex::key(std::int64_t id, std::string_view sig) {
-    std::string k = std::to_string(id);
-    k.push_back('\x1f');
-    k.append(sig);
-    return k;
-}
-
 void DbcIndex::build() {
     for (std::size_t li = 0; li < lines_.size(); ++li) {
         std::string_view line = lines_[li];
@@ -163,7 +156,7 @@ void DbcIndex::build() {
                 std::size_t idStart = p + 5;
                 std::size_t idEnd = line.find(' ', idStart);
                 if (idEnd == std::string_view::npos) break;
-                auto& list = messageAttributes_[std::string(line.substr(idStart, idEnd - idStart))];
+                auto& list = messageAttributes_[line.substr(idStart, idEnd - idStart)];
                 if (list.empty() || list.back() != li) list.push_back(li);
             }
             if (startsWith(line, kStartValuePrefix)) {
@@ -176,7 +169,8 @@ void DbcIndex::build() {
                 while (nameEnd < tail.size() && !isSpace(tail[nameEnd]) && tail[nameEnd] != ';')
                     ++nameEnd;
                 if (!id || nameEnd == 0) continue;
-                startValues_.try_emplace(key(*id, tail.substr(0, nameEnd)), tail.substr(nameEnd));
+                auto& entry = signals_[SignalKey{*id, tail.substr(0, nameEnd)}];
+                if (!entry.startValue) entry.startValue = tail.substr(nameEnd);
             }
             continue;
         }
@@ -184,9 +178,15 @@ void DbcIndex::build() {
             auto t = firstTokens(line, 4);
             if (t.size() < 3) continue;
             if (t[0] == "VAL_") {
-                if (auto id = parseInteger(t[1])) values_.try_emplace(key(*id, t[2]), li);
+                if (auto id = parseInteger(t[1])) {
+                    auto& entry = signals_[SignalKey{*id, t[2]}];
+                    if (!entry.values) entry.values = li;
+                }
             } else if (t[0] == "CM_" && t[1] == "SG_" && t.size() == 4) {
-                if (auto id = parseInteger(t[2])) comments_.try_emplace(key(*id, t[3]), li);
+                if (auto id = parseInteger(t[2])) {
+                    auto& entry = signals_[SignalKey{*id, t[3]}];
+                    if (!entry.comment) entry.comment = li;
+                }
             }
         }
     }
@@ -200,27 +200,13 @@ std::optional<std::string_view> DbcIndex::networkAttribute(std::string_view name
 
 const std::vector<std::size_t>& DbcIndex::messageAttributeLines(std::string_view idText) const {
     static const std::vector<std::size_t> kNone;
-    auto it = messageAttributes_.find(std::string(idText));
+    auto it = messageAttributes_.find(idText);
     return it == messageAttributes_.end() ? kNone : it->second;
 }
 
-std::optional<std::string_view> DbcIndex::startValueText(std::int64_t rawId,
-                                                         std::string_view sig) const {
-    auto it = startValues_.find(key(rawId, sig));
-    if (it == startValues_.end()) return std::nullopt;
-    return it->second;
-}
-
-std::optional<std::size_t> DbcIndex::commentLine(std::int64_t rawId, std::string_view sig) const {
-    auto it = comments_.find(key(rawId, sig));
-    if (it == comments_.end()) return std::nullopt;
-    return it->second;
-}
-
-std::optional<std::size_t> DbcIndex::valueLine(std::int64_t rawId, std::string_view sig) const {
-    auto it = values_.find(key(rawId, sig));
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
+const DbcIndex::SignalLines* DbcIndex::signal(std::int64_t rawId, std::string_view name) const {
+    auto it = signals_.find(SignalKey{rawId, name});
+    return it == signals_.end() ? nullptr : &it->second;
 }
 
 }  // namespace brenox::db

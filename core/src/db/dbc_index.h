@@ -37,24 +37,36 @@ public:
     std::optional<std::string_view> networkAttribute(std::string_view name) const;
     // "BA_ " lines that contain " BO_ <idText> ", in file order.
     const std::vector<std::size_t>& messageAttributeLines(std::string_view idText) const;
-    // Text after the signal name of the first "GenSigStartValue" line of that signal.
-    std::optional<std::string_view> startValueText(std::int64_t rawId, std::string_view sig) const;
-    // Line of the first "CM_ SG_" comment of that signal.
-    std::optional<std::size_t> commentLine(std::int64_t rawId, std::string_view sig) const;
-    // Line of the first "VAL_" table of that signal.
-    std::optional<std::size_t> valueLine(std::int64_t rawId, std::string_view sig) const;
+    // First line of each kind per signal: the text after the signal name of its
+    // "GenSigStartValue" line, its "CM_ SG_" comment line and its "VAL_" table line.
+    struct SignalLines {
+        std::optional<std::string_view> startValue;
+        std::optional<std::size_t> comment;
+        std::optional<std::size_t> values;
+    };
+    // Absent when the signal of that message has none of them.
+    const SignalLines* signal(std::int64_t rawId, std::string_view name) const;
 
 private:
     void build();
-    static std::string key(std::int64_t id, std::string_view sig);
+
+    struct SignalKey {
+        std::int64_t id;
+        std::string_view name;
+        bool operator==(const SignalKey&) const = default;
+    };
+    struct SignalKeyHash {
+        std::size_t operator()(const SignalKey& k) const {
+            return std::hash<std::string_view>()(k.name) ^
+                   (static_cast<std::size_t>(k.id) * 0x9E3779B97F4A7C15ull);
+        }
+    };
 
     std::string text_;
     std::vector<std::string_view> lines_;
     std::optional<std::string_view> busType_, baudrate_;
-    std::unordered_map<std::string, std::vector<std::size_t>> messageAttributes_;
-    std::unordered_map<std::string, std::string_view> startValues_;
-    std::unordered_map<std::string, std::size_t> comments_;
-    std::unordered_map<std::string, std::size_t> values_;
+    std::unordered_map<std::string_view, std::vector<std::size_t>> messageAttributes_;
+    std::unordered_map<SignalKey, SignalLines, SignalKeyHash> signals_;
 };
 
 }  // namespace brenox::db

@@ -41,10 +41,9 @@ std::string_view afterTokens(std::string_view s, int n) {
 }  // namespace
 
 void DbcFileParser::buildSignalValues(std::int64_t rawId, const std::string& signalName) {
-    if (valueTables.count(signalName)) return;
-    auto line = index_->valueLine(rawId, signalName);
-    if (!line) return;
-    if (auto pairs = readPairs(afterTokens(index_->lines()[*line], 3)))
+    const DbcIndex::SignalLines* found = index_->signal(rawId, signalName);
+    if (!found || !found->values || valueTables.count(signalName)) return;
+    if (auto pairs = readPairs(afterTokens(index_->lines()[*found->values], 3)))
         valueTables.emplace(signalName, std::move(*pairs));
 }
 

@@ -83,6 +83,12 @@ std::string utf8ToLatin1(std::string_view text) {
     return out;
 }
 
+// Moves ASCII texts into the JSON value; others are converted.
+nlohmann::json jsonText(std::string&& text) {
+    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0; });
+    return ascii ? nlohmann::json(std::move(text)) : nlohmann::json(latin1ToUtf8(text));
+}
+
 }  // namespace
 
 std::string latin1ToUtf8(std::string_view text) {
@@ -196,6 +202,7 @@ nlohmann::json DbcFileParser::parseLocal(std::string_view source, bool isFile) {
         result["CAN_CHANNEL"] = "CAN";
     }
     buildbasicData();
+    index_.reset();  // the text and its index are not needed past this point
     buildIlMessages();
     writeParametesA();
     writeParametesC();
@@ -203,7 +210,7 @@ nlohmann::json DbcFileParser::parseLocal(std::string_view source, bool isFile) {
     std::vector<std::uint8_t> block = buildConfigMessage();
     result["ZurazaZurData"] = std::move(block);
     saveSignalValues();
-    return result;
+    return std::move(result);
 }
 
 void DbcFileParser::buildbasicData() {
@@ -240,6 +247,11 @@ void DbcFileParser::buildbasicData() {
         const std::string idText(t[1]);
         const std::string synthetic = "SG_ Reserved : 0|" + std::to_string(m.dlc * 8) +
                                       "@1+ (1,0) [0|0] " + " " + m.transmitter;
+        std::size_t signalLines = 0;
+        while (boLine + 1 + signalLines < lines.size() &&
+               isSignalLine(lines[boLine + 1 + signalLines]))
+            ++signalLines;
+        m.signals.reserve(std::max<std::size_t>(signalLines, 1));
         bool firstPass = true;
         bool seenSignal = false;
         std::int64_t previousStart = 0;
@@ -287,15 +299,16 @@ void DbcFileParser::buildbasicData() {
             s.startBit = requireBitNumber(where, pos.substr(0, bar), "start bit");
             s.bitLength = requireBitNumber(where, between(pos, bar + 1, at), "bit length");
             s.bigEndian = at + 1 < pos.size() && pos[at + 1] == '0';
-            if (auto sv = index_->startValueText(m.rawId, s.name)) {
-                std::string text = removeAll(removeAll(*sv, ";"), "\"");
+            const DbcIndex::SignalLines* found = index_->signal(m.rawId, s.name);
+            if (found && found->startValue) {
+                std::string text = removeAll(removeAll(*found->startValue, ";"), "\"");
                 s.startValue = parseInteger(text).value_or(0);
             }
             const bool first = !seenSignal;
             const std::int64_t startBit = s.startBit;
             if (first || startBit != previousStart) {
-                if (auto cl = index_->commentLine(m.rawId, s.name)) {
-                    std::string_view c = lines[*cl];
+                if (found && found->comment) {
+                    std::string_view c = lines[*found->comment];
                     std::size_t q1 = c.find('"');
                     if (q1 != c.npos) {
                         std::size_t q2 = c.find('"', q1 + 1);
@@ -350,28 +363,35 @@ void DbcFileParser::writeParametesA() {
 
 void DbcFileParser::writeParametesC() {
     nlohmann::json headers = nlohmann::json::array();
-    for (const std::string& h : headerList) headers.push_back(latin1ToUtf8(h));
+    headers.get_ref<nlohmann::json::array_t&>().reserve(headerList.size());
+    for (std::string& h : headerList) headers.push_back(jsonText(std::move(h)));
+    headerList.clear();
     result["Header_Map"] = std::move(headers);
 }
 
 void DbcFileParser::writeParametesD() {
-    auto lists = [](const std::vector<std::vector<std::string>>& in) {
+    auto lists = [](std::vector<std::vector<std::string>>& in) {
         nlohmann::json out = nlohmann::json::array();
-        for (const auto& lines : in) {
+        out.get_ref<nlohmann::json::array_t&>().reserve(in.size());
+        for (auto& lines : in) {
             nlohmann::json one = nlohmann::json::array();
-            for (const std::string& l : lines) one.push_back(latin1ToUtf8(l));
+            one.get_ref<nlohmann::json::array_t&>().reserve(lines.size());
+            for (std::string& l : lines) one.push_back(jsonText(std::move(l)));
             out.push_back(std::move(one));
+            std::vector<std::string>().swap(lines);
         }
+        in.clear();
         return out;
     };
     result["Data_Map"] = lists(layoutList);
     result["Init_Data_Map"] = lists(initList);
     nlohmann::json tables = nlohmann::json::object();
-    for (const auto& [signal, table] : valueTables) {
+    for (auto& [signal, table] : valueTables) {
         nlohmann::json t = nlohmann::json::object();
-        for (const auto& [raw, text] : table) t[latin1ToUtf8(raw)] = latin1ToUtf8(text);
+        for (auto& [raw, text] : table) t[latin1ToUtf8(raw)] = jsonText(std::move(text));
         tables[latin1ToUtf8(signal)] = std::move(t);
     }
+    valueTables.clear();
     result["Signals_Values_Map"] = std::move(tables);
 }
 

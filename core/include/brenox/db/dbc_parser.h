@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "brenox/db/can_records.h"
@@ -43,7 +44,8 @@ public:
                              std::map<std::string, bool> nodeSelection, std::string localFolder,
                              DatabaseWriter writer = {});
 
-    // The body of parseFile with the state already set; throws DbcParseError on a fault.
+    // The body of parseFile with the state already set; throws DbcParseError on a fault. The
+    // result is moved out of `result`, which is left empty.
     nlohmann::json parseLocal(std::string_view source, bool isFile);
 
     DbcFileParser();
@@ -58,7 +60,8 @@ public:
     std::string localFolder;
     DatabaseWriter writer;
 
-    // Working state and results of the last parse.
+    // Working state and results of the last parse. writeParametesC and writeParametesD move the
+    // header, layout and init lists and the value tables into `result` (they are left empty).
     std::string busType = "CAN";
     std::string baudrateText = "500000";
     std::vector<CanNodeOjc> messages;
@@ -68,10 +71,11 @@ public:
     std::vector<std::string> headerList;
     std::vector<std::vector<std::string>> layoutList;
     std::vector<std::vector<std::string>> initList;
-    std::map<std::string, std::map<std::string, std::string>> valueTables;
+    std::unordered_map<std::string, std::map<std::string, std::string>> valueTables;
     nlohmann::json result = nlohmann::json::object();
 
-    // Inner steps in the order parseLocal runs them; they need the text read by parseLocal.
+    // Inner steps in the order parseLocal runs them. buildbasicData needs the text that parseLocal
+    // reads and releases after it.
     void buildbasicData();
     void buildIlMessages();
     void writeParametesA();
