@@ -19,7 +19,7 @@ std::string textAt(const Bytes& b, std::size_t at, std::size_t n) {
     return std::string(b.begin() + at, b.begin() + at + n);
 }
 
-Bytes parseFixtureBlock(std::map<std::string, bool> selection, std::string channel = "channel0") {
+Bytes parseFixtureBlock(brenox::db::NodeSelection selection, std::string channel = "channel0") {
     DbcFileParser p;
     auto r = p.parseFile("/local/block.json", BRENOX_FIXTURES_DIR "/dbc/block.dbc", true, channel,
                          std::move(selection), "");

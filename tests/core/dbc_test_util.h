@@ -17,7 +17,7 @@ struct DbcRun {
 };
 
 // Parses DBC text (not a file) as the parse worker would, without writing a database file.
-inline DbcRun parseDbcText(const std::string& text, std::map<std::string, bool> selection = {},
+inline DbcRun parseDbcText(const std::string& text, brenox::db::NodeSelection selection = {},
                            const std::string& channel = "channel0") {
     DbcRun run;
     run.result =

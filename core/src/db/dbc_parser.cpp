@@ -1,6 +1,7 @@
 #include "brenox/db/dbc_parser.h"
 
 #include <algorithm>
+#include <charconv>
 #include <unordered_set>
 
 #include "brenox/db/can_config.h"
@@ -56,12 +57,12 @@ std::int64_t requireBitNumber(std::size_t line, std::string_view text, const cha
     return *v;
 }
 
-bool hasWholeReceiver(std::string_view receivers, const std::map<std::string, bool>& selection) {
+bool hasWholeReceiver(std::string_view receivers, const NodeSelection& selection) {
     std::size_t start = 0;
     for (;;) {
         std::size_t comma = receivers.find(',', start);
         std::string_view name = trim(receivers.substr(start, comma - start));
-        auto it = selection.find(std::string(name));
+        auto it = selection.find(name);
         if (it != selection.end() && it->second) return true;
         if (comma == std::string_view::npos) return false;
         start = comma + 1;
@@ -115,11 +116,17 @@ std::string canHeaderText(bool isTx, std::string_view nameToken, std::int64_t id
 }
 
 std::string canLayoutLine(std::string_view field, std::int64_t width) {
-    return std::string(field) + "  :   " + std::to_string(width);
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, width).ptr;
+    return canInitLine(field, std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 std::string canInitLine(std::string_view field, std::string_view value) {
-    return std::string(field) + "  :   " + std::string(value);
+    constexpr std::string_view kSeparator = "  :   ";
+    std::string line;
+    line.reserve(field.size() + kSeparator.size() + value.size());
+    line.append(field).append(kSeparator).append(value);
+    return line;
 }
 
 DbcFileParser::DbcFileParser() = default;
@@ -172,7 +179,7 @@ void DbcFileParser::reset() {
 
 nlohmann::json DbcFileParser::parseFile(const std::filesystem::path& path, std::string_view source,
                                         bool isFile, std::string parseChannel,
-                                        std::map<std::string, bool> selection, std::string folder,
+                                        NodeSelection selection, std::string folder,
                                         DatabaseWriter databaseWriter) {
     databasePath = path;
     channel = std::move(parseChannel);

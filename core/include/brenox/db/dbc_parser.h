@@ -18,6 +18,9 @@ namespace brenox::db {
 
 class DbcIndex;
 
+// Node name -> selected for simulation.
+using NodeSelection = std::map<std::string, bool, std::less<>>;
+
 // Writes the database file (encrypted JSON) and returns an empty text, or a short error text.
 // The application passes the database-file writer with its password; the parser only calls it.
 using DatabaseWriter =
@@ -40,9 +43,8 @@ public:
     // The whole parse. Returns the database-file object, or {error text: -1} on a fault. When
     // localFolder is not empty and a writer is given, the object is written to databasePath.
     nlohmann::json parseFile(const std::filesystem::path& databasePath, std::string_view source,
-                             bool isFile, std::string channel,
-                             std::map<std::string, bool> nodeSelection, std::string localFolder,
-                             DatabaseWriter writer = {});
+                             bool isFile, std::string channel, NodeSelection nodeSelection,
+                             std::string localFolder, DatabaseWriter writer = {});
 
     // The body of parseFile with the state already set; throws DbcParseError on a fault. The
     // result is moved out of `result`, which is left empty.
@@ -54,7 +56,7 @@ public:
     DbcFileParser& operator=(const DbcFileParser&) = delete;
 
     // Input state, as parseFile sets it; tests may set it before parseLocal.
-    std::map<std::string, bool> nodeSelection;
+    NodeSelection nodeSelection;
     std::string channel = "channel0";
     std::filesystem::path databasePath;
     std::string localFolder;
