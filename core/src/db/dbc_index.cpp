@@ -146,6 +146,11 @@ DbcIndex::DbcIndex(std::string_view source, bool isFile) {
 }
 
 void DbcIndex::build() {
+    std::size_t candidates = 0;
+    for (std::string_view line : lines_)
+        candidates += startsWith(line, "CM_") || startsWith(line, "VAL_") ||
+                      startsWith(line, kStartValuePrefix);
+    signals_.reserve(candidates);
     for (std::size_t li = 0; li < lines_.size(); ++li) {
         std::string_view line = lines_[li];
         if (startsWith(line, "BA_ ")) {

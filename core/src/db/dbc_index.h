@@ -25,6 +25,14 @@ std::string hexUpper(std::int64_t v);
 // The DBC text split into lines over one buffer.
 std::vector<std::string_view> splitLines(std::string_view text, bool isFile);
 
+// First line of each kind per signal: the text after the signal name of its "GenSigStartValue"
+// line, its "CM_ SG_" comment line and its "VAL_" table line.
+struct DbcSignalLines {
+    std::optional<std::string_view> startValue;
+    std::optional<std::size_t> comment;
+    std::optional<std::size_t> values;
+};
+
 class DbcIndex {
 public:
     // Reads the file (isFile) or copies the text; a file that cannot be read gives no lines and
@@ -37,13 +45,7 @@ public:
     std::optional<std::string_view> networkAttribute(std::string_view name) const;
     // "BA_ " lines that contain " BO_ <idText> ", in file order.
     const std::vector<std::size_t>& messageAttributeLines(std::string_view idText) const;
-    // First line of each kind per signal: the text after the signal name of its
-    // "GenSigStartValue" line, its "CM_ SG_" comment line and its "VAL_" table line.
-    struct SignalLines {
-        std::optional<std::string_view> startValue;
-        std::optional<std::size_t> comment;
-        std::optional<std::size_t> values;
-    };
+    using SignalLines = DbcSignalLines;
     // Absent when the signal of that message has none of them.
     const SignalLines* signal(std::int64_t rawId, std::string_view name) const;
 

@@ -41,7 +41,10 @@ std::string_view afterTokens(std::string_view s, int n) {
 }  // namespace
 
 void DbcFileParser::buildSignalValues(std::int64_t rawId, const std::string& signalName) {
-    const DbcIndex::SignalLines* found = index_->signal(rawId, signalName);
+    storeValueTable(signalName, index_->signal(rawId, signalName));
+}
+
+void DbcFileParser::storeValueTable(const std::string& signalName, const DbcSignalLines* found) {
     if (!found || !found->values || valueTables.count(signalName)) return;
     if (auto pairs = readPairs(afterTokens(index_->lines()[*found->values], 3)))
         valueTables.emplace(signalName, std::move(*pairs));
@@ -51,6 +54,8 @@ void DbcFileParser::parseCanStruct(const CanNodeOjc& message, std::string_view d
     headerList.push_back(canHeaderText(direction == "TX", message.nameToken, message.id));
     std::vector<std::string> layout;
     std::vector<std::string> init;
+    layout.reserve(2 * message.signals.size() + 2);
+    init.reserve(2 * message.signals.size() + 2);
     auto emit = [&](const std::string& field, std::int64_t width, std::string_view value) {
         layout.push_back(canLayoutLine(field, width));
         init.push_back(canInitLine(field, value));

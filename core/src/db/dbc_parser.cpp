@@ -32,13 +32,17 @@ bool isSignalLine(std::string_view line) {
     return line.size() > 3 && startsWith(line, "SG_") && (line[3] == ' ' || line[3] == '\t');
 }
 
-std::vector<std::string_view> signalTokens(std::string_view line) {
+// Tokens of a signal line: leading blanks and tabs skipped, split at blanks, empty tokens dropped.
+void signalTokens(std::string_view line, std::vector<std::string_view>& out) {
+    out.clear();
     std::size_t i = 0;
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    std::vector<std::string_view> t = splitBlank(line.substr(i));
-    t.erase(std::remove_if(t.begin(), t.end(), [](std::string_view s) { return s.empty(); }),
-            t.end());
-    return t;
+    while (i < line.size()) {
+        std::size_t end = line.find(' ', i);
+        if (end == line.npos) end = line.size();
+        if (end > i) out.push_back(line.substr(i, end - i));
+        i = end + 1;
+    }
 }
 
 std::string_view between(std::string_view s, std::size_t from, std::size_t to) {
@@ -259,6 +263,7 @@ void DbcFileParser::buildbasicData() {
                isSignalLine(lines[boLine + 1 + signalLines]))
             ++signalLines;
         m.signals.reserve(std::max<std::size_t>(signalLines, 1));
+        std::vector<std::string_view> tok;
         bool firstPass = true;
         bool seenSignal = false;
         std::int64_t previousStart = 0;
@@ -269,8 +274,10 @@ void DbcFileParser::buildbasicData() {
             if (!fromLine && !firstPass) break;
             firstPass = false;
             const std::size_t where = fromLine ? i : boLine;
-            std::vector<std::string_view> tok =
-                fromLine ? signalTokens(lines[i]) : splitBlank(synthetic);
+            if (fromLine)
+                signalTokens(lines[i], tok);
+            else
+                tok = splitBlank(synthetic);
             if (fromLine) ++i;
             if (tok.size() > 2 && tok[2] != ":") tok.erase(tok.begin() + 2);
             if (tok.size() < 7) {
@@ -302,13 +309,15 @@ void DbcFileParser::buildbasicData() {
             requireNumber(where, between(rangeTok, rangeFrom, rangeBar), "minimum");
 
             CanSignalObj s;
-            s.name = removeAll(tok[1], ":");
+            s.name = tok[1].find(':') == tok[1].npos ? std::string(tok[1]) : removeAll(tok[1], ":");
             s.startBit = requireBitNumber(where, pos.substr(0, bar), "start bit");
             s.bitLength = requireBitNumber(where, between(pos, bar + 1, at), "bit length");
             s.bigEndian = at + 1 < pos.size() && pos[at + 1] == '0';
             const DbcIndex::SignalLines* found = index_->signal(m.rawId, s.name);
             if (found && found->startValue) {
-                std::string text = removeAll(removeAll(*found->startValue, ";"), "\"");
+                std::string text;
+                for (char c : *found->startValue)
+                    if (c != ';' && c != '"') text.push_back(c);
                 s.startValue = parseInteger(text).value_or(0);
             }
             const bool first = !seenSignal;
@@ -323,7 +332,7 @@ void DbcFileParser::buildbasicData() {
                             std::string(c.substr(q1 + 1, q2 == c.npos ? c.npos : q2 - q1 - 1));
                     }
                 }
-                buildSignalValues(m.rawId, s.name);
+                storeValueTable(s.name, found);
                 m.signals.push_back(std::move(s));
             }
             previousStart = startBit;

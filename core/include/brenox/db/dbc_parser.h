@@ -17,6 +17,7 @@
 namespace brenox::db {
 
 class DbcIndex;
+struct DbcSignalLines;
 
 // Node name -> selected for simulation.
 using NodeSelection = std::map<std::string, bool, std::less<>>;
@@ -93,6 +94,8 @@ public:
 
 private:
     void reset();
+    // buildSignalValues with the signal's index entry already looked up (null: none).
+    void storeValueTable(const std::string& signalName, const DbcSignalLines* found);
     std::unique_ptr<DbcIndex> index_;
 };
 
