@@ -94,6 +94,37 @@ nlohmann::json jsonText(std::string&& text) {
     return ascii ? nlohmann::json(std::move(text)) : nlohmann::json(latin1ToUtf8(text));
 }
 
+// The validated numbers of a signal line (tokens with the multiplexer indicator removed) and the
+// fields the parser keeps.
+CanSignalObj readSignal(const std::vector<std::string_view>& tok, std::size_t where) {
+    std::string_view pos = tok[3];
+    std::size_t bar = pos.find('|');
+    std::size_t at = bar == pos.npos ? pos.npos : pos.find('@', bar + 1);
+    if (at == pos.npos) fail(where, "signal position needs \"|\" and \"@\" " + quoted(pos));
+    std::string_view factorTok = tok[4];
+    std::size_t paren = factorTok.find('(');
+    std::size_t comma = factorTok.find(',');
+    std::size_t close = factorTok.find(')');
+    std::size_t factorFrom = paren == factorTok.npos ? 0 : paren + 1;
+    if (comma == factorTok.npos || comma < factorFrom || close == factorTok.npos || close <= comma)
+        fail(where, "invalid factor and offset " + quoted(factorTok));
+    requireNumber(where, between(factorTok, factorFrom, comma), "factor");
+    requireNumber(where, between(factorTok, comma + 1, close), "offset");
+    std::string_view rangeTok = tok[5];
+    std::size_t bracket = rangeTok.find('[');
+    std::size_t rangeFrom = bracket == rangeTok.npos ? 0 : bracket + 1;
+    std::size_t rangeBar = rangeTok.find('|', rangeFrom);
+    if (rangeBar == rangeTok.npos) fail(where, "invalid range " + quoted(rangeTok));
+    requireNumber(where, between(rangeTok, rangeFrom, rangeBar), "minimum");
+
+    CanSignalObj s;
+    s.name = tok[1].find(':') == tok[1].npos ? std::string(tok[1]) : removeAll(tok[1], ":");
+    s.startBit = requireBitNumber(where, pos.substr(0, bar), "start bit");
+    s.bitLength = requireBitNumber(where, between(pos, bar + 1, at), "bit length");
+    s.bigEndian = at + 1 < pos.size() && pos[at + 1] == '0';
+    return s;
+}
+
 }  // namespace
 
 std::string latin1ToUtf8(std::string_view text) {
@@ -287,32 +318,7 @@ void DbcFileParser::buildbasicData() {
             if (tok.size() > 7 && hasWholeReceiver(tok[7], nodeSelection))
                 m.hasSimulatedReceiver = true;
 
-            std::string_view pos = tok[3];
-            std::size_t bar = pos.find('|');
-            std::size_t at = bar == pos.npos ? pos.npos : pos.find('@', bar + 1);
-            if (at == pos.npos) fail(where, "signal position needs \"|\" and \"@\" " + quoted(pos));
-            std::string_view factorTok = tok[4];
-            std::size_t paren = factorTok.find('(');
-            std::size_t comma = factorTok.find(',');
-            std::size_t close = factorTok.find(')');
-            std::size_t factorFrom = paren == factorTok.npos ? 0 : paren + 1;
-            if (comma == factorTok.npos || comma < factorFrom || close == factorTok.npos ||
-                close <= comma)
-                fail(where, "invalid factor and offset " + quoted(factorTok));
-            requireNumber(where, between(factorTok, factorFrom, comma), "factor");
-            requireNumber(where, between(factorTok, comma + 1, close), "offset");
-            std::string_view rangeTok = tok[5];
-            std::size_t bracket = rangeTok.find('[');
-            std::size_t rangeFrom = bracket == rangeTok.npos ? 0 : bracket + 1;
-            std::size_t rangeBar = rangeTok.find('|', rangeFrom);
-            if (rangeBar == rangeTok.npos) fail(where, "invalid range " + quoted(rangeTok));
-            requireNumber(where, between(rangeTok, rangeFrom, rangeBar), "minimum");
-
-            CanSignalObj s;
-            s.name = tok[1].find(':') == tok[1].npos ? std::string(tok[1]) : removeAll(tok[1], ":");
-            s.startBit = requireBitNumber(where, pos.substr(0, bar), "start bit");
-            s.bitLength = requireBitNumber(where, between(pos, bar + 1, at), "bit length");
-            s.bigEndian = at + 1 < pos.size() && pos[at + 1] == '0';
+            CanSignalObj s = readSignal(tok, where);
             const DbcIndex::SignalLines* found = index_->signal(m.rawId, s.name);
             if (found && found->startValue) {
                 std::string text;
@@ -339,16 +345,7 @@ void DbcFileParser::buildbasicData() {
             seenSignal = true;
 
             if (first) {
-                for (std::size_t li : index_->messageAttributeLines(idText)) {
-                    std::string_view line = lines[li];
-                    std::string value = removeAll(splitBlank(line).back(), ";");
-                    std::string cleaned = removeAll(
-                        removeAll(removeAll(removeAll(line, "BA_ "), "BO_ " + idText), ";"), "\"");
-                    std::string name(splitBlank(cleaned).front());
-                    m.attributeLines.push_back(std::move(cleaned));
-                    if (value.size() < 20 && !attributes.count(name))
-                        attributes.emplace(std::move(name), parseInteger(value));
-                }
+                readMessageAttributes(idText, m, attributes);
                 messageIds.push_back(m.id);
                 messageDlcs.push_back(m.dlc);
             }
@@ -363,6 +360,22 @@ void DbcFileParser::buildbasicData() {
             const CanNodeOjc& kept = messages.back();
             parseCanStruct(kept, kept.isTx ? "TX" : "RX");
         }
+    }
+}
+
+void DbcFileParser::readMessageAttributes(const std::string& idText, CanNodeOjc& m,
+                                          CanAttributeMap& attributes) const {
+    const auto& lines = index_->lines();
+    for (std::size_t li : index_->messageAttributeLines(idText)) {
+        std::string_view line = lines[li];
+        std::string value = removeAll(splitBlank(line).back(), ";");
+        std::string cleaned =
+            removeAll(removeAll(removeAll(removeAll(line, "BA_ "), "BO_ " + idText), ";"), "\"");
+        std::string name(splitBlank(cleaned).front());
+        m.attributeLines.push_back(std::move(cleaned));
+        // Long values (texts) are not kept; a name keeps its first value.
+        if (value.size() < 20 && !attributes.count(name))
+            attributes.emplace(std::move(name), parseInteger(value));
     }
 }
 

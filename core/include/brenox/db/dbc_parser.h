@@ -96,6 +96,9 @@ private:
     void reset();
     // buildSignalValues with the signal's index entry already looked up (null: none).
     void storeValueTable(const std::string& signalName, const DbcSignalLines* found);
+    // The message's "BA_ ... BO_ <id> ..." lines: cleaned lines and the integer attribute map.
+    void readMessageAttributes(const std::string& idText, CanNodeOjc& m,
+                               CanAttributeMap& attributes) const;
     std::unique_ptr<DbcIndex> index_;
 };
 
