@@ -1,8 +1,8 @@
 // DBC parse + configuration block + database-file JSON text, for the real files and for large
 // synthetic databases. Run one case alone for its peak memory, e.g.
-//   /usr/bin/time -v build/default/bench/brenox_bench --benchmark_filter='BM_DbcSynthetic/10000'
+//   /usr/bin/time -v build/default/bench/brenox_bench
+//       --benchmark_filter='BM_DbcSynthetic/messages:10000/rich:1$'
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A DBC with `messages` messages of 20 signals each (8-bit and 16-bit, both byte orders, one
-// 33-bit), cycle-time attributes, start values, comments and value tables.
-std::string syntheticDbc(int messages) {
+// A DBC with `messages` messages of 64 bytes with 20 signals each (8-bit and 16-bit, both byte
+// orders, one 33-bit) and cycle-time attributes; `rich` adds start values, comments and value
+// tables (on a third of the signals, as real files have them).
+std::string syntheticDbc(int messages, bool rich) {
     std::string s = "VERSION \"\"\n\nBU_: Gateway Engine Body Chassis\n\n";
     const char* nodes[] = {"Engine", "Body", "Chassis", "Gateway"};
     std::string attrs, comments, values;
@@ -32,6 +33,7 @@ std::string syntheticDbc(int messages) {
             const int length = k == 19 ? 33 : (k % 3 ? 8 : 16);
             s += " SG_ " + name + " : " + std::to_string(start) + "|" + std::to_string(length) +
                  (k % 2 ? "@0+" : "@1+") + " (0.5,-10) [-10|117.5] \"unit\" Gateway,Body\n";
+            if (!rich) continue;
             if (k % 4 == 0)
                 attrs += "BA_ \"GenSigStartValue\" SG_ " + id + " " + name + " " +
                          std::to_string(k + m % 7) + ";\n";
@@ -64,17 +66,21 @@ void parseAndSerialise(benchmark::State& state, const std::string& path) {
 }
 
 void BM_DbcSynthetic(benchmark::State& state) {
-    const fs::path path = fs::temp_directory_path() /
-                          ("brenox-bench-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(state.range(0)) + ".dbc");
+    const fs::path path =
+        fs::temp_directory_path() / ("brenox-bench-" + std::to_string(::getpid()) + "-" +
+                                     std::to_string(state.range(0)) + ".dbc");
     {
         std::ofstream out(path, std::ios::binary);
-        out << syntheticDbc(static_cast<int>(state.range(0)));
+        out << syntheticDbc(static_cast<int>(state.range(0)), state.range(1) != 0);
     }
     parseAndSerialise(state, path.string());
     fs::remove(path);
 }
-BENCHMARK(BM_DbcSynthetic)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Arguments: messages, rich (1) or plain (0).
+BENCHMARK(BM_DbcSynthetic)
+    ->ArgNames({"messages", "rich"})
+    ->ArgsProduct({{2000, 10000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DbcRealFile(benchmark::State& state, std::string path) { parseAndSerialise(state, path); }
 
