@@ -1,5 +1,7 @@
 #include "brenox/db/can_config.h"
 
+#include "brenox/link/config_request.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -128,8 +130,7 @@ std::vector<std::uint8_t> buildCanConfigBlock(const CanConfigInput& in,
 }
 
 void patchChannelByte(std::vector<std::uint8_t>& block, std::string_view canChannelSetting) {
-    if (block.size() <= kCanChannelByte) return;
-    block[kCanChannelByte] = canChannelSetting != "channel0" ? '1' : '0';
+    link::patchConfigChannel(block, canChannelSetting);
 }
 
 std::optional<CanConfigContents> readCanConfigBlock(std::span<const std::uint8_t> b) {
