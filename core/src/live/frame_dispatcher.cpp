@@ -257,7 +257,9 @@ void FrameDispatcher::frame(int m, std::uint32_t identifier, std::span<const std
         const int field = bottomBar_[ei].second;
         if (static_cast<std::size_t>(field) >= plan.size()) continue;
         DecodingBuffer toggled = buf;
-        toggleField(toggled.span(), plan[static_cast<std::size_t>(field)], toggleValue_[ei]);
+        // Toggle value 1 turns the field on (all bits set), 0 turns it off.
+        toggleField(toggled.span(), plan[static_cast<std::size_t>(field)],
+                    toggleValue_[ei] == 1 ? 0 : 1);
         sink_.onCommand(resendCommand(*model_, mi, toggled.span(),
                                       SendTarget{config_.linVariant, config_.canChannel}));
     }

@@ -168,6 +168,10 @@ bool TraceModel::addLive(TraceEntry e, std::int64_t nowMillis) {
             pending_.push_back(seq);
         }
     }
+    return flushPending(nowMillis);
+}
+
+bool TraceModel::flushPending(std::int64_t nowMillis) {
     if (nowMillis - lastRefresh_ < kRefreshMillis) return false;
     lastRefresh_ = nowMillis;
     if (paused_) {

@@ -39,6 +39,8 @@ public:
 
     // A live row ("TRACEDATA"). Returns true when the grid was refreshed.
     bool addLive(TraceEntry e, std::int64_t nowMillis);
+    // The refresh throttle on its own: pending rows go to the grid when 500 ms have passed.
+    bool flushPending(std::int64_t nowMillis);
 
     // Identifier filter.
     const std::vector<std::string>& identifiers() const { return ids_; }
