@@ -180,9 +180,8 @@ bool TraceModel::flushPending(std::int64_t nowMillis) {
     }
     rowsToShow_.clear();
     rowsToShow_.reserve(pending_.size());
-    TraceEntry held;
     for (std::uint64_t s : pending_)
-        if (memory_.find(s, held)) rowsToShow_.push_back(held);
+        if (!memory_.find(s, rowsToShow_.emplace_back())) rowsToShow_.pop_back();
     pending_.clear();
     refresh(false);
     return true;
@@ -206,8 +205,12 @@ bool TraceModel::chronologicalRefresh(bool showAll) {
         return true;
     }
     if (grid_.size() > kGridCutBack || showAll) grid_.clear();
-    grid_.insert(grid_.begin(), std::make_move_iterator(fresh.begin()),
-                 std::make_move_iterator(fresh.end()));
+    if (grid_.empty()) {
+        grid_.swap(fresh);
+    } else {
+        grid_.insert(grid_.begin(), std::make_move_iterator(fresh.begin()),
+                     std::make_move_iterator(fresh.end()));
+    }
     return true;
 }
 

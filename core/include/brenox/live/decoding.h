@@ -52,10 +52,12 @@ inline std::uint64_t extractField(std::span<const std::uint8_t> buffer, db::Fiel
     std::uint64_t word = 0;
     if (avail >= 8) {
         std::memcpy(&word, buffer.data() + byte, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     } else {
-        std::memcpy(&word, buffer.data() + byte, avail);
+        // A byte loop: a variable-length memcpy would be a library call on the hot path.
+        for (std::size_t i = 0; i < avail; ++i)
+            word |= std::uint64_t{buffer[byte + i]} << (8 * i);
     }
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     std::uint64_t value = word >> shift;
     const unsigned width = f.width < 64 ? f.width : 64;
     if (shift + width > 64 && avail > 8) value |= std::uint64_t{buffer[byte + 8]} << (64 - shift);
