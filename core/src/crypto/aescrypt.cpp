@@ -176,13 +176,24 @@ AesCryptResult aesCryptEncrypt(std::span<const std::uint8_t> plain, std::string_
     out.insert(out.end(), mac.begin(), mac.end());
 
     // The last partial block is zero-filled; the length byte tells the reader where data ends.
+    // Whole blocks are encrypted straight from `plain` (no copy of a large database); the
+    // partial one goes through a block of its own, chained on the last cipher block.
+    const std::size_t whole = plain.size() / kBlock * kBlock;
     const std::size_t padded = (plain.size() + kBlock - 1) / kBlock * kBlock;
-    Bytes block(plain.begin(), plain.end());
-    block.resize(padded, 0);
     const std::size_t cipherAt = out.size();
+    out.reserve(cipherAt + padded + kTrailer);
     out.resize(cipherAt + padded);
-    if (!aesCbc(true, sessionKey, iv2, block, out.data() + cipherAt) ||
-        !hmac(sessionKey, std::span(out).subspan(cipherAt, padded), mac))
+    if (!aesCbc(true, sessionKey, iv2, plain.first(whole), out.data() + cipherAt))
+        return fail(AesCryptStatus::kFailed);
+    if (padded > whole) {
+        std::array<std::uint8_t, kBlock> last{};
+        std::memcpy(last.data(), plain.data() + whole, plain.size() - whole);
+        const std::uint8_t* chain = whole ? out.data() + cipherAt + whole - kBlock : iv2.data();
+        if (!aesCbc(true, sessionKey, std::span(chain, kBlock), last,
+                    out.data() + cipherAt + whole))
+            return fail(AesCryptStatus::kFailed);
+    }
+    if (!hmac(sessionKey, std::span(out).subspan(cipherAt, padded), mac))
         return fail(AesCryptStatus::kFailed);
     out.push_back(static_cast<std::uint8_t>(plain.size() % kBlock));
     out.insert(out.end(), mac.begin(), mac.end());

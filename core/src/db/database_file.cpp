@@ -47,13 +47,18 @@ std::string readDatabaseFile(const std::filesystem::path& path, std::string_view
     std::string raw;
     if (!util::readWholeFile(path, raw)) return "cannot read database file " + path.string();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw.data());
-    crypto::AesCryptResult dec = crypto::aesCryptDecrypt(std::span(bytes, raw.size()), password);
+    return decodeDatabase(std::span(bytes, raw.size()), password, path.string(), out);
+}
+
+std::string decodeDatabase(std::span<const std::uint8_t> file, std::string_view password,
+                           std::string_view name, nlohmann::json& out) {
+    crypto::AesCryptResult dec = crypto::aesCryptDecrypt(file, password);
     if (!dec.ok())
-        return "cannot open database " + path.string() + ": " +
+        return "cannot open database " + std::string(name) + ": " +
                std::string(crypto::aesCryptStatusText(dec.status));
     nlohmann::json parsed = nlohmann::json::parse(dec.data.begin(), dec.data.end(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
-        return "database " + path.string() + " does not hold a JSON object";
+        return "database " + std::string(name) + " does not hold a JSON object";
     out = std::move(parsed);
     return {};
 }

@@ -94,6 +94,16 @@ std::vector<std::string_view> splitLines(std::string_view text, bool isFile) {
         }
     }
     // A final line end does not open another (empty) line.
+    if (text.find('\r') == std::string_view::npos) {
+        // Only "\n" ends lines: let find skip to each line end.
+        for (std::size_t p = text.find('\n'); p != std::string_view::npos;
+             p = text.find('\n', start)) {
+            lines.push_back(text.substr(start, p - start));
+            start = p + 1;
+        }
+        if (start < text.size()) lines.push_back(text.substr(start));
+        return lines;
+    }
     std::size_t i = 0;
     while (i < text.size()) {
         char c = text[i];

@@ -287,8 +287,7 @@ void DbcFileParser::buildbasicData() {
         CanAttributeMap attributes;
 
         const std::string idText(t[1]);
-        const std::string synthetic = "SG_ Reserved : 0|" + std::to_string(m.dlc * 8) +
-                                      "@1+ (1,0) [0|0] " + " " + m.transmitter;
+        std::string synthetic;  // the signal line of a message without any, built only then
         std::size_t signalLines = 0;
         while (boLine + 1 + signalLines < lines.size() &&
                isSignalLine(lines[boLine + 1 + signalLines]))
@@ -305,10 +304,13 @@ void DbcFileParser::buildbasicData() {
             if (!fromLine && !firstPass) break;
             firstPass = false;
             const std::size_t where = fromLine ? i : boLine;
-            if (fromLine)
+            if (fromLine) {
                 signalTokens(lines[i], tok);
-            else
+            } else {
+                synthetic = "SG_ Reserved : 0|" + std::to_string(m.dlc * 8) + "@1+ (1,0) [0|0] " +
+                            " " + m.transmitter;
                 tok = splitBlank(synthetic);
+            }
             if (fromLine) ++i;
             if (tok.size() > 2 && tok[2] != ":") tok.erase(tok.begin() + 2);
             if (tok.size() < 7) {

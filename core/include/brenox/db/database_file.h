@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,10 @@ std::string writeDatabaseFile(const std::filesystem::path& path, const nlohmann:
 // `out` is left unchanged then. May be called from a worker thread.
 std::string readDatabaseFile(const std::filesystem::path& path, std::string_view password,
                              nlohmann::json& out);
+
+// The same from the bytes of a database file; `name` stands for the file in messages.
+std::string decodeDatabase(std::span<const std::uint8_t> file, std::string_view password,
+                           std::string_view name, nlohmann::json& out);
 
 // Read, let `edit` change the object, write back. When the read fails (wrong password,
 // damaged file) nothing is written and the read error is returned.
