@@ -11,6 +11,19 @@ namespace {
 const Command kCommands[] = {
     {"envelope", "brenox-tool envelope COMMAND      print the enveloped frame of a text command (hex)",
      runEnvelope},
+    {"db",
+     "brenox-tool db show DATABASE.json        decrypt a database file and print its JSON\n"
+     "                                           (password: BRENOX_DB_PASSWORD, else the built-in one)\n"
+     "  brenox-tool db inspect FILE.dbc|FILE.ldf  print a summary of a bus database\n"
+     "  brenox-tool db convert FILE -o DIR        write the database file of a bus database",
+     runDb},
+    {"trace",
+     "brenox-tool trace convert IN OUT [--from FMT] [--to FMT]   convert a trace "
+     "(FMT: project, candump, asc; default from the extension .csv .log .asc)\n"
+     "  brenox-tool trace info FILE [--format FMT]             frames, identifiers, time span, "
+     "channels\n"
+     "  brenox-tool trace decode FILE --db DATABASE            decoded fields per frame",
+     runTrace},
 };
 
 int usageAll(FILE* out) {

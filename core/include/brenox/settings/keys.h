@@ -90,6 +90,9 @@ inline constexpr std::string_view kLinkCipherIv = "LINK_CIPHER_IV";
 inline constexpr std::string_view kApplGreeting = "APPL_GREETING";
 inline constexpr std::string_view kBoxGreeting = "BOX_GREETING";
 
+// Password of the encrypted database files; every reader and writer must use the same one.
+inline constexpr std::string_view kDatabasePassword = "DATABASE_PASSWORD";
+
 // Signal assignment slot families.
 inline constexpr std::string_view kSlotPlot = "SET_PLOT_ELEMENTS";
 inline constexpr std::string_view kSlotGauge = "GAUGE_ELEMENTS";
@@ -111,6 +114,8 @@ inline constexpr std::string_view kLinkCipherIv = "3,81,46,90,12,68,31,5,74,26,9
 // 15 and 18 upper-case characters; the simulator uses the same defaults.
 inline constexpr std::string_view kApplGreeting = "BRENOXHELLOBOXZ";
 inline constexpr std::string_view kBoxGreeting = "ZURAZAZURHELLOAPPL";
+// 39 letters, digits and "_".
+inline constexpr std::string_view kDatabasePassword = "Brx_Db7Kq2Vm9Lw4Tz8Hn3Pc6Rf1Gs5Yj0Xd_Ue";
 
 }  // namespace brenox::settings::defaults
 

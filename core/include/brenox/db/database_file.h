@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+
+namespace brenox::settings {
+class SettingsStore;
+}
+
+// The database file: one JSON object per bus database (CAN or LIN), written with a two-blank
+// indent and encrypted in the AES Crypt format (version 2) with the database password. It is
+// the only hand-over between a parse and the screens.
+//
+// Texts inside the JSON are UTF-8: a parser that reads DBC/LDF text as Latin-1 converts each
+// byte to its code point before putting it into the JSON.
+namespace brenox::db {
+
+// The database password: setting DATABASE_PASSWORD, else its built-in default.
+std::string databasePassword(const settings::SettingsStore& store);
+
+// Name of a database: the source's file name without directory and extension
+// ("images/demo_can.dbc" -> "demo_can").
+std::string databaseName(std::string_view sourcePath);
+
+// <folder>/<name>.json
+std::filesystem::path databaseFilePath(const std::filesystem::path& folder, std::string_view name);
+
+// Serialises `content` (two-blank indent), encrypts it and replaces `path` atomically: a
+// temporary file beside it is written, flushed and renamed over the old file, so a failed
+// write leaves the old database intact. Returns "" on success, else a message a user can act
+// on (nothing is written then). May be called from a worker thread.
+std::string writeDatabaseFile(const std::filesystem::path& path, const nlohmann::json& content,
+                              std::string_view password);
+
+// Reads, decrypts and parses `path` into `out`. Returns "" on success, else a message naming
+// the file and the cause (missing, unreadable, wrong password, damaged, truncated, not JSON);
+// `out` is left unchanged then. May be called from a worker thread.
+std::string readDatabaseFile(const std::filesystem::path& path, std::string_view password,
+                             nlohmann::json& out);
+
+// Read, let `edit` change the object, write back. When the read fails (wrong password,
+// damaged file) nothing is written and the read error is returned.
+std::string updateDatabaseFile(const std::filesystem::path& path, std::string_view password,
+                               const std::function<void(nlohmann::json&)>& edit);
+
+}  // namespace brenox::db

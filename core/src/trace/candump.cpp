@@ -1,0 +1,131 @@
+#include <cstdio>
+
+#include "brenox/trace/interchange.h"
+#include "text_scan.h"
+
+namespace brenox::trace {
+namespace {
+
+constexpr std::uint64_t kErrFlag = 0x20000000;
+constexpr std::uint8_t kFdFlagBrs = 0x01;
+constexpr std::uint8_t kFdFlagEsi = 0x02;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void appendHexByte(std::string& out, std::uint8_t b) {
+    out.push_back(kHexDigits[b >> 4]);
+    out.push_back(kHexDigits[b & 0x0F]);
+}
+
+// Reads one non-empty line into `f`; returns "" when done, "skip" for frames we cannot hold,
+// else the reason the line is malformed.
+std::string parseLine(std::string_view line, live::TraceFrame& f) {
+    std::string_view rest = line;
+    const std::string_view stamp = scan::nextToken(rest);
+    const std::string_view channel = scan::nextToken(rest);
+    const std::string_view frame = scan::nextToken(rest);
+    const std::string_view dir = scan::nextToken(rest);
+    if (frame.empty() || !scan::trim(rest).empty()) return "expected '(time) channel ID#DATA'";
+    if (stamp.size() < 3 || stamp.front() != '(' || stamp.back() != ')' ||
+        !scan::parseSecondsMicros(stamp.substr(1, stamp.size() - 2), f.timestampMicros))
+        return "time stamp '" + std::string(stamp) + "' is not (seconds.micro)";
+    const std::optional<int> ch = channelFromCandumpName(channel);
+    if (!ch) return "channel '" + std::string(channel) + "' is neither channel 0 nor 1";
+    if (*ch == 1) f.flags |= live::kFrameChannel1;
+    if (dir.empty() || dir == "R" || dir == "r") {
+        f.flags |= live::kFrameRx;
+    } else if (dir != "T" && dir != "t") {
+        return "direction '" + std::string(dir) + "' is neither R nor T";
+    }
+
+    const std::size_t hash = frame.find('#');
+    if (hash == std::string_view::npos) return "frame '" + std::string(frame) + "' has no '#'";
+    const std::string_view idText = frame.substr(0, hash);
+    std::uint64_t id = 0;
+    if (idText.empty() || idText.size() > 8 || !scan::parseHex(idText, 0xFFFFFFFFu, id))
+        return "identifier '" + std::string(idText) + "' is not hexadecimal";
+    if (idText.size() > 3 && (id & kErrFlag)) return "skip";
+    f.identifier = static_cast<std::uint32_t>(id & 0x1FFFFFFF);
+    if (idText.size() > 3) f.flags |= live::kFrameExtended;
+
+    std::string_view data = frame.substr(hash + 1);
+    std::size_t maxBytes = 8;
+    if (!data.empty() && data.front() == '#') {
+        const int fdFlags = data.size() >= 2 ? scan::hexValue(data[1]) : -1;
+        if (fdFlags < 0) return "CAN FD frame without its flags digit";
+        f.flags |= live::kFrameFd;
+        if (fdFlags & kFdFlagBrs) f.flags |= live::kFrameBrs;
+        if (fdFlags & kFdFlagEsi) f.flags |= live::kFrameEsi;
+        data.remove_prefix(2);
+        maxBytes = 64;
+    } else if (!data.empty() && (data.front() == 'R' || data.front() == 'r')) {
+        return "skip";
+    }
+    // A classic frame may carry its raw DLC after "_"; the bytes are what we keep.
+    if (maxBytes == 8) data = data.substr(0, data.find('_'));
+    if (data.size() % 2 != 0) return "data '" + std::string(data) + "' has an odd digit count";
+    if (data.size() / 2 > maxBytes) return "data longer than the frame can carry";
+    for (std::size_t i = 0; i < data.size(); i += 2) {
+        const int hi = scan::hexValue(data[i]);
+        const int lo = scan::hexValue(data[i + 1]);
+        if (hi < 0 || lo < 0) return "data '" + std::string(data) + "' is not hexadecimal";
+        f.data[i / 2] = static_cast<std::uint8_t>(hi << 4 | lo);
+    }
+    f.length = static_cast<std::uint8_t>(data.size() / 2);
+    return {};
+}
+
+}  // namespace
+
+ReadResult readCandump(std::string_view text, Trace& out, const Progress& progress) {
+    out = Trace{};
+    out.frames.reserve(static_cast<std::size_t>(text.size() / 40) + 1);
+    scan::LineCursor cursor(text);
+    std::string_view line;
+    while (cursor.next(line)) {
+        if ((cursor.number() & 0x3FFFF) == 0) progress.report(cursor.offset(), text.size());
+        if (scan::trim(line).empty()) continue;
+        live::TraceFrame f;
+        std::string err = parseLine(line, f);
+        if (err == "skip") {
+            ++out.skipped;
+            continue;
+        }
+        if (!err.empty()) {
+            out = Trace{};
+            return {false, cursor.number(), std::move(err)};
+        }
+        out.frames.push_back(f);
+    }
+    progress.report(text.size(), text.size());
+    return {};
+}
+
+std::string writeCandump(const Trace& trace) {
+    std::string out;
+    out.reserve(trace.frames.size() * 48);
+    char head[64];
+    for (const live::TraceFrame& f : trace.frames) {
+        const int n = std::snprintf(head, sizeof head, "(%llu.%06llu) ",
+                                    static_cast<unsigned long long>(f.timestampMicros / 1000000),
+                                    static_cast<unsigned long long>(f.timestampMicros % 1000000));
+        out.append(head, static_cast<std::size_t>(n));
+        out += candumpChannelName(f.channel());
+        out.push_back(' ');
+        const int m =
+            std::snprintf(head, sizeof head, f.extended() ? "%08X#" : "%03X#", f.identifier);
+        out.append(head, static_cast<std::size_t>(m));
+        if ((f.flags & live::kFrameFd) || f.length > 8) {
+            int fdFlags = 0;
+            if (f.flags & live::kFrameBrs) fdFlags |= kFdFlagBrs;
+            if (f.flags & live::kFrameEsi) fdFlags |= kFdFlagEsi;
+            out.push_back('#');
+            out.push_back(kHexDigits[fdFlags]);
+        }
+        for (std::uint8_t b : f.bytes()) appendHexByte(out, b);
+        if (!(f.flags & live::kFrameFromFile)) out += f.received() ? " R" : " T";
+        out.push_back('\n');
+    }
+    return out;
+}
+
+}  // namespace brenox::trace

@@ -1,0 +1,114 @@
+#pragma once
+
+// Strict number scanning shared by the trace readers. No locale, no allocation, no exceptions.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace brenox::trace::scan {
+
+inline int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Hexadecimal digits only, value <= max.
+inline bool parseHex(std::string_view s, std::uint64_t max, std::uint64_t& out) {
+    if (s.empty()) return false;
+    std::uint64_t v = 0;
+    for (char c : s) {
+        const int d = hexValue(c);
+        if (d < 0) return false;
+        v = (v << 4) | static_cast<unsigned>(d);
+        if (v > max) return false;
+    }
+    out = v;
+    return true;
+}
+
+// Decimal digits only, no overflow of 64 bits.
+inline bool parseDecimal(std::string_view s, std::uint64_t& out) {
+    if (s.empty() || s.size() > 20) return false;
+    std::uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        const std::uint64_t d = static_cast<unsigned>(c - '0');
+        if (v > (UINT64_MAX - d) / 10) return false;
+        v = v * 10 + d;
+    }
+    out = v;
+    return true;
+}
+
+// "seconds.fraction" (fraction optional) as microseconds; digits beyond the sixth are dropped.
+inline bool parseSecondsMicros(std::string_view s, std::uint64_t& out) {
+    const std::size_t dot = s.find('.');
+    std::uint64_t sec = 0;
+    if (!parseDecimal(s.substr(0, dot), sec) || sec > UINT64_MAX / 1'000'000) return false;
+    std::uint64_t micros = 0;
+    if (dot != std::string_view::npos) {
+        std::string_view frac = s.substr(dot + 1);
+        if (frac.empty()) return false;
+        int digits = 0;
+        for (char c : frac) {
+            if (c < '0' || c > '9') return false;
+            if (digits < 6) {
+                micros = micros * 10 + static_cast<unsigned>(c - '0');
+                ++digits;
+            }
+        }
+        for (; digits < 6; ++digits) micros *= 10;
+    }
+    if (sec * 1'000'000 > UINT64_MAX - micros) return false;
+    out = sec * 1'000'000 + micros;
+    return true;
+}
+
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+inline std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Next blank-separated token of `s` (advanced past it); empty at the end.
+inline std::string_view nextToken(std::string_view& s) {
+    std::size_t i = 0;
+    while (i < s.size() && isBlank(s[i])) ++i;
+    std::size_t j = i;
+    while (j < s.size() && !isBlank(s[j])) ++j;
+    std::string_view tok = s.substr(i, j - i);
+    s.remove_prefix(j);
+    return tok;
+}
+
+// Iterates the lines of a text (without their line feed and a trailing carriage return).
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view text) : text_(text) {}
+    bool next(std::string_view& line) {
+        if (pos_ >= text_.size()) return false;
+        const char* start = text_.data() + pos_;
+        const void* nl = std::char_traits<char>::find(start, text_.size() - pos_, '\n');
+        std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start)
+                             : text_.size() - pos_;
+        pos_ += len + 1;
+        ++number_;
+        if (len > 0 && start[len - 1] == '\r') --len;
+        line = std::string_view(start, len);
+        return true;
+    }
+    std::size_t number() const { return number_; }  // 1-based number of the last line
+    std::size_t offset() const { return pos_ < text_.size() ? pos_ : text_.size(); }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t number_ = 0;
+};
+
+}  // namespace brenox::trace::scan

@@ -1,0 +1,226 @@
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "brenox/trace/trace_file.h"
+#include "text_scan.h"
+
+namespace brenox::trace {
+namespace {
+
+constexpr std::size_t kMaxDataBytes = 64;
+
+struct IdEntry {
+    std::uint32_t id = 0;
+    std::int32_t messageIndex = -1;
+    std::uint32_t slot = 0;  // index into the previous-time-stamp table
+    bool canonical = true;   // the file text equals the upper-case form we write
+};
+
+bool isCanonicalText(std::string_view text, std::uint32_t id) {
+    std::string canon;
+    live::appendIdentifierHex(canon, id);
+    return text == canon;
+}
+
+// Splits at "/" into at most `want` fields; returns the number of fields of the whole line
+// (counting only up to want + 1, which is all the callers need). A plain loop: lines are short
+// and a library search per field costs more than the scan.
+std::size_t splitFields(std::string_view line, std::string_view* fields, std::size_t want,
+                        std::size_t& tailStart) {
+    std::size_t n = 0;
+    std::size_t start = 0;
+    const char* p = line.data();
+    const std::size_t size = line.size();
+    tailStart = size;
+    for (std::size_t i = 0; i <= size; ++i) {
+        if (i < size && p[i] != '/') continue;
+        if (n < want) fields[n] = std::string_view(p + start, i - start);
+        ++n;
+        if (n == 3) tailStart = i;
+        if (i == size || n > want) return n;
+        start = i + 1;
+    }
+    return n;
+}
+
+// memchr runs many bytes per step; a plain counting loop is not vectorised at our -O2.
+std::size_t countLines(std::string_view text) {
+    std::size_t n = 1;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        if (nl == nullptr) break;
+        p = static_cast<const char*>(nl) + 1;
+        ++n;
+    }
+    return n;
+}
+
+bool containsHeader(std::string_view text) {
+    return text.size() >= kHeaderCan.size() && text.find(kHeaderCan) != std::string_view::npos;
+}
+
+class Loader {
+public:
+    Loader(std::span<const std::string> hexIds, Trace& trace) : trace_(trace) {
+        modelIndex_.reserve(hexIds.size());
+        for (std::size_t i = 0; i < hexIds.size(); ++i)
+            modelIndex_.emplace(hexIds[i], static_cast<std::int32_t>(i));  // keeps the first
+    }
+
+    // Returns an empty string for a good line, else the reason it cannot be read.
+    // Returns an empty string for a good line (or a header line, which is removed), else the
+    // reason it cannot be read. A header line never parses, and in a line whose first three
+    // fields parse it can only sit after them, so the search runs on the rare paths only.
+    std::string line(std::string_view line) {
+        std::string_view f[8];
+        std::size_t tail = 0;
+        const std::size_t count = splitFields(line, f, trace_.isLin ? 8 : 3, tail);
+        if (count < 2) return {};
+        if (containsHeader(line.substr(tail))) return {};
+        const std::size_t before = trace_.frames.size();
+        std::string err = parse(f, count);
+        if (!err.empty() && containsHeader(line)) {
+            trace_.frames.resize(before);
+            return {};
+        }
+        return err;
+    }
+
+private:
+    std::string parse(const std::string_view* f, std::size_t count) {
+        if (count == 2) return "no data field";
+
+        std::uint64_t ts = 0;
+        if (!scan::parseDecimal(f[1], ts) || ts > static_cast<std::uint64_t>(INT64_MAX))
+            return "time stamp '" + std::string(f[1]) + "' is not a number";
+
+        const IdEntry* id = identifier(f[0]);
+        if (id == nullptr) return "identifier '" + std::string(f[0]) + "' is not a number";
+
+        live::TraceFrame& fr = trace_.frames.emplace_back();
+        fr.timestampMicros = ts;
+        fr.identifier = id->id;
+        fr.messageIndex = id->messageIndex;
+        fr.flags = live::kFrameFromFile;
+        if (std::string err = data(scan::trim(f[2]), fr); !err.empty()) {
+            trace_.frames.pop_back();
+            return err;
+        }
+        std::int64_t& prev = previous_[id->slot];
+        fr.deltaMicros =
+            prev < 0 ? static_cast<std::int64_t>(ts) : static_cast<std::int64_t>(ts) - prev;
+        prev = static_cast<std::int64_t>(ts);
+        if (!id->canonical)
+            trace_.verbatimIds.emplace_back(trace_.frames.size() - 1, std::string(f[0]));
+        if (trace_.isLin) {
+            live::LinTexts& t = trace_.linTexts.emplace_back();
+            if (count >= 8) {
+                t[0] = f[4];
+                t[1] = f[7];
+                t[2] = f[5];
+                t[3] = f[6];
+                t[4] = f[3];
+            }
+        }
+        return {};
+    }
+
+    const IdEntry* identifier(std::string_view text) {
+        std::uint64_t v = 0;
+        if (!scan::parseHex(text, 0xFFFFFFFFu, v)) return nullptr;
+        // Most traces use a few hundred identifiers: a direct-mapped cache in front of the map.
+        CacheSlot& slot = cache_[v & (kCacheSize - 1)];
+        if (slot.entry != nullptr && slot.text == text) return slot.entry;
+        if (auto it = ids_.find(text); it != ids_.end()) {
+            slot = {text, &it->second};
+            return &it->second;
+        }
+        IdEntry e;
+        e.id = static_cast<std::uint32_t>(v);
+        e.canonical = isCanonicalText(text, e.id);
+        if (auto m = modelIndex_.find(text); m != modelIndex_.end()) e.messageIndex = m->second;
+        auto [slotIt, fresh] = slotOf_.emplace(e.id, static_cast<std::uint32_t>(previous_.size()));
+        if (fresh) previous_.push_back(-1);
+        e.slot = slotIt->second;
+        const IdEntry* entry = &ids_.emplace(text, e).first->second;
+        slot = {text, entry};
+        return entry;
+    }
+
+    static std::string data(std::string_view text, live::TraceFrame& fr) {
+        if (text.empty()) {
+            std::memcpy(fr.data.data(), "NOANSWER", 8);
+            fr.length = 8;
+            return {};
+        }
+        // One pass over the characters: a search per byte would cost more than the bytes.
+        std::size_t n = 0;
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while (p < end) {
+            if (*p == ' ') {
+                ++p;
+                continue;
+            }
+            const char* partStart = p;
+            unsigned value = 0;
+            bool good = true;
+            for (; p < end && *p != ' '; ++p) {
+                const int d = scan::hexValue(*p);
+                if (d < 0 || value > 0x0F) good = false;
+                value = (value << 4 | static_cast<unsigned>(d)) & 0xFFF;
+            }
+            if (!good)
+                return "data byte '" + std::string(partStart, p) + "' is not a hexadecimal byte";
+            if (n == kMaxDataBytes) return "more than 64 data bytes";
+            fr.data[n++] = static_cast<std::uint8_t>(value);
+        }
+        fr.length = static_cast<std::uint8_t>(n);
+        return {};
+    }
+
+    static constexpr std::size_t kCacheSize = 1024;
+    struct CacheSlot {
+        std::string_view text;
+        const IdEntry* entry = nullptr;
+    };
+
+    Trace& trace_;
+    std::vector<CacheSlot> cache_ = std::vector<CacheSlot>(kCacheSize);
+    std::unordered_map<std::string_view, std::int32_t> modelIndex_;
+    std::unordered_map<std::string_view, IdEntry> ids_;  // keys point into the loaded text
+    std::unordered_map<std::uint32_t, std::uint32_t> slotOf_;
+    std::vector<std::int64_t> previous_;
+};
+
+}  // namespace
+
+LoadResult isolateLoadData(std::string_view text, std::span<const std::string> hexIds,
+                           const Progress& progress) {
+    LoadResult result;
+    Trace& trace = result.trace;
+    const std::string_view first = text.substr(0, text.find('\n'));
+    trace.isLin = first.find(kHeaderLinTail) != std::string_view::npos;
+    trace.frames.reserve(countLines(text));
+
+    Loader loader(hexIds, trace);
+    scan::LineCursor cursor(text);
+    std::string_view line;
+    while (cursor.next(line)) {
+        if ((cursor.number() & 0x3FFFF) == 0) progress.report(cursor.offset(), text.size());
+        if (std::string err = loader.line(line); !err.empty()) {
+            result.status = LoadStatus::corrupted;
+            result.detail = {false, cursor.number(), std::move(err)};
+            result.trace = Trace{};
+            return result;
+        }
+    }
+    progress.report(text.size(), text.size());
+    result.status = trace.frames.empty() ? LoadStatus::empty : LoadStatus::ok;
+    return result;
+}
+
+}  // namespace brenox::trace

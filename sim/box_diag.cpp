@@ -1,0 +1,146 @@
+#include <nlohmann/json.hpp>
+
+#include "box.h"
+#include "brenox/link/record.h"
+#include "command.h"
+#include "hex_text.h"
+#include "isotp_frames.h"
+
+namespace brenox::sim {
+namespace {
+
+constexpr std::array<std::size_t, 8> kPayloadSizes = {8, 12, 16, 20, 24, 32, 48, 64};
+constexpr std::uint32_t kOtaBlock = 20000;
+constexpr std::uint64_t kFrameGapUs = 250;
+
+BusFrame frameOf(std::uint32_t id, int channel, const std::vector<std::uint8_t>& bytes,
+                 bool received, bool lin) {
+    BusFrame f;
+    f.id = id;
+    f.channel = channel;
+    f.length = bytes.size();
+    f.received = received;
+    if (lin) f.linPid = static_cast<int>(id);
+    std::copy(bytes.begin(), bytes.end(), f.data.begin());
+    return f;
+}
+
+}  // namespace
+
+std::size_t Box::isoTpFrameSize(int channel) const {
+    if (channel == 1 && settings_.canFdOn) return kPayloadSizes[settings_.isoTpPayload % 8];
+    return 8;
+}
+
+bool Box::isDiagRequest(int channel, std::uint32_t id, bool lin) const {
+    if (lin) return id == 0x3C;
+    return id == settings_.isoTp[channel == 1 ? 2 : 0];
+}
+
+void Box::runDiagnostic(int channel, bool lin, std::span<const std::uint8_t> request,
+                        const Bytes& answer, std::uint64_t t) {
+    std::uint32_t reqId = lin ? 0x3C : settings_.isoTp[channel == 1 ? 2 : 0];
+    std::uint32_t resId = lin ? 0x3D : settings_.isoTp[channel == 1 ? 3 : 1];
+    if (lin) channel = 0;
+    std::size_t size = isoTpFrameSize(channel);
+    const std::vector<std::uint8_t> flowControl = {0x30, 0x00, 0x00, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+
+    // One segmented message; the other side's flow control follows the first frame on CAN.
+    auto send = [&](std::span<const std::uint8_t> payload, std::uint32_t id, std::uint32_t fcId,
+                    bool received) {
+        auto frames = lin ? segmentLin(payload, nad_) : segmentCan(payload, size);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            emitFrame(frameOf(id, channel, frames[i], received, lin), t);
+            t += kFrameGapUs;
+            if (i == 0 && frames.size() > 1 && !lin) {
+                emitFrame(frameOf(fcId, channel, flowControl, !received, lin), t);
+                t += kFrameGapUs;
+            }
+        }
+    };
+    send(request, reqId, resId, false);
+    if (entry_) (*entry_)["answer"] = toHex(answer);
+    if (!answer.empty()) send(answer, resId, reqId, true);
+}
+
+void Box::onCoding(bool write, const std::string& params, std::uint64_t t) {
+    nlohmann::json& e = *entry_;
+    std::string error;
+    auto r = parseCodingRequest(params, error);
+    if (!r) {
+        e["error"] = error;
+        return;
+    }
+    if (r->request.size() > r->count) r->request.resize(r->count);
+    e["action"] = r->action;
+    e["count"] = r->count;
+    e["id"] = hexNumber(r->id, 8);
+    e["request"] = toHex(r->request);
+    bool lin = r->id == 0x3C;
+    int channel =
+        (!lin && r->id == settings_.isoTp[2] && r->id != settings_.isoTp[0]) ? 1 : channel_;
+    if (listenOnly_) {
+        e["error"] = "listen-only mode";
+        return;
+    }
+    Bytes answer = write ? ecu_.writeAll(r->request) : ecu_.readAll(r->request);
+    runDiagnostic(channel, lin, r->request, answer, t);
+}
+
+void Box::onStartOta(std::span<const std::uint8_t> payload, std::uint64_t t) {
+    nlohmann::json& e = *entry_;
+    if (payload.size() < 13) {
+        e["error"] = "image length missing";
+        return;
+    }
+    otaTotal_ = link::loadLe32(payload.data() + 9);
+    otaActive_ = true;
+    otaReceived_ = 0;
+    otaSum_ = 0;
+    e["image_length"] = otaTotal_;
+    e.erase("params");
+    std::uint8_t start[5] = {0};
+    link::storeLe32(start + 1, otaTotal_);
+    sendStatus(link::kStatusFlashProgress, start, t);
+    onFirmwareSlice({}, t);
+}
+
+void Box::onFirmwareSlice(std::span<const std::uint8_t> slice, std::uint64_t t) {
+    otaReceived_ += slice.size();
+    for (auto b : slice) otaSum_ += b;
+    if (!slice.empty()) {
+        nlohmann::json& e = *entry_;
+        e["length"] = slice.size();
+        e["received"] = otaReceived_;
+        e["total"] = otaTotal_;
+        std::uint8_t progress[5 + 17] = {2};
+        link::storeLe32(progress + 1, static_cast<std::uint32_t>(otaReceived_));
+        const char text[] = "Writing firmware";
+        std::copy(std::begin(text), std::end(text), progress + 5);
+        sendStatus(link::kStatusFlashProgress, progress, t);
+    }
+    if (otaReceived_ < otaTotal_) {
+        std::uint8_t ask[8];
+        link::storeLe32(ask, static_cast<std::uint32_t>(otaReceived_));
+        link::storeLe32(ask + 4, static_cast<std::uint32_t>(
+                                     std::min<std::uint64_t>(kOtaBlock, otaTotal_ - otaReceived_)));
+        sendStatus(link::kStatusFlashNextBlock, ask, t);
+        return;
+    }
+    std::uint8_t sum[8];
+    link::storeLe64(sum, static_cast<std::uint64_t>(otaSum_));
+    sendStatus(link::kStatusFlashChecksum, sum, t);
+    if (entry_) (*entry_)["checksum"] = otaSum_;
+}
+
+void Box::onFlashOk(std::uint64_t t) {
+    if (!otaActive_ || otaReceived_ < otaTotal_) {
+        (*entry_)["error"] = "no finished image to confirm";
+        return;
+    }
+    otaActive_ = false;
+    std::uint8_t done[1] = {4};
+    sendStatus(link::kStatusFlashProgress, done, t);
+}
+
+}  // namespace brenox::sim

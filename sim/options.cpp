@@ -1,0 +1,191 @@
+#include "options.h"
+
+#include <charconv>
+#include <random>
+
+#include "brenox/settings/keys.h"
+#include "hex_text.h"
+
+namespace brenox::sim {
+namespace {
+
+bool toU64(const std::string& s, std::uint64_t& v) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return !s.empty() && ec == std::errc() && end == s.data() + s.size();
+}
+
+}  // namespace
+
+const char* usageText() {
+    return "usage: zurazazur-sim [options]\n"
+           "  --address A        TCP listen address (127.0.0.1)\n"
+           "  --port N           TCP port (10000; 0 picks a free one)\n"
+           "  --no-tcp           no TCP listener\n"
+           "  --pty              open a pseudo-terminal and print its device path\n"
+           "  --baud N           accepted and ignored (serial bit rate)\n"
+           "  --log FILE         one JSON line per decoded command\n"
+           "  --rate N|max       synthetic received traffic, records per second\n"
+           "  --ids A,B,...      identifiers of the synthetic traffic (hexadecimal)\n"
+           "  --fd               CAN FD lengths on channel 1\n"
+           "  --variant can|lin  bus variant reported at start\n"
+           "  --appl-greeting T  --box-greeting T  --key K  --iv a,b,...\n"
+           "  --fw-version V --hw-version V --mode N --mac AA:BB:.. --storage N --vin V\n"
+           "  --coding-size N    bytes of the coding memory (50)\n"
+           "faults:\n"
+           "  --chunks N         write the stream in random pieces of 1..N bytes\n"
+           "  --junk N           junk bytes after every N-th record\n"
+           "  --drop-after N     drop the link after N records\n"
+           "  --bus-state MS     a bus state report every MS milliseconds\n"
+           "  --restart-after N  ask the application to restart after N bus records\n"
+           "  --repeat-config    send the configuration request twice\n"
+           "  --seed N           seed of the random faults\n";
+}
+
+bool parseOptions(const std::vector<std::string>& args, SimOptions& o, std::string& error) {
+    o.box.applGreeting = std::string(settings::defaults::kApplGreeting);
+    o.box.boxGreeting = std::string(settings::defaults::kBoxGreeting);
+    o.server.shaper.seed = std::random_device{}();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        auto number = [&](std::uint64_t& n) {
+            std::string v;
+            if (!value(v)) return false;
+            if (!toU64(v, n)) {
+                error = a + ": not a number: " + v;
+                return false;
+            }
+            return true;
+        };
+        std::string v;
+        std::uint64_t n = 0;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--address") {
+            if (!value(o.server.address)) return false;
+        } else if (a == "--port") {
+            if (!number(n) || n > 65535) return error.empty() ? (error = "bad port", false) : false;
+            o.server.port = static_cast<int>(n);
+        } else if (a == "--no-tcp") {
+            o.server.tcp = false;
+        } else if (a == "--pty") {
+            o.server.pty = true;
+        } else if (a == "--baud") {
+            if (!value(v)) return false;
+        } else if (a == "--log") {
+            if (!value(o.server.logPath)) return false;
+        } else if (a == "--rate") {
+            if (!value(v)) return false;
+            if (v == "max") {
+                o.box.syntheticRate = 0;
+            } else if (toU64(v, n) && n > 0) {
+                o.box.syntheticRate = static_cast<double>(n);
+            } else {
+                error = "--rate: a positive number or max";
+                return false;
+            }
+        } else if (a == "--ids") {
+            if (!value(v)) return false;
+            o.box.syntheticIds.clear();
+            std::size_t start = 0;
+            while (start <= v.size()) {
+                std::size_t comma = v.find(',', start);
+                if (comma == std::string::npos) comma = v.size();
+                std::string item = v.substr(start, comma - start);
+                if (item.starts_with("0x") || item.starts_with("0X")) item = item.substr(2);
+                auto id = parseHexNumber(item);
+                if (!id || *id > 0x1FFFFFFF) {
+                    error = "--ids: bad identifier " + item;
+                    return false;
+                }
+                o.box.syntheticIds.push_back(static_cast<std::uint32_t>(*id));
+                start = comma + 1;
+            }
+            if (o.box.syntheticRate < 0) o.box.syntheticRate = 1000;
+        } else if (a == "--fd") {
+            o.box.fdLengths = true;
+        } else if (a == "--variant") {
+            if (!value(v) || (v != "can" && v != "lin"))
+                return error.empty() ? (error = "--variant: can or lin", false) : false;
+            o.box.settings.variant = v == "lin" ? 1 : 0;
+        } else if (a == "--appl-greeting") {
+            if (!value(o.box.applGreeting)) return false;
+        } else if (a == "--box-greeting") {
+            if (!value(o.box.boxGreeting)) return false;
+        } else if (a == "--key") {
+            if (!value(v)) return false;
+            if (!link::CipherConfig::parseKey(v, o.box.cipher.key)) {
+                error = "--key: 16 characters";
+                return false;
+            }
+        } else if (a == "--iv") {
+            if (!value(v)) return false;
+            if (!link::CipherConfig::parseIv(v, o.box.cipher.iv)) {
+                error = "--iv: 16 byte values separated by ,";
+                return false;
+            }
+        } else if (a == "--fw-version") {
+            if (!value(o.box.firmwareVersion)) return false;
+        } else if (a == "--hw-version") {
+            if (!value(o.box.hardwareVersion)) return false;
+        } else if (a == "--vin") {
+            if (!value(o.box.vin)) return false;
+        } else if (a == "--mode" || a == "--storage") {
+            if (!number(n) || n > 255)
+                return error.empty() ? (error = a + ": 0..255", false) : false;
+            (a == "--mode" ? o.box.mode : o.box.freeStorage) = static_cast<std::uint8_t>(n);
+        } else if (a == "--mac") {
+            if (!value(v)) return false;
+            std::string digits;
+            for (char c : v)
+                if (c != ':') digits.push_back(c);
+            auto bytes = parseHexBytes(digits);
+            if (!bytes || bytes->size() != 6 || digits.size() != 12) {
+                error = "--mac: six hexadecimal bytes";
+                return false;
+            }
+            std::copy(bytes->begin(), bytes->end(), o.box.mac.begin());
+        } else if (a == "--coding-size") {
+            if (!number(n) || n == 0 || n > 4000)
+                return error.empty() ? (error = "--coding-size: 1..4000", false) : false;
+            o.box.codingSize = n;
+        } else if (a == "--chunks") {
+            if (!number(n)) return false;
+            o.server.shaper.maxChunk = n;
+        } else if (a == "--junk") {
+            if (!number(n)) return false;
+            o.server.shaper.junkEvery = static_cast<std::uint32_t>(n);
+        } else if (a == "--drop-after") {
+            if (!number(n)) return false;
+            o.server.shaper.dropAfter = n;
+        } else if (a == "--bus-state") {
+            if (!number(n)) return false;
+            o.box.busStateEveryMs = static_cast<std::uint32_t>(n);
+        } else if (a == "--restart-after") {
+            if (!number(n)) return false;
+            o.box.restartAfterRecords = n;
+        } else if (a == "--repeat-config") {
+            o.box.repeatConfigRequest = true;
+        } else if (a == "--seed") {
+            if (!number(n)) return false;
+            o.server.shaper.seed = n;
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    if (!o.server.tcp && !o.server.pty) {
+        error = "neither TCP nor a pseudo-terminal";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace brenox::sim

@@ -1,0 +1,137 @@
+#include "traffic.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "brenox/link/record.h"
+
+namespace brenox::sim {
+namespace {
+
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+constexpr std::array<std::size_t, 8> kFdLengths = {8, 12, 16, 20, 24, 32, 48, 64};
+
+}  // namespace
+
+void animate(std::array<std::uint8_t, 64>& d, std::size_t length, std::uint32_t tick) {
+    auto at = [&](std::size_t i, std::uint32_t v) {
+        if (i < length) d[i] = static_cast<std::uint8_t>(v);
+    };
+    at(0, tick);
+    at(1, tick * 5);
+    at(2, ((tick / 4) & 1 ? 0x01 : 0) | ((tick / 10) & 1 ? 0x80 : 0));
+    std::uint32_t swing = tick % 100;
+    at(3, (swing < 50 ? swing : 100 - swing) * 5);
+    for (std::size_t i = 4; i < length; ++i) at(i, (tick >> (i % 8)) + i * 0x11);
+}
+
+std::size_t PeriodicSet::run(std::uint64_t now, std::size_t budget, const FrameSink& sink) {
+    std::size_t n = 0;
+    for (auto& [key, p] : frames_) {
+        while (p.nextUs <= now && n < budget) {
+            if (p.animated) animate(p.frame.data, p.frame.length, p.tick++);
+            sink(p.frame, p.nextUs);
+            ++n;
+            p.nextUs += p.periodUs;
+            // A reader that fell far behind does not get a burst of stale frames.
+            if (p.nextUs + 10 * p.periodUs < now) p.nextUs = now + p.periodUs;
+        }
+    }
+    return n;
+}
+
+std::uint64_t PeriodicSet::nextDue() const {
+    std::uint64_t t = kNever;
+    for (auto& [key, p] : frames_) t = std::min(t, p.nextUs);
+    return t;
+}
+
+void SyntheticGenerator::configure(std::vector<std::uint32_t> ids, double rate) {
+    ids_ = std::move(ids);
+    rate_ = rate;
+}
+
+void SyntheticGenerator::start(std::uint64_t now) {
+    running_ = true;
+    startUs_ = now;
+    emitted_ = 0;
+}
+
+std::size_t SyntheticGenerator::run(std::uint64_t now, std::size_t budget, int channel,
+                                    bool fdLengths, const FrameSink& sink) {
+    if (!running()) return 0;
+    std::uint64_t want = budget;
+    if (!unpaced()) {
+        auto due = static_cast<std::uint64_t>(static_cast<double>(now - startUs_) * rate_ / 1e6);
+        want = due > emitted_ ? std::min<std::uint64_t>(due - emitted_, budget) : 0;
+        // Stay on the clock rather than bursting to catch up after a stall of the reader.
+        if (due > emitted_ + 4 * budget) emitted_ = due - budget;
+    }
+    BusFrame f;
+    f.channel = channel;
+    f.received = true;
+    for (std::uint64_t i = 0; i < want; ++i) {
+        f.id = ids_[tick_ % ids_.size()];
+        f.length = (fdLengths && channel == 1) ? kFdLengths[(tick_ / ids_.size()) % 8] : 8;
+        animate(f.data, f.length, tick_ / static_cast<std::uint32_t>(ids_.size()));
+        sink(f, now);
+        ++tick_;
+    }
+    emitted_ += want;
+    return static_cast<std::size_t>(want);
+}
+
+std::uint64_t SyntheticGenerator::nextDue() const {
+    if (!running()) return kNever;
+    if (unpaced()) return 0;
+    return startUs_ + static_cast<std::uint64_t>(static_cast<double>(emitted_ + 1) * 1e6 / rate_);
+}
+
+void LinScheduler::start(const LinConfig& config, std::size_t table, std::uint64_t now) {
+    config_ = config;
+    auto entries = config_.tableEntries(table);
+    entries_.assign(entries.begin(), entries.end());
+    table_ = table;
+    next_ = 0;
+    nextUs_ = now;
+}
+
+std::size_t LinScheduler::run(std::uint64_t now, std::size_t budget, const FrameSink& sink) {
+    std::size_t n = 0;
+    while (running() && nextUs_ <= now && n < budget) {
+        const LinScheduleEntry& e = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        std::uint64_t at = nextUs_;
+        nextUs_ += static_cast<std::uint64_t>(std::clamp(e.delayMs, 1, 10000)) * 1000;
+        if (nextUs_ + 100000 < now) nextUs_ = now;
+        auto id = config_.frameId(e.frameIndex);
+        if (e.frameIndex == 0xFF || !id || e.frameIndex >= config_.frames.size()) continue;
+        const LinFrameDesc& d = config_.frames[e.frameIndex];
+        if (d.frameType == 1 || d.frameType == 16) continue;  // event-triggered, sporadic
+        BusFrame f;
+        f.id = *id;
+        f.linPid = *id;
+        f.length = std::clamp<std::size_t>(d.length, 1, 8);
+        if (*id == 0x3C) {
+            std::copy(e.data.begin(), e.data.end(), f.data.begin());
+            f.received = false;
+        } else if (*id == 0x3D) {
+            std::copy(link::kNoAnswer.begin(), link::kNoAnswer.end(), f.data.begin());
+            f.length = 8;
+        } else {
+            std::size_t off = d.dataOffset;
+            for (std::size_t i = 0; i < f.length && off + i < config_.initData.size(); ++i)
+                f.data[i] = config_.initData[off + i];
+            f.received = d.responseMode != 1;
+            if (f.received) animate(f.data, f.length, tick_);
+        }
+        ++tick_;
+        sink(f, at);
+        ++n;
+    }
+    return n;
+}
+
+std::uint64_t LinScheduler::nextDue() const { return running() ? nextUs_ : kNever; }
+
+}  // namespace brenox::sim

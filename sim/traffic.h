@@ -1,0 +1,101 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "config_block.h"
+
+namespace brenox::sim {
+
+// One bus frame the box is about to report.
+struct BusFrame {
+    std::uint32_t id = 0;
+    int channel = 0;
+    std::size_t length = 8;
+    std::array<std::uint8_t, 64> data{};
+    bool received = true;
+    // LIN: frame identifier for the checksum, or -1 for a CAN frame.
+    int linPid = -1;
+};
+using FrameSink = std::function<void(const BusFrame&, std::uint64_t timeUs)>;
+
+// Makes payload bytes move over time so that views have something to show: byte 0 counts,
+// byte 1 ramps, byte 2 toggles flag bits, byte 3 swings up and down, the rest follow slower.
+void animate(std::array<std::uint8_t, 64>& data, std::size_t length, std::uint32_t tick);
+
+struct PeriodicFrame {
+    BusFrame frame;
+    std::uint64_t periodUs = 100000;
+    std::uint64_t nextUs = 0;
+    bool animated = false;
+    std::uint32_t tick = 0;
+};
+
+// Frames repeated with a fixed period. Keys keep transmit requests of the application apart from
+// the traffic derived from the configuration block.
+class PeriodicSet {
+public:
+    using Key = std::pair<int, std::uint32_t>;  // channel, identifier
+    void set(Key key, PeriodicFrame frame) { frames_[key] = frame; }
+    bool erase(Key key) { return frames_.erase(key) > 0; }
+    void clear() { frames_.clear(); }
+    std::size_t size() const { return frames_.size(); }
+    // Emits every frame due at `now` (at most `budget` in total); returns how many.
+    std::size_t run(std::uint64_t now, std::size_t budget, const FrameSink& sink);
+    std::uint64_t nextDue() const;
+
+private:
+    std::map<Key, PeriodicFrame> frames_;
+};
+
+// A steady stream of animated frames over a list of identifiers at a fixed rate (records per
+// second) or as fast as the reader takes them (rate 0). On channel 1 with CAN FD lengths the frame
+// length walks through the CAN FD sizes.
+class SyntheticGenerator {
+public:
+    void configure(std::vector<std::uint32_t> ids, double rate);
+    void start(std::uint64_t now);
+    void stop() { running_ = false; }
+    bool running() const { return running_ && !ids_.empty(); }
+    bool unpaced() const { return rate_ <= 0; }
+    std::size_t run(std::uint64_t now, std::size_t budget, int channel, bool fdLengths,
+                    const FrameSink& sink);
+    std::uint64_t nextDue() const;
+
+private:
+    std::vector<std::uint32_t> ids_;
+    double rate_ = 0;
+    bool running_ = false;
+    std::uint64_t startUs_ = 0;
+    std::uint64_t emitted_ = 0;
+    std::uint32_t tick_ = 0;
+};
+
+// Runs one schedule table of a LIN configuration block: each entry's frame after its delay.
+// Frames published by a simulated node (response mode 1) and master requests are transmissions;
+// the others are answers of the bus and are reported as received with moving data. A slave
+// response with nothing to answer carries the no-answer marker.
+class LinScheduler {
+public:
+    void start(const LinConfig& config, std::size_t table, std::uint64_t now);
+    void stop() { entries_.clear(); }
+    bool running() const { return !entries_.empty(); }
+    std::size_t table() const { return table_; }
+    std::size_t run(std::uint64_t now, std::size_t budget, const FrameSink& sink);
+    std::uint64_t nextDue() const;
+
+private:
+    LinConfig config_;
+    std::vector<LinScheduleEntry> entries_;
+    std::size_t table_ = 0;
+    std::size_t next_ = 0;
+    std::uint64_t nextUs_ = 0;
+    std::uint32_t tick_ = 0;
+};
+
+}  // namespace brenox::sim

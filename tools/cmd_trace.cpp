@@ -1,0 +1,180 @@
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "brenox/trace/interchange.h"
+#include "brenox/util/atomic_file.h"
+#include "commands.h"
+
+namespace brenox::tool {
+namespace {
+
+using trace::TraceFormat;
+
+constexpr std::size_t kProgressFrom = 8u << 20;  // bytes; smaller files finish before it matters
+
+void printProgress(std::size_t done, std::size_t total, void* user) {
+    const char* what = static_cast<const char*>(user);
+    std::fprintf(stderr, "\r%s: %3zu%%", what, total ? done * 100 / total : 100);
+    if (done >= total) std::fputc('\n', stderr);
+}
+
+std::optional<TraceFormat> pickFormat(const char* option, const std::filesystem::path& path) {
+    if (option != nullptr) {
+        auto f = trace::formatFromName(option);
+        if (!f) std::fprintf(stderr, "brenox-tool trace: unknown format '%s'\n", option);
+        return f;
+    }
+    auto f = trace::formatFromExtension(path);
+    if (!f)
+        std::fprintf(stderr,
+                     "brenox-tool trace: cannot tell the format of %s from its extension; use "
+                     "--format project|candump|asc\n",
+                     path.c_str());
+    return f;
+}
+
+// Reads and parses; prints the reason and returns false on any failure.
+bool load(const std::filesystem::path& path, TraceFormat format, trace::Trace& out) {
+    std::string text;
+    if (!util::readWholeFile(path, text)) {
+        std::fprintf(stderr, "brenox-tool trace: cannot read %s\n", path.c_str());
+        return false;
+    }
+    trace::Progress progress;
+    if (text.size() >= kProgressFrom) {
+        progress.fn = printProgress;
+        progress.user = const_cast<char*>("reading");
+    }
+    const trace::ReadResult r = trace::readTrace(format, text, out, progress);
+    if (!r.ok) {
+        std::fprintf(stderr, "brenox-tool trace: %s: line %zu: %s\n", path.c_str(), r.line,
+                     r.message.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Picks "--name VALUE" out of the arguments; the rest stay in order in `positional`.
+struct Args {
+    std::map<std::string, const char*> options;
+    std::vector<const char*> positional;
+    bool ok = true;
+};
+
+Args parseArgs(int argc, char** argv) {
+    Args a;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--", 2) == 0) {
+            if (i + 1 >= argc) {
+                a.ok = false;
+                break;
+            }
+            a.options[argv[i] + 2] = argv[i + 1];
+            ++i;
+        } else {
+            a.positional.push_back(argv[i]);
+        }
+    }
+    return a;
+}
+
+const char* option(const Args& a, const char* name) {
+    auto it = a.options.find(name);
+    return it == a.options.end() ? nullptr : it->second;
+}
+
+int convert(const Args& a) {
+    if (a.positional.size() != 2) return usageError("trace");
+    const std::filesystem::path in = a.positional[0];
+    const std::filesystem::path out = a.positional[1];
+    const auto from = pickFormat(option(a, "from"), in);
+    const char* to = option(a, "to") ? option(a, "to") : option(a, "format");
+    const auto toFormat = pickFormat(to, out);
+    if (!from || !toFormat) return 2;
+    trace::Trace t;
+    if (!load(in, *from, t)) return 1;
+    if (t.skipped > 0)
+        std::fprintf(stderr, "brenox-tool trace: %zu remote or error frames left out\n", t.skipped);
+    if (t.frames.size() * 48 >= kProgressFrom) std::fprintf(stderr, "writing %s\n", out.c_str());
+    const std::string err = util::writeFileAtomically(out, trace::writeTrace(*toFormat, t));
+    if (!err.empty()) {
+        std::fprintf(stderr, "brenox-tool trace: %s\n", err.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "%zu frames written to %s (%s)\n", t.frames.size(), out.c_str(),
+                 std::string(trace::formatName(*toFormat)).c_str());
+    return 0;
+}
+
+void printSeconds(std::uint64_t micros) {
+    std::printf("%llu.%06llu", static_cast<unsigned long long>(micros / 1000000),
+                static_cast<unsigned long long>(micros % 1000000));
+}
+
+int info(const Args& a) {
+    if (a.positional.size() != 1) return usageError("trace");
+    const std::filesystem::path in = a.positional[0];
+    const auto format = pickFormat(option(a, "format"), in);
+    if (!format) return 2;
+    trace::Trace t;
+    if (!load(in, *format, t)) return 1;
+
+    std::map<std::uint32_t, std::size_t> ids;
+    std::size_t perChannel[2] = {0, 0};
+    std::uint64_t first = UINT64_MAX;
+    std::uint64_t last = 0;
+    for (const live::TraceFrame& f : t.frames) {
+        ++ids[f.identifier];
+        ++perChannel[f.channel()];
+        first = std::min(first, f.timestampMicros);
+        last = std::max(last, f.timestampMicros);
+    }
+    std::printf("format: %s%s\n", std::string(trace::formatName(*format)).c_str(),
+                *format == TraceFormat::project ? (t.isLin ? " (LIN)" : " (CAN)") : "");
+    std::printf("frames: %zu\n", t.frames.size());
+    if (t.skipped) std::printf("skipped: %zu remote or error frames\n", t.skipped);
+    if (t.frames.empty()) return 0;
+    std::printf("time span: ");
+    printSeconds(first);
+    std::printf(" .. ");
+    printSeconds(last);
+    std::printf(" s (");
+    printSeconds(last - first);
+    std::printf(" s)\n");
+    if (*format == TraceFormat::project) {
+        std::printf("channels: not recorded in this format\n");
+    } else {
+        std::printf("channels: 0: %zu, 1: %zu\n", perChannel[0], perChannel[1]);
+    }
+    std::printf("identifiers: %zu\n", ids.size());
+    for (const auto& [id, count] : ids) std::printf("  0x%X: %zu\n", id, count);
+    return 0;
+}
+
+int decode(const Args& a) {
+    if (a.positional.size() != 1 || option(a, "db") == nullptr) return usageError("trace");
+    std::fprintf(stderr,
+                 "brenox-tool trace decode: needs a database view model, which this build does "
+                 "not have yet; use 'brenox-tool trace convert' or 'trace info' for raw frames\n");
+    return 2;
+}
+
+}  // namespace
+
+int runTrace(int argc, char** argv) {
+    if (argc < 1) return usageError("trace");
+    const std::string_view sub = argv[0];
+    const Args a = parseArgs(argc - 1, argv + 1);
+    if (!a.ok) return usageError("trace");
+    if (sub == "convert") return convert(a);
+    if (sub == "info") return info(a);
+    if (sub == "decode") return decode(a);
+    return usageError("trace");
+}
+
+}  // namespace brenox::tool
