@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "brenox/shell/selected_database.h"
 #include "brenox/util/console.h"
 #include "shell/file_browser.h"
 
@@ -25,7 +26,8 @@ void AppServices::fillDefaults() {
             util::consoleLine("settings file: export not available in this build");
         };
     if (!clearDiagnosticTables) clearDiagnosticTables = [] {};
-    if (!selectedDatabase) selectedDatabase = [] { return std::optional<link::DatabaseConfig>(); };
+    if (!selectedDatabase)
+        selectedDatabase = [this] { return shell::loadSelectedDatabaseConfig(settings()); };
     if (!wait)
         wait = [](int ms, QObject* context, std::function<void()> then) {
             QTimer::singleShot(ms, context, std::move(then));
