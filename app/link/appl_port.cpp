@@ -223,10 +223,16 @@ void ApplPort::setrts() {
 
 void ApplPort::close() {
     if (socket_) {
-        socket_->disconnect(this);
-        socket_->abort();
-        socket_->deleteLater();
+        // Commands written just before closing (a reset before a restart) still go out.
+        QTcpSocket* s = socket_;
         socket_ = nullptr;
+        s->disconnect(this);
+        s->flush();
+        s->setParent(nullptr);
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        QTimer::singleShot(3000, s, &QObject::deleteLater);
+        s->disconnectFromHost();
+        if (s->state() == QAbstractSocket::UnconnectedState) s->deleteLater();
     }
     if (reader_) {
         reader_->stop();

@@ -1,4 +1,11 @@
+#include <fcntl.h>
 #include <libserialport.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "brenox/util/console.h"
 #include "serial/serial_port.h"
@@ -14,12 +21,70 @@ std::string lastError() {
     return text;
 }
 
+// Pseudo-terminals have no entry under /sys/class/tty, so libserialport cannot look them up;
+// they are opened with termios directly (raw, 8N1, no flow control).
+class PtyPort final : public SerialPort {
+public:
+    ~PtyPort() override { close(); }
+
+    bool open(const std::string& name, std::uint32_t, std::string& error) override {
+        close();
+        fd_ = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        termios t{};
+        if (::tcgetattr(fd_, &t) == 0) {
+            ::cfmakeraw(&t);
+            t.c_cflag |= CLOCAL | CREAD;
+            t.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
+            ::tcsetattr(fd_, TCSANOW, &t);
+        }
+        return true;
+    }
+    bool isOpen() const override { return fd_ >= 0; }
+    bool write(std::span<const std::uint8_t> bytes) override {
+        std::size_t done = 0;
+        while (fd_ >= 0 && done < bytes.size()) {
+            ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += std::size_t(n);
+        }
+        return done == bytes.size();
+    }
+    long read(std::uint8_t* buffer, std::size_t capacity, unsigned timeoutMs) override {
+        if (fd_ < 0) return -1;
+        pollfd p{fd_, POLLIN, 0};
+        int r = ::poll(&p, 1, int(timeoutMs));
+        if (r <= 0) return r < 0 && errno != EINTR ? -1 : 0;
+        ssize_t n = ::read(fd_, buffer, capacity);
+        if (n < 0) return errno == EAGAIN || errno == EINTR ? 0 : -1;
+        return long(n);
+    }
+    bool setRts(bool) override { return fd_ >= 0; }
+    void close() override {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 class LibSerialPort final : public SerialPort {
 public:
     ~LibSerialPort() override { close(); }
 
     bool open(const std::string& name, std::uint32_t bitRate, std::string& error) override {
         close();
+        if (name.rfind("/dev/pts/", 0) == 0) {
+            pty_ = std::make_unique<PtyPort>();
+            if (pty_->open(name, bitRate, error)) return true;
+            pty_.reset();
+            return false;
+        }
         if (sp_get_port_by_name(name.c_str(), &port_) != SP_OK) {
             error = lastError();
             port_ = nullptr;
@@ -48,9 +113,10 @@ public:
         return true;
     }
 
-    bool isOpen() const override { return port_ != nullptr; }
+    bool isOpen() const override { return pty_ ? pty_->isOpen() : port_ != nullptr; }
 
     bool write(std::span<const std::uint8_t> bytes) override {
+        if (pty_) return pty_->write(bytes);
         if (!port_) return false;
         std::size_t done = 0;
         while (done < bytes.size()) {
@@ -62,17 +128,21 @@ public:
     }
 
     long read(std::uint8_t* buffer, std::size_t capacity, unsigned timeoutMs) override {
+        if (pty_) return pty_->read(buffer, capacity, timeoutMs);
         if (!port_) return -1;
         sp_return n = sp_blocking_read_next(port_, buffer, capacity, timeoutMs);
         return n < 0 ? -1 : static_cast<long>(n);
     }
 
     bool setRts(bool on) override {
+        if (pty_) return pty_->setRts(on);
         if (!port_) return false;
         return sp_set_rts(port_, on ? SP_RTS_ON : SP_RTS_OFF) == SP_OK;
     }
 
     void close() override {
+        if (pty_) pty_->close();
+        pty_.reset();
         if (!port_) return;
         sp_close(port_);
         sp_free_port(port_);
@@ -81,6 +151,7 @@ public:
 
 private:
     sp_port* port_ = nullptr;
+    std::unique_ptr<PtyPort> pty_;
 };
 
 }  // namespace
