@@ -63,7 +63,7 @@ int runWindow(int argc, char** argv, const brenox::shell::AppOptions& options) {
             auto* view = root.mainView();
             if (!view) return;
             QObject::connect(view, &brenox::app::MainView::homePageShown, &root, [&root, path] {
-                QTimer::singleShot(2500, &root, [&root, path] {
+                QTimer::singleShot(3500, &root, [&root, path] {
                     root.grab().save(path);
                     std::printf("screenshot %s\n", path.toLocal8Bit().constData());
                     std::fflush(stdout);

@@ -80,6 +80,7 @@ bool anyServerSubscribes(const settings::SettingsStore& s) {
 
 MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     setObjectName("homePage");
+    setAttribute(Qt::WA_StyledBackground);
     setWindowTitle("brenox application");
     auto& store = AppServices::instance().settings();
     subscribes_ = anyServerSubscribes(store);
@@ -160,7 +161,7 @@ void MyHomePage::buildAppBar() {
     row->addWidget(title);
     row->addStretch(1);
 
-    themeSwitch_ = new QCheckBox("Dark", bar);
+    themeSwitch_ = new QCheckBox("Dark theme", bar);
     themeSwitch_->setToolTip("Light/Black Theme");
     themeSwitch_->setChecked(!shell::isLightThemeSetting(AppServices::instance().settings()));
     connect(themeSwitch_, &QCheckBox::toggled, this,

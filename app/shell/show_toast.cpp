@@ -37,8 +37,12 @@ void ShowToast::showToast(const QString& text, QWidget* screen, int seconds) {
     label->setStyleSheet(QString("QLabel#toast { background: %1; color: %2; border-radius: 12px;"
                                  " padding: 10px 18px; font-size: 15px; }")
                              .arg(light ? "#DE000000" : "#FFFFFFFF", light ? "#FFFFFFFF" : "#DE000000"));
+    // Side margins of 20; short texts stay on one line.
     int maxWidth = std::max(100, host->width() - 40);
-    label->setMaximumWidth(maxWidth);
+    QFont font = label->font();
+    font.setPixelSize(15);
+    int textWidth = QFontMetrics(font).horizontalAdvance(text) + 40;
+    label->setFixedWidth(std::min(maxWidth, textWidth));
     label->adjustSize();
     label->move((host->width() - label->width()) / 2, 50);
     label->raise();

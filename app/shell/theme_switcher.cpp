@@ -61,7 +61,7 @@ QString ThemeSwitcher::styleSheetFor(const shell::AppTheme& t) {
     QString border = t.isDark ? "#3A3A3A" : "#DDE3EE";
     QString bar = t.isDark ? "#1E1E1E" : "#FFFFFF";
     return QString(R"(
-QWidget#themeSwitcher { background: %1; }
+QWidget#themeSwitcher, QWidget#homePage { background: %1; }
 QWidget { color: %2; font-size: 13px; }
 QFrame#appBar { background: %7; border-bottom: 1px solid %6; }
 QLabel#appTitle { font-size: 20px; font-weight: bold; letter-spacing: 1px; }
@@ -75,7 +75,7 @@ QLabel#value { font-family: "DejaVu Sans Mono", monospace; font-size: 14px; }
 QLabel#bigValue { font-family: "DejaVu Sans Mono", monospace; font-size: 22px; font-weight: bold; }
 QToolButton { border: 1px solid transparent; border-radius: 8px; padding: 6px 10px; }
 QToolButton:hover { background: %8; }
-QToolButton#connectOn { color: #2E7D32; font-weight: bold; }
+QToolButton#connectOn { color: %11; font-weight: bold; }
 QPushButton { background: %4; color: %9; border: none; border-radius: 8px; padding: 7px 16px; }
 QPushButton:disabled { background: %6; color: %5; }
 QCheckBox::indicator:checked { background: %4; border: 1px solid %4; border-radius: 3px; }
@@ -85,7 +85,8 @@ QLineEdit { background: %3; border: none; border-bottom: 1px solid %2; padding: 
 QToolTip { background: %3; color: %2; border: 1px solid %6; }
 )")
         .arg(hex(s.background), hex(s.onBackground), hex(s.surface), hex(s.primary), muted, border,
-             bar, t.isDark ? "#2A2A2A" : "#EEF2FA", hex(s.onPrimary), hex(s.selection));
+             bar, t.isDark ? "#2A2A2A" : "#EEF2FA", hex(s.onPrimary), hex(s.selection))
+        .arg(t.isDark ? "#66BB6A" : "#2E7D32");
 }
 
 void toggleTheme(ThemeSwitcher* switcher) {
