@@ -65,6 +65,21 @@ std::string frameCommand(std::string_view word, std::string_view channel, std::s
     return out;
 }
 
+std::string frameCommandText(std::string_view word, std::string_view channel, std::size_t byteCount,
+                             std::string_view identifierHex, std::string_view dataHex,
+                             std::optional<std::string_view> cycle, HexCase countCase) {
+    std::string out(word);
+    out += channel;
+    appendHex(out, byteCount, 4, countCase == HexCase::Upper);
+    out += detail::leftPad(identifierHex, 8);
+    out += dataHex;
+    if (cycle) {
+        out += texts::kCycleSeparator;
+        out += *cycle;
+    }
+    return out;
+}
+
 std::string isoTpPart(std::string_view text) {
     if (text.starts_with("0x")) text.remove_prefix(2);
     return detail::leftPad(text, 8);
@@ -157,6 +172,32 @@ std::string socketSendBigLinMessage(std::size_t byteCount, std::uint32_t identif
                                     std::span<const std::uint8_t> data) {
     return frameCommand(texts::kSocketSendBigLinMessage, {}, byteCount, identifier, data,
                         std::nullopt, HexCase::Upper);
+}
+
+std::string sendMessageText(std::string_view channel, std::size_t byteCount,
+                            std::string_view identifierHex, std::string_view dataHex,
+                            std::optional<std::string_view> cycle, HexCase countCase) {
+    return frameCommandText(texts::kSendMessage, channel, byteCount, identifierHex, dataHex, cycle,
+                            countCase);
+}
+
+std::string sendLinMessageText(std::size_t byteCount, std::string_view identifierHex,
+                               std::string_view dataHex, std::optional<std::string_view> cycle,
+                               HexCase countCase) {
+    return frameCommandText(texts::kSendLinMessage, {}, byteCount, identifierHex, dataHex, cycle,
+                            countCase);
+}
+
+std::string bigSendMessageText(std::string_view channel, std::size_t byteCount,
+                               std::string_view identifierHex, std::string_view dataHex) {
+    return frameCommandText(texts::kBigSendMessage, channel, byteCount, identifierHex, dataHex,
+                            std::nullopt, HexCase::Upper);
+}
+
+std::string socketSendBigLinMessageText(std::size_t byteCount, std::string_view identifierHex,
+                                        std::string_view dataHex) {
+    return frameCommandText(texts::kSocketSendBigLinMessage, {}, byteCount, identifierHex, dataHex,
+                            std::nullopt, HexCase::Upper);
 }
 
 std::string resetAllDynamicMessage() { return std::string(texts::kResetAllDynamicMessage); }

@@ -235,8 +235,9 @@ bool SettingsStore::flush() {
 
 std::string SettingsStore::toJson(const std::map<std::string, Value, std::less<>>& entries) {
     Json root = Json::object();
-    for (const auto& [k, v] : entries) {
-        std::visit([&](const auto& x) { root[k] = x; }, v);
+    for (const auto& entry : entries) {
+        const std::string& k = entry.first;  // clang before 16 cannot capture a structured binding
+        std::visit([&](const auto& x) { root[k] = x; }, entry.second);
     }
     return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

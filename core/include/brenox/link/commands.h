@@ -59,6 +59,22 @@ std::string socketSendBigLinMessage(std::size_t byteCount, std::uint32_t identif
                                     std::span<const std::uint8_t> data);
 std::string resetAllDynamicMessage();
 
+// Text forms for senders that hold identifier, data and cycle as typed text. The identifier is
+// left-padded with "0" to 8 characters but never shortened; data and cycle go out as given (the
+// caller has checked they are hexadecimal and decimal digits).
+std::string sendMessageText(std::string_view channel, std::size_t byteCount,
+                            std::string_view identifierHex, std::string_view dataHex,
+                            std::optional<std::string_view> cycle = std::nullopt,
+                            HexCase countCase = HexCase::Upper);
+std::string sendLinMessageText(std::size_t byteCount, std::string_view identifierHex,
+                               std::string_view dataHex,
+                               std::optional<std::string_view> cycle = std::nullopt,
+                               HexCase countCase = HexCase::Upper);
+std::string bigSendMessageText(std::string_view channel, std::size_t byteCount,
+                               std::string_view identifierHex, std::string_view dataHex);
+std::string socketSendBigLinMessageText(std::size_t byteCount, std::string_view identifierHex,
+                                        std::string_view dataHex);
+
 // Identifiers unpadded, each followed by a line feed except the last, then line feed and tab.
 std::string setZurazazurFilter(std::span<const std::uint32_t> identifiers);
 

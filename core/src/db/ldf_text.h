@@ -1,0 +1,46 @@
+#pragma once
+
+// Text helpers shared by the LDF section readers. The LDF is handled as Latin-1 bytes; only
+// ASCII characters are ever looked for, so byte-wise operations are exact.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brenox::db::ldf {
+
+bool isBlank(char c);
+std::string trim(std::string_view s);
+// Removes every blank, tab, ";" and "{".
+std::string strip(std::string_view s);
+std::string removeAll(std::string_view s, std::string_view what);
+std::vector<std::string> split(std::string_view s, char sep);
+std::vector<std::string> splitWhitespace(std::string_view s);
+bool startsWith(std::string_view s, std::string_view prefix);
+bool contains(std::string_view s, std::string_view part);
+// The text before the first `sep` (all of it when there is none).
+std::string_view before(std::string_view s, std::string_view sep);
+// The text after the first `sep` ("" when there is none).
+std::string_view after(std::string_view s, std::string_view sep);
+// Cuts a trailing "//" or "/*" comment.
+std::string_view withoutComment(std::string_view s);
+
+// Decimal, or hexadecimal with a "0x"/"0X" prefix; an optional sign. Whole text must match.
+std::optional<std::int64_t> parseInt(std::string_view s);
+// Hexadecimal digits only (an optional "0x" prefix is accepted).
+std::optional<std::int64_t> parseHex(std::string_view s);
+std::optional<double> parseDouble(std::string_view s);
+// Decimal text of a real in the shortest round-trip form, integral values with ".0".
+std::string formatReal(double v);
+std::string hex2(unsigned v);  // upper-case, at least 2 digits
+std::string latin1ToUtf8(std::string_view s);
+
+// First index >= from of a line starting (column 0) with `keyword`, or lines.size().
+std::size_t findSection(const std::vector<std::string>& lines, std::string_view keyword,
+                        std::size_t from = 0);
+// Index of the first line >= from that starts with "}" in column 0, or lines.size().
+std::size_t sectionEnd(const std::vector<std::string>& lines, std::size_t from);
+
+}  // namespace brenox::db::ldf

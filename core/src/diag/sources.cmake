@@ -1,0 +1,4 @@
+target_sources(brenox_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/iso_tp.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/iso_tp_request.cpp
+)

@@ -1,0 +1,4 @@
+brenox_add_core_test(test_diag
+    ${CMAKE_CURRENT_LIST_DIR}/iso_tp_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/iso_tp_request_test.cpp
+)

@@ -1,0 +1,5 @@
+brenox_add_core_test(test_ldf
+    ${CMAKE_CURRENT_LIST_DIR}/ldf_parser_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ldf_schedule_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ldf_block_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ldf_golden_test.cpp)
