@@ -61,7 +61,7 @@ void LiveSession::onRecord(const link::FoundRecord& r) {
     if (!link::isStatusIdentifier(id)) {
         ++records_;
         identifiers_.insert(id);
-        busLoad_.onFrame(view.timestampMicros());
+        busLoad_.calcuBusLoad(view.timestampMicros());
         return;
     }
     auto& store = AppServices::instance().settings();

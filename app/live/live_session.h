@@ -15,7 +15,7 @@
 #include "brenox/link/config_request.h"
 #include "brenox/link/record_stream.h"
 #include "brenox/link/startup_check.h"
-#include "brenox/shell/headless_status.h"
+#include "brenox/live/bus_statistics.h"
 
 namespace brenox::app {
 
@@ -35,6 +35,7 @@ public:
     std::uint64_t skippedBytes() const { return stream_.skippedBytes(); }
     std::size_t messagesSeen() const { return identifiers_.size(); }
     double busLoad() const { return busLoad_.percent(); }
+    const live::BusLoad& busLoadMeter() const { return busLoad_; }
     const std::optional<link::BoxInfo>& boxInfo() const { return boxInfo_; }
     bool boxGreeted() const { return boxInfo_.has_value(); }
 
@@ -62,7 +63,7 @@ private:
     std::optional<link::BoxInfo> boxInfo_;
     std::uint64_t records_ = 0;
     std::unordered_set<std::uint32_t> identifiers_;
-    shell::BusLoad busLoad_;
+    live::BusLoad busLoad_;
 };
 
 }  // namespace brenox::app

@@ -228,8 +228,8 @@ void MyHomePage::showLiveView() {
     auto* timer = new QTimer(live_);
     connect(timer, &QTimer::timeout, this, [this] {
         if (live_)
-            busButton_->setToolTip("busload " +
-                                   QString::number(live_->session()->busLoad(), 'f', 2) + " %");
+            busButton_->setToolTip(
+                QString::fromStdString(live_->session()->busLoadMeter().tooltip()));
     });
     timer->start(1000);
 }

@@ -27,21 +27,6 @@ TEST(AppOptions, ParsesAndRejects) {
     }
 }
 
-TEST(BusLoad, OneSecondWindowsAt250MicrosecondsAFrame) {
-    // 4000 frames in a window (the closing frame included) is 100 %, 200 is 5 %.
-    struct Case {
-        int frames;
-        double percent;
-    } cases[] = {{4000, 100.0}, {200, 5.0}};
-    for (const auto& c : cases) {
-        BusLoad load;
-        std::uint64_t t = 5'000'000;
-        for (int i = 0; i < c.frames - 1; ++i) EXPECT_FALSE(load.onFrame(t + i));
-        EXPECT_TRUE(load.onFrame(t + 1'000'001));
-        EXPECT_DOUBLE_EQ(load.percent(), c.percent);
-    }
-}
-
 TEST(StatusLine, ShowsVersionsOnceKnown) {
     StatusLine s;
     EXPECT_EQ(formatStatusLine(s),

@@ -4,18 +4,6 @@
 
 namespace brenox::shell {
 
-bool BusLoad::onFrame(std::uint64_t t) {
-    ++count_;
-    if (!windowStart_) windowStart_ = t;
-    if (t > *windowStart_ + 1000000u) {
-        windowStart_ = t;
-        percent_ = static_cast<double>(count_) * 250.0 / 1e6 * 100.0;
-        count_ = 0;
-        return true;
-    }
-    return false;
-}
-
 std::string formatStatusLine(const StatusLine& s) {
     char buf[512];
     std::string box = s.firmwareVersion.empty() && s.hardwareVersion.empty()

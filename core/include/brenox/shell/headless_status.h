@@ -4,24 +4,9 @@
 // line printed from them.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace brenox::shell {
-
-// Bus load over one-second windows of frame time stamps, each frame counted as 250 us of bus
-// time.
-class BusLoad {
-public:
-    // Returns true when the frame closed a window and the load changed.
-    bool onFrame(std::uint64_t timestampMicros);
-    double percent() const { return percent_; }
-
-private:
-    std::uint64_t count_ = 0;
-    std::optional<std::uint64_t> windowStart_;
-    double percent_ = 0.0;
-};
 
 struct StatusLine {
     double recordsPerSecond = 0;
