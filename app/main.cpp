@@ -5,8 +5,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <thread>
 #include <memory>
+#include <thread>
 
 #include "app_services.h"
 #include "brenox/settings/settings_store.h"

@@ -68,8 +68,9 @@ void HeadlessRunner::openPort() {
         }
         connectToClient(address, this, [this, address](QTcpSocket* socket) {
             if (!socket) {
-                util::consoleLine((texts::kNotAvailablePrefix + address +
-                                   texts::kNotAvailableSuffix).toStdString());
+                util::consoleLine(
+                    (texts::kNotAvailablePrefix + address + texts::kNotAvailableSuffix)
+                        .toStdString());
                 stop(1);
                 return;
             }

@@ -166,7 +166,9 @@ ByteStream* ApplPort::inputStream() {
     return &stream_;
 }
 
-void ApplPort::write(std::string_view command) { write(QByteArray(command.data(), int(command.size()))); }
+void ApplPort::write(std::string_view command) {
+    write(QByteArray(command.data(), int(command.size())));
+}
 
 void ApplPort::write(const QByteArray& payload) {
     auto frame = envelope_.buildEnvelope(std::span<const std::uint8_t>(

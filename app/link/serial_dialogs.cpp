@@ -28,8 +28,8 @@ SerialPortPicker::SerialPortPicker(const std::vector<platform::SerialPortInfo>& 
     row->addWidget(new QLabel(texts::kPickerRow, this));
     list_ = new QComboBox(this);
     for (const auto& p : ports) list_->addItem(QString::fromStdString(p.name));
-    QString stored = QString::fromStdString(
-        AppServices::instance().settings().stringOr(keys::kSerialPort, ""));
+    QString stored =
+        QString::fromStdString(AppServices::instance().settings().stringOr(keys::kSerialPort, ""));
     int at = list_->findText(stored);
     list_->setCurrentIndex(at >= 0 ? at : 0);
     row->addWidget(list_, 1);

@@ -33,10 +33,11 @@ void LiveSession::onChunk(const QByteArray& bytes) {
     bool schedule = stream_.onComingData(std::span<const std::uint8_t>(
         reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
     if (!startupHandled_ && stream_.startupDone()) afterStartup();
-    if (schedule) QTimer::singleShot(0, this, [this] {
-        stream_.processStep();
-        emit countersChanged();
-    });
+    if (schedule)
+        QTimer::singleShot(0, this, [this] {
+            stream_.processStep();
+            emit countersChanged();
+        });
 }
 
 void LiveSession::afterStartup() {

@@ -55,11 +55,10 @@ LiveView::LiveView(ApplPort* port, QWidget* parent)
     sw_ = label("xx.xx", "value", box);
     g->addWidget(state_, 0, 0, 1, 2);
     g->addWidget(standalone_, 1, 0, 1, 2);
-    const std::pair<std::string_view, QLabel*> rows[] = {
-        {link::texts::kLabelMac, mac_},
-        {link::texts::kLabelFreeStorage, storage_},
-        {link::texts::kLabelHwVersion, hw_},
-        {link::texts::kLabelSwVersion, sw_}};
+    const std::pair<std::string_view, QLabel*> rows[] = {{link::texts::kLabelMac, mac_},
+                                                         {link::texts::kLabelFreeStorage, storage_},
+                                                         {link::texts::kLabelHwVersion, hw_},
+                                                         {link::texts::kLabelSwVersion, sw_}};
     int r = 2;
     for (const auto& [name, value] : rows) {
         g->addWidget(label(sv(name), "muted", box), r, 0);
@@ -87,8 +86,9 @@ LiveView::LiveView(ApplPort* port, QWidget* parent)
     g->setColumnStretch(1, 1);
     layout->addWidget(traffic, 1);
 
-    connect(session_, &LiveSession::toast, this,
-            [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); });
+    connect(session_, &LiveSession::toast, this, [this](const QString& text, int seconds) {
+        ShowToast::showToast(text, this, seconds);
+    });
     connect(session_, &LiveSession::boxInfoReceived, this, &LiveView::showBoxInfo);
     connect(session_, &LiveSession::restartRequested, this, &LiveView::restartRequested);
     auto* timer = new QTimer(this);

@@ -107,9 +107,9 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     liveHost_ = new QWidget(this);
     auto* liveLayout = new QVBoxLayout(liveHost_);
     liveLayout->setContentsMargins(0, 0, 0, 0);
-    welcomeHint_ = new QLabel(linkType == 0 ? "Press USB icon above to connect."
-                                            : "Press Wifi icon above to connect.",
-                              liveHost_);
+    welcomeHint_ = new QLabel(
+        linkType == 0 ? "Press USB icon above to connect." : "Press Wifi icon above to connect.",
+        liveHost_);
     welcomeHint_->setObjectName("muted");
     welcomeHint_->setAlignment(Qt::AlignCenter);
     liveLayout->addWidget(welcomeHint_);
@@ -129,7 +129,9 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
 
     // The home page keeps its diagnostic files beside the other work files.
     std::string work = store.stringOr(keys::kApplWorkLocalPath, "");
-    if (!work.empty()) QDir(QString::fromStdString(work)).mkpath(QString::fromUtf8(shell::kDiagnoseFolderName.data()));
+    if (!work.empty())
+        QDir(QString::fromStdString(work))
+            .mkpath(QString::fromUtf8(shell::kDiagnoseFolderName.data()));
 
     port_ = new ApplPort(linkType, this, this);
     connect(port_, &ApplPort::connectFinished, this, [this](bool ok) {
@@ -171,7 +173,8 @@ void MyHomePage::buildAppBar() {
 
     auto* folder = action("Work folder", "open work folder", bar);
     connect(folder, &QToolButton::clicked, this, [] {
-        std::string work = AppServices::instance().settings().stringOr(keys::kApplWorkLocalPath, "");
+        std::string work =
+            AppServices::instance().settings().stringOr(keys::kApplWorkLocalPath, "");
         if (!work.empty()) AppServices::instance().openFolder(QString::fromStdString(work));
     });
     row->addWidget(folder);

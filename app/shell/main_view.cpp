@@ -18,8 +18,8 @@
 #include "brenox/shell/app_theme.h"
 #include "brenox/shell/work_folder.h"
 #include "brenox/util/console.h"
-#include "shell/decor.h"
 #include "live/live_view.h"
+#include "shell/decor.h"
 #include "shell/home_page.h"
 #include "shell/root.h"
 
@@ -145,7 +145,8 @@ void MainView::runStartupSteps() {
     auto* dialog = new WorkFolderDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this](int) {
-        std::string work = AppServices::instance().settings().stringOr(keys::kApplWorkLocalPath, "");
+        std::string work =
+            AppServices::instance().settings().stringOr(keys::kApplWorkLocalPath, "");
         if (!work.empty()) AppServices::instance().openFolder(QString::fromStdString(work));
         afterWorkFolder();
     });

@@ -18,8 +18,6 @@ namespace {
 QPointer<QLabel> gToast;
 QPointer<QWidget> gSnack;
 
-
-
 }  // namespace
 
 void ShowToast::showToast(const QString& text, QWidget* screen, int seconds) {
@@ -34,9 +32,10 @@ void ShowToast::showToast(const QString& text, QWidget* screen, int seconds) {
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     // 87 % black (0xDE alpha) on light, the reverse on dark.
-    label->setStyleSheet(QString("QLabel#toast { background: %1; color: %2; border-radius: 12px;"
-                                 " padding: 10px 18px; font-size: 15px; }")
-                             .arg(light ? "#DE000000" : "#FFFFFFFF", light ? "#FFFFFFFF" : "#DE000000"));
+    label->setStyleSheet(
+        QString("QLabel#toast { background: %1; color: %2; border-radius: 12px;"
+                " padding: 10px 18px; font-size: 15px; }")
+            .arg(light ? "#DE000000" : "#FFFFFFFF", light ? "#FFFFFFFF" : "#DE000000"));
     // Side margins of 20; short texts stay on one line.
     int maxWidth = std::max(100, host->width() - 40);
     QFont font = label->font();
@@ -60,10 +59,11 @@ void showSnack(QWidget* screen, const QString& text, int seconds, const QString&
     auto* bar = new QWidget(host);
     bar->setObjectName("snack");
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet("QWidget#snack { background: #323232; border-radius: 6px; }"
-                       "QLabel { color: white; font-size: 14px; }"
-                       "QPushButton { color: #9DB7EE; background: transparent; border: none;"
-                       " font-weight: bold; }");
+    bar->setStyleSheet(
+        "QWidget#snack { background: #323232; border-radius: 6px; }"
+        "QLabel { color: white; font-size: 14px; }"
+        "QPushButton { color: #9DB7EE; background: transparent; border: none;"
+        " font-weight: bold; }");
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 8, 8, 8);
     auto* label = new QLabel(text, bar);

@@ -92,7 +92,8 @@ QToolTip { background: %3; color: %2; border: 1px solid %6; }
 void toggleTheme(ThemeSwitcher* switcher) {
     auto& store = AppServices::instance().settings();
     bool light = shell::isLightThemeSetting(store);
-    shell::ThemeType next = light ? shell::ThemeType::FlockGreen_Dark : shell::ThemeType::FlockGreen;
+    shell::ThemeType next =
+        light ? shell::ThemeType::FlockGreen_Dark : shell::ThemeType::FlockGreen;
     if (switcher) switcher->switchTheme(shell::AppTheme::fromType(next));
     store.setInt(keys::kColorPar, -1);
     store.setString(keys::kApplTheme, light ? "dark" : "light");

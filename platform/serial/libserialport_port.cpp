@@ -98,8 +98,7 @@ public:
         }
         bool ok = sp_set_baudrate(port_, static_cast<int>(bitRate)) == SP_OK &&
                   sp_set_bits(port_, 8) == SP_OK && sp_set_parity(port_, SP_PARITY_NONE) == SP_OK &&
-                  sp_set_stopbits(port_, 1) == SP_OK &&
-                  sp_set_cts(port_, SP_CTS_IGNORE) == SP_OK &&
+                  sp_set_stopbits(port_, 1) == SP_OK && sp_set_cts(port_, SP_CTS_IGNORE) == SP_OK &&
                   sp_set_dsr(port_, SP_DSR_IGNORE) == SP_OK &&
                   sp_set_xon_xoff(port_, SP_XONXOFF_DISABLED) == SP_OK;
         // Pseudo-terminals reject the modem lines; a real adapter accepts them.

@@ -1,8 +1,8 @@
 // Windows serial port through the communications API. Compiled on Windows only.
 #ifdef _WIN32
 
-#include <windows.h>
 #include <setupapi.h>
+#include <windows.h>
 
 #include <thread>
 
@@ -14,7 +14,8 @@ namespace brenox::platform {
 namespace {
 
 constexpr DWORD kQueueSize = 4194304;
-const GUID kComPortClass = {0x86E0D1E0, 0x8089, 0x11D0, {0x9C, 0xE4, 0x08, 0x00, 0x3E, 0x30, 0x1F, 0x73}};
+const GUID kComPortClass = {
+    0x86E0D1E0, 0x8089, 0x11D0, {0x9C, 0xE4, 0x08, 0x00, 0x3E, 0x30, 0x1F, 0x73}};
 
 class SerialPortWin final : public SerialPort {
 public:

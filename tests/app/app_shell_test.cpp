@@ -1,6 +1,10 @@
 // The application shell on the offscreen platform: real widgets, a real settings store in a
 // temporary folder, and a stand-in box on a loopback TCP socket that decrypts what it gets.
 
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,9 +14,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
 
 #include "app_services.h"
 #include "brenox/link/envelope.h"
@@ -43,10 +44,10 @@ public:
             client_ = server_.nextPendingConnection();
             connect(client_, &QTcpSocket::readyRead, this, [this] {
                 QByteArray b = client_->readAll();
-                for (auto& p : reader_.feed(std::span(reinterpret_cast<const uint8_t*>(b.data()),
-                                                      size_t(b.size()))))
-                    commands.push_back(QByteArray(reinterpret_cast<const char*>(p.data()),
-                                                  int(p.size())));
+                for (auto& p : reader_.feed(
+                         std::span(reinterpret_cast<const uint8_t*>(b.data()), size_t(b.size()))))
+                    commands.push_back(
+                        QByteArray(reinterpret_cast<const char*>(p.data()), int(p.size())));
             });
         });
     }
@@ -112,7 +113,8 @@ private:
 private slots:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
-        store_ = std::make_unique<settings::SettingsStore>(dir_->filePath("settings.json").toStdString());
+        store_ = std::make_unique<settings::SettingsStore>(
+            dir_->filePath("settings.json").toStdString());
         store_->init();
         auto& s = AppServices::instance();
         s = AppServices{};
@@ -202,7 +204,8 @@ private slots:
         root.show();
         QTest::mouseDClick(root.mainView()->splash()->title(), Qt::LeftButton);
         QMessageBox* box = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (box = root.findChild<QMessageBox*>("resetDialog")); }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return (box = root.findChild<QMessageBox*>("resetDialog")); }));
         int builds = root.builds();
         box->button(QMessageBox::Reset)->click();
         QVERIFY(QFile::exists(foreign + "/thesis.txt"));
@@ -232,7 +235,8 @@ private slots:
         QTest::addColumn<QList<int>>("waits");
         QTest::addColumn<int>("settingsFileWrites");
         QTest::newRow("no box reset") << false << true << QList<int>{} << 0;
-        QTest::newRow("box reset, settings unchanged") << true << false << QList<int>{2000, 1000} << 0;
+        QTest::newRow("box reset, settings unchanged")
+            << true << false << QList<int>{2000, 1000} << 0;
         QTest::newRow("box reset, settings changed") << true << true << QList<int>{1000} << 1;
     }
 
@@ -280,10 +284,14 @@ private slots:
         QTest::addColumn<bool>("fieldError");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<bool>("socket");
-        QTest::newRow("letters") << "box.local" << false << true << "Enter Valid IP Adress" << false;
-        QTest::newRow("three parts") << "192.168.5" << false << false << "Enter Valid IP Adress" << false;
-        QTest::newRow("box answers") << "127.0.0.1" << true << false << "connected to ZurazaZur 127.0.0.1" << true;
-        QTest::newRow("nobody there") << "127.0.0.1" << false << false << "ZurazaZur 127.0.0.1 not available" << false;
+        QTest::newRow("letters") << "box.local" << false << true << "Enter Valid IP Adress"
+                                 << false;
+        QTest::newRow("three parts")
+            << "192.168.5" << false << false << "Enter Valid IP Adress" << false;
+        QTest::newRow("box answers")
+            << "127.0.0.1" << true << false << "connected to ZurazaZur 127.0.0.1" << true;
+        QTest::newRow("nobody there")
+            << "127.0.0.1" << false << false << "ZurazaZur 127.0.0.1 not available" << false;
     }
 
     void ipDialog() {
@@ -364,14 +372,17 @@ private slots:
         link::EnvelopeReader reader;
         std::vector<link::Bytes> payloads;
         ::fcntl(master, F_SETFL, O_NONBLOCK);
-        QVERIFY(QTest::qWaitFor([&] {
-            char buf[512];
-            ssize_t n = ::read(master, buf, sizeof buf);
-            if (n > 0)
-                for (auto& p : reader.feed(std::span(reinterpret_cast<uint8_t*>(buf), size_t(n))))
-                    payloads.push_back(p);
-            return payloads.size() == 3;
-        }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                char buf[512];
+                ssize_t n = ::read(master, buf, sizeof buf);
+                if (n > 0)
+                    for (auto& p :
+                         reader.feed(std::span(reinterpret_cast<uint8_t*>(buf), size_t(n))))
+                        payloads.push_back(p);
+                return payloads.size() == 3;
+            },
+            5000));
         const int big = int(link::CanMessageHandler().buildEnvelope(std::string(100, 'a')).size());
         const int small = int(link::CanMessageHandler().buildEnvelope("RESET_COMMAND").size());
         QCOMPARE(slices, (QList<int>{80, big - 80, 80, big - 80, small}));
@@ -380,6 +391,65 @@ private slots:
         port.close();
         ::close(master);
         ::close(slave);
+    }
+
+    void closeDialogAsksAndKeepsTheWindowSize() {
+        useWorkFolder();
+        store().setBool(keys::kConfigChanger, true);
+        RestartableRoot root;
+        root.resize(1100, 840);
+        QVERIFY(startHome(root));
+        auto answer = [&](QMessageBox::StandardButton button) {
+            QVERIFY(!root.close());
+            QMessageBox* box = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                for (auto* b : root.findChildren<QMessageBox*>())
+                    if (b->text() == "Do you want to close?" && b->isVisible()) box = b;
+                return box != nullptr;
+            }));
+            box->button(button)->click();
+        };
+        answer(QMessageBox::No);
+        QVERIFY(root.isVisible());
+        QCOMPARE(settingsFileWrites_, 0);
+        answer(QMessageBox::Yes);
+        QVERIFY(QTest::qWaitFor([&] { return !root.isVisible(); }));
+        QCOMPARE(store().intOr(keys::kContextWidth, 0), 1100);
+        QCOMPARE(store().intOr(keys::kContextHeigth, 0), 900);
+        QCOMPARE(settingsFileWrites_, 1);
+        QCOMPARE(store().boolOr(keys::kConfigChanger, true), false);
+    }
+
+    void boxRequestsRestart_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QString>("variant");
+        QTest::newRow("restart request") << record(link::kStatusRestartRequest) << "CAN Variant";
+        std::vector<std::uint8_t> settingsBlock(64, 0xFF);
+        settingsBlock[0] = 1;  // the box runs LIN
+        QTest::newRow("other variant")
+            << record(link::kStatusBoxSettings, 1, settingsBlock) << "LIN Variant";
+    }
+
+    void boxRequestsRestart() {
+        QFETCH(QByteArray, request);
+        QFETCH(QString, variant);
+        FakeBox box;
+        useBox(box);
+        useWorkFolder();
+        RestartableRoot root;
+        MyHomePage* home = startHome(root);
+        QVERIFY(home);
+        QVERIFY(QTest::qWaitFor([&] { return box.received("BRENOXHELLOBOXZ"); }));
+        // No greeting: the box is asked for its configuration and records flow at once.
+        box.send(record(0x100) + record(0x101));
+        QVERIFY(QTest::qWaitFor([&] { return box.received("SEND_BRENOX_CONFIG"); }));
+        int builds = root.builds();
+        // A lone last chunk waits for the next one before it is scanned.
+        box.send(request);
+        box.send(record(0x102));
+        QVERIFY(QTest::qWaitFor([&] { return root.builds() == builds + 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return box.received("RESET_COMMAND"); }));
+        QCOMPARE(QString::fromStdString(store().stringOr(keys::kCanLin, "CAN Variant")), variant);
     }
 
     void liveViewRunsTheStartupExchange() {
@@ -408,14 +478,6 @@ private slots:
         QCOMPARE(live->resyncText(), QString("3"));
         QVERIFY(home->connected());
         QCOMPARE(QString::fromStdString(store().stringOr(keys::kHwVersion, "")), QString("03.10"));
-
-        // The box asks for a restart: reset command, then a new screen tree.
-        int builds = root.builds();
-        // A lone last chunk waits for the next one before it is scanned.
-        box.send(record(link::kStatusRestartRequest));
-        box.send(record(0x102));
-        QVERIFY(QTest::qWaitFor([&] { return root.builds() == builds + 1; }));
-        QVERIFY(QTest::qWaitFor([&] { return box.received("RESET_COMMAND"); }));
     }
 };
 

@@ -1,6 +1,7 @@
+#include "brenox/shell/app_options.h"
+
 #include <gtest/gtest.h>
 
-#include "brenox/shell/app_options.h"
 #include "brenox/shell/headless_status.h"
 
 namespace brenox::shell {
@@ -8,10 +9,10 @@ namespace {
 
 TEST(AppOptions, ParsesAndRejects) {
     AppOptions o;
-    EXPECT_EQ(parseAppOptions({"--headless", "--settings", "/tmp/s.json", "--port", "10001",
-                               "--seconds", "2.5"},
-                              o),
-              "");
+    EXPECT_EQ(
+        parseAppOptions(
+            {"--headless", "--settings", "/tmp/s.json", "--port", "10001", "--seconds", "2.5"}, o),
+        "");
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.settingsPath, "/tmp/s.json");
     EXPECT_EQ(o.boxPort, 10001);
@@ -19,7 +20,7 @@ TEST(AppOptions, ParsesAndRejects) {
 
     struct Bad {
         std::vector<std::string> args;
-    } bad[] = {{{"--settings"}}, {{"--port", "0"}},     {{"--port", "70000"}},
+    } bad[] = {{{"--settings"}},   {{"--port", "0"}},     {{"--port", "70000"}},
                {{"--port", "1x"}}, {{"--seconds", "-1"}}, {{"--frobnicate"}}};
     for (const auto& b : bad) {
         AppOptions x;
@@ -29,8 +30,9 @@ TEST(AppOptions, ParsesAndRejects) {
 
 TEST(StatusLine, ShowsVersionsOnceKnown) {
     StatusLine s;
-    EXPECT_EQ(formatStatusLine(s),
-              "waiting | 0.0 rec/s | load 0.00 % | 0 messages | 0 records | box - | resync 0 bytes");
+    EXPECT_EQ(
+        formatStatusLine(s),
+        "waiting | 0.0 rec/s | load 0.00 % | 0 messages | 0 records | box - | resync 0 bytes");
     s = {812.0, 20.3, 8, 4060, "1.2.3", "0.0.1", 12, true};
     EXPECT_EQ(formatStatusLine(s),
               "connected | 812.0 rec/s | load 20.30 % | 8 messages | 4060 records | box SW 1.2.3 "

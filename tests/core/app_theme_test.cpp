@@ -1,8 +1,9 @@
+#include "brenox/shell/app_theme.h"
+
 #include <gtest/gtest.h>
 
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
-#include "brenox/shell/app_theme.h"
 #include "test_util.h"
 
 namespace brenox::shell {
@@ -23,7 +24,8 @@ TEST(ShiftHsl, MatchesAnIndependentHslConversion) {
         {0x80000000, -0.5, 0x80000000},  // clamped at 0, alpha kept
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ColorUtils::shiftHsl(c.in, c.amount), c.out) << std::hex << c.in << " " << c.amount;
+        EXPECT_EQ(ColorUtils::shiftHsl(c.in, c.amount), c.out)
+            << std::hex << c.in << " " << c.amount;
 }
 
 TEST(AppTheme, FromTypeGivesTheTwoColourSets) {

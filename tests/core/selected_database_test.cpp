@@ -1,3 +1,5 @@
+#include "brenox/shell/selected_database.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -5,7 +7,6 @@
 #include "brenox/db/database_file.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
-#include "brenox/shell/selected_database.h"
 #include "brenox/util/console.h"
 #include "test_util.h"
 

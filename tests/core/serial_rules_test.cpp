@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "brenox/link/serial_rules.h"
+
+#include <gtest/gtest.h>
 
 namespace brenox::link {
 namespace {
@@ -47,7 +47,9 @@ TEST(SerialAdapters, KnownAdaptersAndRates) {
         {{0x1A86, 0x55D3, ""}, true, 4000000, 4000000},
         {{0x303A, 0x1983, ""}, true, 2000000000, 1000000000},
         {{0x0403, 0x6001, ""}, false, 5000000, 2000000},
-        {{std::nullopt, std::nullopt, "CP2104 USB to UART Bridge Controller"}, true, 5000000,
+        {{std::nullopt, std::nullopt, "CP2104 USB to UART Bridge Controller"},
+         true,
+         5000000,
          2000000},
         {{std::nullopt, std::nullopt, "ttyS0"}, false, 5000000, 2000000},
     };
@@ -57,8 +59,8 @@ TEST(SerialAdapters, KnownAdaptersAndRates) {
         EXPECT_EQ(serialBitRate(c.id, P::LinuxMac), c.linuxRate) << c.id.description;
     }
     // The description rule is for Linux and macOS only.
-    EXPECT_FALSE(isKnownAdapter({std::nullopt, std::nullopt, "CP2104 USB to UART Bridge Controller"},
-                                P::Windows));
+    EXPECT_FALSE(isKnownAdapter(
+        {std::nullopt, std::nullopt, "CP2104 USB to UART Bridge Controller"}, P::Windows));
 }
 
 TEST(BoxAddress, Ipv4AndFieldFilter) {
@@ -67,11 +69,11 @@ TEST(BoxAddress, Ipv4AndFieldFilter) {
         bool valid;
         bool accepted;
     } cases[] = {
-        {"192.168.5.1", true, true}, {"127.0.0.1", true, true},  {"0.0.0.0", true, true},
+        {"192.168.5.1", true, true},     {"127.0.0.1", true, true},  {"0.0.0.0", true, true},
         {"255.255.255.255", true, true}, {"256.1.1.1", false, true}, {"1.2.3", false, true},
-        {"1.2.3.4.5", false, true},  {"1..2.3", false, true},     {"1.2.3.", false, true},
-        {"1.2.3.0004", false, true}, {"", false, false},          {"box.local", false, false},
-        {"1.2.3.4 ", false, false},  {"-1.2.3.4", false, false},
+        {"1.2.3.4.5", false, true},      {"1..2.3", false, true},    {"1.2.3.", false, true},
+        {"1.2.3.0004", false, true},     {"", false, false},         {"box.local", false, false},
+        {"1.2.3.4 ", false, false},      {"-1.2.3.4", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isValidIpv4(c.text), c.valid) << c.text;

@@ -1,3 +1,5 @@
+#include "brenox/shell/work_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
-#include "brenox/shell/work_folder.h"
 #include "brenox/util/console.h"
 #include "test_util.h"
 

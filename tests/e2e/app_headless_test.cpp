@@ -79,7 +79,8 @@ TEST_P(HeadlessTest, GreetsStartsAndUploadsTheConfiguration) {
     std::vector<std::string> simArgs = {"--port", "0", "--log", log.string(), "--rate", "200"};
     if (serial) simArgs = {"--no-tcp", "--pty", "--log", log.string(), "--rate", "200"};
     ChildProcess sim(ZURAZAZUR_SIM_PATH, simArgs);
-    std::vector<std::string> appArgs = {"--headless", "--settings", (dir / "settings.json").string()};
+    std::vector<std::string> appArgs = {"--headless", "--settings",
+                                        (dir / "settings.json").string()};
     if (serial) {
         auto line = sim.lineStartingWith("pty ");
         ASSERT_TRUE(line);
@@ -147,8 +148,8 @@ TEST(Headless, ExitsNonZeroWhenTheBoxCannotBeReached) {
     std::string port = line->substr(std::string("tcp 127.0.0.1:").size());
     sim.signal(SIGTERM);
     ASSERT_TRUE(sim.waitExit(5000));
-    ChildProcess app(BRENOX_APP_PATH,
-                     {"--headless", "--settings", (dir / "settings.json").string(), "--port", port});
+    ChildProcess app(BRENOX_APP_PATH, {"--headless", "--settings", (dir / "settings.json").string(),
+                                       "--port", port});
     auto code = app.waitExit(10000);
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 1);

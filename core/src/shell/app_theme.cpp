@@ -66,7 +66,8 @@ Argb shiftHsl(Argb color, double amount) {
 
     const double lightness = (mx + mn) / 2.0;
     const double saturation =
-        lightness == 1.0 ? 0.0 : std::clamp(delta / (1.0 - std::abs(2.0 * lightness - 1.0)), 0.0, 1.0);
+        lightness == 1.0 ? 0.0
+                         : std::clamp(delta / (1.0 - std::abs(2.0 * lightness - 1.0)), 0.0, 1.0);
 
     const double l = std::clamp(lightness + amount, 0.0, 1.0);
     const double chroma = (1.0 - std::abs(2.0 * l - 1.0)) * saturation;
