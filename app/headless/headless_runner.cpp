@@ -147,7 +147,7 @@ void HeadlessRunner::stop(int exitCode) {
     stopping_ = true;
     if (port_) port_->close();
     AppServices::instance().settings().flush();
-    emit finished(exitCode);
+    Q_EMIT finished(exitCode);
 }
 
 }  // namespace brenox::app

@@ -22,7 +22,7 @@ public:
     // Installs the SIGINT/SIGTERM handlers that stop the runner.
     static void installSignalHandlers();
 
-signals:
+Q_SIGNALS:
     void finished(int exitCode);
 
 private:

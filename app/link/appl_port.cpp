@@ -81,7 +81,7 @@ void ApplPort::connect() {
         auto* dialog = new SocketConnection(owner_);
         QObject::connect(dialog, &SocketConnection::finishedWith, this, [this](QTcpSocket* s) {
             if (s) adoptSocket(s);
-            emit connectFinished(s != nullptr);
+            Q_EMIT connectFinished(s != nullptr);
         });
         dialog->open();
         return;
@@ -91,19 +91,19 @@ void ApplPort::connect() {
         openSerialPicker();
         return;
     }
-    emit connectFinished(connectToLinuxUsb(name));
+    Q_EMIT connectFinished(connectToLinuxUsb(name));
 }
 
 void ApplPort::openSerialPicker() {
     auto ports = platform::knownAdapterPorts(platform::listSerialPorts());
     if (ports.empty()) {
         notify(texts::kNoBoxDetected);
-        emit connectFinished(false);
+        Q_EMIT connectFinished(false);
         return;
     }
     auto* picker = new SerialPortPicker(ports, owner_);
     QObject::connect(picker, &SerialPortPicker::chosen, this, [this](const QString& name) {
-        emit connectFinished(!name.isEmpty() && connectToLinuxUsb(name));
+        Q_EMIT connectFinished(!name.isEmpty() && connectToLinuxUsb(name));
     });
     picker->open();
 }
@@ -114,12 +114,12 @@ void ApplPort::connectToAddress(const QString& address) {
         if (!socket) {
             notify(texts::kNotAvailablePrefix + address + texts::kNotAvailableSuffix);
             store.setBool(keys::kAutoconnectBo, false);
-            emit connectFinished(false);
+            Q_EMIT connectFinished(false);
             return;
         }
         notify(texts::kConnectedToPrefix + address);
         adoptSocket(socket);
-        emit connectFinished(true);
+        Q_EMIT connectFinished(true);
     });
 }
 
@@ -129,9 +129,9 @@ void ApplPort::adoptSocket(QTcpSocket* socket) {
     socket_ = socket;
     QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         QByteArray bytes = socket->readAll();
-        if (!bytes.isEmpty()) emit stream_.chunk(bytes);
+        if (!bytes.isEmpty()) Q_EMIT stream_.chunk(bytes);
     });
-    QObject::connect(socket, &QTcpSocket::disconnected, this, [this] { emit transportClosed(); });
+    QObject::connect(socket, &QTcpSocket::disconnected, this, [this] { Q_EMIT transportClosed(); });
 }
 
 bool ApplPort::connectToLinuxUsb(const QString& name) {
@@ -202,7 +202,7 @@ void ApplPort::pumpSerial() {
         const auto& s = (*slices)[i];
         serial_->write(std::span<const std::uint8_t>(
             reinterpret_cast<const std::uint8_t*>(frame->constData()) + s.offset, s.length));
-        emit sliceWritten(int(s.length));
+        Q_EMIT sliceWritten(int(s.length));
         auto next = weakStep.lock();
         if (s.pauseAfter.count() == 0) {
             (*next)(i + 1);

@@ -28,7 +28,7 @@ class SerialReader;
 // The received-bytes stream, shared by every listener.
 class ByteStream : public QObject {
     Q_OBJECT
-signals:
+Q_SIGNALS:
     void chunk(const QByteArray& bytes);
     void error(const QString& text);
 };
@@ -73,7 +73,7 @@ public:
     // The TCP port of the box (10000 unless the command line chose another).
     static int boxTcpPort();
 
-signals:
+Q_SIGNALS:
     void connectFinished(bool connected);
     void transportClosed();
     // Every serial write, with its length (slices of long frames).

@@ -54,7 +54,7 @@ SerialPortPicker::SerialPortPicker(const std::vector<platform::SerialPortInfo>& 
 void SerialPortPicker::finishWith(const QString& name) {
     if (done_) return;
     done_ = true;
-    emit chosen(name);
+    Q_EMIT chosen(name);
     close();
 }
 

@@ -17,7 +17,7 @@ public:
     SerialPortPicker(const std::vector<platform::SerialPortInfo>& ports, QWidget* parent);
     QComboBox* portList() const { return list_; }
 
-signals:
+Q_SIGNALS:
     void chosen(const QString& name);
 
 private:

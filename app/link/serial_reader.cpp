@@ -21,10 +21,10 @@ void SerialReader::run() {
     while (!stop_) {
         long n = port_->read(buf.data(), buf.size(), 100);
         if (n < 0) {
-            emit failed("read failed");
+            Q_EMIT failed("read failed");
             return;
         }
-        if (n > 0) emit chunk(QByteArray(reinterpret_cast<const char*>(buf.data()), int(n)));
+        if (n > 0) Q_EMIT chunk(QByteArray(reinterpret_cast<const char*>(buf.data()), int(n)));
     }
 }
 

@@ -21,7 +21,7 @@ public:
     // Asks the loop to end and waits for it.
     void stop();
 
-signals:
+Q_SIGNALS:
     void chunk(const QByteArray& bytes);
     void failed(const QString& text);
 

@@ -97,7 +97,7 @@ void SocketConnection::onOk() {
 void SocketConnection::finishWith(QTcpSocket* socket) {
     if (done_) return;
     done_ = true;
-    emit finishedWith(socket);
+    Q_EMIT finishedWith(socket);
     close();
 }
 

@@ -24,7 +24,7 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QLabel* fieldError() const { return error_; }
 
-signals:
+Q_SIGNALS:
     void finishedWith(QTcpSocket* socket);
 
 private:

@@ -26,7 +26,14 @@ void LiveSession::start() {
     if (port_->streamRequested()) return;
     connect(port_->inputStream(), &ByteStream::chunk, this, &LiveSession::onChunk);
     connect(port_->inputStream(), &ByteStream::error, this,
-            [this](const QString& text) { emit toast("Serial buffer" + text, 3); });
+            [this](const QString& text) { Q_EMIT toast("Serial buffer" + text, 3); });
+}
+
+void LiveSession::setModelIdentifiers(const std::vector<std::int64_t>& ids) {
+    std::vector<std::uint32_t> list;
+    list.reserve(ids.size());
+    for (auto id : ids) list.push_back(static_cast<std::uint32_t>(id));
+    stream_.setIdentifiers(link::IdentifierIndex(list));
 }
 
 void LiveSession::onChunk(const QByteArray& bytes) {
@@ -36,7 +43,7 @@ void LiveSession::onChunk(const QByteArray& bytes) {
     if (schedule)
         QTimer::singleShot(0, this, [this] {
             stream_.processStep();
-            emit countersChanged();
+            Q_EMIT countersChanged();
         });
 }
 
@@ -46,13 +53,13 @@ void LiveSession::afterStartup() {
     if (outcome.boxInfo) takeBoxInfo(*outcome.boxInfo);
     for (const auto& c : outcome.commands)
         if (port_) port_->write(c);
-    if (!outcome.toast.empty()) emit toast(QString::fromStdString(outcome.toast), 3);
+    if (!outcome.toast.empty()) Q_EMIT toast(QString::fromStdString(outcome.toast), 3);
 }
 
 void LiveSession::takeBoxInfo(const link::BoxInfo& info) {
     boxInfo_ = info;
     link::storeBoxInfo(info, AppServices::instance().settings());
-    emit boxInfoReceived(info);
+    Q_EMIT boxInfoReceived(info);
 }
 
 void LiveSession::onRecord(const link::FoundRecord& r) {
@@ -82,14 +89,14 @@ void LiveSession::onRecord(const link::FoundRecord& r) {
                 for (const auto& c : sync.commands)
                     if (port_) port_->write(c);
                 restarting_ = true;
-                QTimer::singleShot(0, this, [this] { emit restartRequested(); });
+                QTimer::singleShot(0, this, [this] { Q_EMIT restartRequested(); });
             }
             break;
         }
         case link::kStatusRestartRequest:
             if (port_) port_->write(link::cmd::resetCommand());
             restarting_ = true;
-            QTimer::singleShot(0, this, [this] { emit restartRequested(); });
+            QTimer::singleShot(0, this, [this] { Q_EMIT restartRequested(); });
             break;
         default:
             break;  // the screens of the other status records are not part of this view

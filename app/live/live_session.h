@@ -30,6 +30,8 @@ public:
     // Sends the application greeting and subscribes to the port's input stream (only when
     // nobody has taken the stream yet).
     void start();
+    // Identifiers of the model's messages, for the message index of each record.
+    void setModelIdentifiers(const std::vector<std::int64_t>& ids);
 
     std::uint64_t records() const { return records_; }
     std::uint64_t skippedBytes() const { return stream_.skippedBytes(); }
@@ -39,7 +41,7 @@ public:
     const std::optional<link::BoxInfo>& boxInfo() const { return boxInfo_; }
     bool boxGreeted() const { return boxInfo_.has_value(); }
 
-signals:
+Q_SIGNALS:
     void toast(const QString& text, int seconds);
     // Box information arrived (start-up greeting or a greeting record).
     void boxInfoReceived(const brenox::link::BoxInfo& info);

@@ -104,7 +104,7 @@ void LiveView::showBoxInfo(const link::BoxInfo& info) {
     storage_->setText(QString::fromStdString(info.freeStorageText()));
     hw_->setText(QString::fromStdString(info.hardwareVersion));
     sw_->setText(QString::fromStdString(info.firmwareVersion));
-    emit boxInfoReceived(info);
+    Q_EMIT boxInfoReceived(info);
 }
 
 QString LiveView::recordsText() const { return QString::number(session_->records()); }

@@ -21,7 +21,7 @@ public:
     QString recordsText() const;
     QString resyncText() const;
 
-signals:
+Q_SIGNALS:
     void boxInfoReceived(const brenox::link::BoxInfo& info);
     void restartRequested();
 

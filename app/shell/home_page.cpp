@@ -20,6 +20,7 @@
 #include "live/live_session.h"
 #include "live/live_view.h"
 #include "shell/decor.h"
+#include "shell/demo_database.h"
 #include "shell/root.h"
 #include "shell/show_toast.h"
 #include "shell/theme_switcher.h"
@@ -116,7 +117,8 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     left->addWidget(liveHost_);
     left->addWidget(placeholder("Message cards",
                                 "Live message cards with decoded signals appear here once the "
-                                "cards page is built.",
+                                "cards page is built. Without a database: please import DBC or "
+                                "LDF file",
                                 this),
                     1);
     body->addLayout(left, 3);
@@ -141,8 +143,23 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
         connected_ = false;
         refreshConnectIcon();
     });
+    obtainModel();
     // After the first frame.
     QMetaObject::invokeMethod(this, &MyHomePage::connectPort, Qt::QueuedConnection);
+}
+
+void MyHomePage::obtainModel() {
+    auto& store = AppServices::instance().settings();
+    db::ClassIdsObj* holder = TavrinelApp::paraProvider(this);
+    if (!holder) return;
+    model_ = holder->getParameter(store);
+    if (model_ || subscribes_) return;
+    auto toast = [this](const QString& text) { ShowToast::showToast(text, this, 3); };
+    // Restart only when the demo became the selected database: restarting without a model
+    // would load the demo again, for ever.
+    if (loadDemoDatabase(store, port_, toast) && holder->getParameter(store))
+        QMetaObject::invokeMethod(
+            this, [this] { restartAppl(false); }, Qt::QueuedConnection);
 }
 
 MyHomePage::~MyHomePage() {
@@ -220,6 +237,7 @@ void MyHomePage::showLiveView() {
     if (live_) return;
     welcomeHint_->hide();
     live_ = new LiveView(port_, liveHost_);
+    if (model_) live_->session()->setModelIdentifiers(model_->ids);
     liveHost_->layout()->addWidget(live_);
     connect(live_, &LiveView::boxInfoReceived, this, [this](const link::BoxInfo& info) {
         connected_ = true;

@@ -5,6 +5,9 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
+
+#include "brenox/db/view_model.h"
 
 class QLabel;
 class QToolButton;
@@ -26,6 +29,7 @@ public:
     bool connected() const { return connected_; }
     // A network service shows traffic in place of a box.
     bool serverSubscribes() const { return subscribes_; }
+    const std::shared_ptr<const db::ParameterCanObj>& model() const { return model_; }
 
     // Restarts the screen tree, first resetting the box when asked.
     void restartAppl(bool resetBox);
@@ -36,8 +40,10 @@ private:
     void onTransportReady();
     void refreshConnectIcon();
     void showLiveView();
+    void obtainModel();
 
     ApplPort* port_ = nullptr;
+    std::shared_ptr<const db::ParameterCanObj> model_;
     QPointer<LiveView> live_;
     QWidget* liveHost_ = nullptr;
     QToolButton* connectButton_ = nullptr;

@@ -164,7 +164,7 @@ void MainView::showHomePage() {
     home_ = new MyHomePage(this);
     addWidget(home_);
     setCurrentWidget(home_);
-    emit homePageShown();
+    Q_EMIT homePageShown();
 }
 
 void MainView::prepareClose() {

@@ -50,7 +50,7 @@ public:
     // "Yes" to the close question: keep the window size and pending settings.
     void prepareClose();
 
-signals:
+Q_SIGNALS:
     void homePageShown();
 
 private:

@@ -43,7 +43,7 @@ void RestartableRoot::restart() {
         startUp_->deleteLater();
     }
     build();
-    emit rebuilt();
+    Q_EMIT rebuilt();
 }
 
 void RestartableRoot::closeEvent(QCloseEvent* event) {
@@ -76,6 +76,12 @@ StartUpWid::StartUpWid(QWidget* parent) : QWidget(parent) {
     auto* frame = new TavrinelApp(switcher);
     switcher->layout()->addWidget(frame);
     mainView_ = frame->mainView();
+}
+
+db::ClassIdsObj* TavrinelApp::paraProvider(const QWidget* w) {
+    for (auto* p = const_cast<QWidget*>(w); p; p = p->parentWidget())
+        if (auto* app = qobject_cast<TavrinelApp*>(p)) return &app->classIds();
+    return nullptr;
 }
 
 TavrinelApp::TavrinelApp(QWidget* parent) : QWidget(parent) {

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "brenox/db/view_model.h"
+
 namespace brenox::app {
 
 class MainView;
@@ -25,7 +27,7 @@ public:
     MainView* mainView() const;
     int builds() const { return builds_; }
 
-signals:
+Q_SIGNALS:
     void rebuilt();
 
 protected:
@@ -52,13 +54,18 @@ private:
 };
 
 // The application frame: window title "Brenox", the frame around MainView.
+// It also holds the one ClassIdsObj of this screen tree (ParaProvider: classIds() from below).
 class TavrinelApp : public QWidget {
     Q_OBJECT
 public:
     explicit TavrinelApp(QWidget* parent = nullptr);
     MainView* mainView() const { return mainView_; }
+    db::ClassIdsObj& classIds() { return classIds_; }
+    // The holder of the screen tree above `w`, or nullptr.
+    static db::ClassIdsObj* paraProvider(const QWidget* w);
 
 private:
+    db::ClassIdsObj classIds_;
     MainView* mainView_;
 };
 

@@ -33,7 +33,7 @@ ThemeSwitcher* ThemeSwitcher::of(const QWidget* w) {
 void ThemeSwitcher::switchTheme(const shell::AppTheme& theme) {
     theme_ = theme;
     apply();
-    emit themeChanged();
+    Q_EMIT themeChanged();
 }
 
 void ThemeSwitcher::apply() {

@@ -20,7 +20,7 @@ public:
     // Style sheet of the screens for a theme.
     static QString styleSheetFor(const shell::AppTheme& theme);
 
-signals:
+Q_SIGNALS:
     void themeChanged();
 
 private:

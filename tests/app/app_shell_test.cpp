@@ -110,7 +110,7 @@ private:
         return root.mainView()->homePage();
     }
 
-private slots:
+private Q_SLOTS:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         store_ = std::make_unique<settings::SettingsStore>(
@@ -450,6 +450,33 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return root.builds() == builds + 1; }));
         QVERIFY(QTest::qWaitFor([&] { return box.received("RESET_COMMAND"); }));
         QCOMPARE(QString::fromStdString(store().stringOr(keys::kCanLin, "CAN Variant")), variant);
+    }
+
+    void firstStartLoadsTheDemoDatabaseOfTheVariant() {
+        useWorkFolder();
+        store().setString(keys::kCanLin, "LIN Variant");
+        RestartableRoot root;
+        root.show();
+        // The demo becomes the selected database and the tree restarts once, without a box.
+        QVERIFY(QTest::qWaitFor([&] {
+            auto* view = root.mainView();
+            return root.builds() == 2 && view && view->homePage() && view->homePage()->model();
+        }));
+        QTest::qWait(50);
+        QCOMPARE(root.builds(), 2);
+        auto lists = store().getStringList(keys::kLinDatabases).value_or(settings::StringList{});
+        QCOMPARE(lists, settings::StringList{"demo_lin"});
+        QCOMPARE(QString::fromStdString(store().stringOr(keys::kLdfFilePath, "")),
+                 QString("images/demo_lin.ldf"));
+        QVERIFY(!root.mainView()->homePage()->model()->ids.empty());
+
+        // A CAN start without a parser for the demo keeps the page and does not restart.
+        RestartableRoot can;
+        store().setString(keys::kCanLin, "CAN Variant");
+        can.restart();
+        QVERIFY(QTest::qWaitFor([&] { return can.mainView() && can.mainView()->homePage(); }));
+        QTest::qWait(50);
+        QCOMPARE(can.builds(), 2);
     }
 
     void liveViewRunsTheStartupExchange() {
