@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,6 +24,7 @@
 #include "link/appl_port.h"
 #include "link/socket_connection.h"
 #include "live/live_view.h"
+#include "serial/serial_port.h"
 #include "shell/home_page.h"
 #include "shell/main_view.h"
 #include "shell/root.h"
@@ -351,6 +353,28 @@ private Q_SLOTS:
         // The next attempt asks for the address.
         port.connect();
         QVERIFY(QTest::qWaitFor([&] { return screen.findChild<SocketConnection*>() != nullptr; }));
+    }
+
+    void serialFailuresTellTheUser() {
+        QWidget screen;
+        screen.resize(900, 600);
+        screen.show();
+        ApplPort port(0, &screen);
+        QVERIFY(!port.connectToLinuxUsb("/dev/brenox-no-such-port"));
+        QVERIFY(currentSnack().endsWith(
+            "run this command in your terminal 'psudo gpasswd --add {USER} dialout'"));
+        auto* copy = screen.findChild<QPushButton*>();
+        QVERIFY(copy && copy->text() == "copy");
+        copy->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString("sudo gpasswd --add {USER} dialout"));
+
+        if (!platform::knownAdapterPorts(platform::listSerialPorts()).empty())
+            QSKIP("a box adapter is plugged in here");
+        QSignalSpy done(&port, &ApplPort::connectFinished);
+        port.connect();  // no auto-connect: the picker, which finds no adapter
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(ShowToast::current(), QString("no zurazaZur is detected"));
     }
 
     void serialFramesAreSlicedAndNeverInterleave() {
