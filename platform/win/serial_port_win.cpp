@@ -4,6 +4,10 @@
 #include <setupapi.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <optional>
 #include <thread>
 
 #include "brenox/link/record.h"
