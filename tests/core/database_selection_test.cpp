@@ -1,4 +1,5 @@
 #include "brenox/db/database_selection.h"
+#include "brenox/db/can_config.h"
 
 #include <gtest/gtest.h>
 

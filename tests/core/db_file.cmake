@@ -3,6 +3,7 @@ brenox_add_core_test(test_db_file
     ${CMAKE_CURRENT_LIST_DIR}/database_file_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/view_model_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/database_selection_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/demo_assets_test.cpp
 )
 
 add_executable(aescrypt_cli ${CMAKE_CURRENT_LIST_DIR}/aescrypt_cli.cpp)
@@ -21,3 +22,8 @@ add_test(NAME db_tool_show_wrong_password
                  $<TARGET_FILE:brenox-tool> db show ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/db/door.json.aes)
 set_tests_properties(db_tool_show_wrong_password PROPERTIES
     PASS_REGULAR_EXPRESSION "wrong password or damaged file header")
+
+# The tool on the demo databases: inspect, convert, show the converted file.
+add_test(NAME db_tool_demo_assets
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/db_tool_test.sh $<TARGET_FILE:brenox-tool>
+                 ${PROJECT_SOURCE_DIR}/sim/assets)

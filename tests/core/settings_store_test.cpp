@@ -152,3 +152,11 @@ TEST(SlotKey, BuiltFromVariantChannelFamilyAndNumber) {
     store.setString(keys::kCanLin, "LIN Variant");
     EXPECT_EQ(slotKey(store, keys::kSlotPlot, 12), "LIN Variantchannel0SET_PLOT_ELEMENTS12");
 }
+
+TEST(SettingsStore, EmptyPathKeepsEverythingInMemory) {
+    SettingsStore store("");
+    store.init();
+    store.setString(keys::kCanLin, "LIN Variant");
+    EXPECT_EQ(store.getString(keys::kCanLin), "LIN Variant");
+    EXPECT_TRUE(store.flush());
+}

@@ -99,7 +99,7 @@ TEST_P(SimE2e, GreetingInformationAndSettingsBlocks) {
     EXPECT_EQ(link::loadLe32(&s2[5]), 0x7E0u);
     EXPECT_EQ(link::loadLe32(&s2[17]), 0x6F8u);
 
-    auto log = waitForLog(logPath(), [](auto& j) { return j["cmd"] == "SET_VARIANT"; });
+    auto log = waitForLog(logPath(), [](auto& j) { return j.value("cmd", "") == "SET_VARIANT"; });
     ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(log[0]["cmd"], "GREETING");
     EXPECT_EQ(log[0]["date"], "20240517");
@@ -158,7 +158,7 @@ TEST_P(SimE2e, SingleAndCyclicTransmitThenStop) {
     ASSERT_EQ(countId(rs, 0x7F2), 1u);
     EXPECT_EQ(countId(rs, 0x1A3), 0u);
 
-    auto log = waitForLog(logPath(), [](auto& j) { return j["id"] == "000007F2"; });
+    auto log = waitForLog(logPath(), [](auto& j) { return j.value("id", "") == "000007F2"; });
     auto cyclic =
         std::find_if(log.begin(), log.end(), [](auto& j) { return j.contains("cycle_ms"); });
     ASSERT_NE(cyclic, log.end());
@@ -310,13 +310,13 @@ TEST_P(SimE2e, FirmwareUpdateInBlocksWithChecksum) {
     });
     EXPECT_GE(countId(rs, link::kStatusFlashProgress), 1u);
 
-    auto log = waitForLog(logPath(), [](auto& j) { return j["cmd"] == "FLASH_WAS_OK"; });
+    auto log = waitForLog(logPath(), [](auto& j) { return j.value("cmd", "") == "FLASH_WAS_OK"; });
     std::vector<std::size_t> slices;
     for (auto& j : log)
-        if (j["cmd"] == "FIRMWARE_SLICE") slices.push_back(j["length"]);
+        if (j.value("cmd", "") == "FIRMWARE_SLICE") slices.push_back(j["length"]);
     EXPECT_EQ(slices, (std::vector<std::size_t>{20000, 20000, 5000}));
     auto ota =
-        std::find_if(log.begin(), log.end(), [](auto& j) { return j["cmd"] == "START_OTA"; });
+        std::find_if(log.begin(), log.end(), [](auto& j) { return j.value("cmd", "") == "START_OTA"; });
     ASSERT_NE(ota, log.end());
     EXPECT_EQ((*ota)["image_length"], 45000);
 }

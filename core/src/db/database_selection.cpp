@@ -1,5 +1,7 @@
 #include "brenox/db/database_selection.h"
 
+#include "brenox/db/can_config.h"
+
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -131,10 +133,6 @@ bool chooseDatabase(settings::SettingsStore& store, const std::string& chosen,
     store.setString(k.selectedKey, chosen);
     store.setStringList(k.listKey, std::move(names));
     return true;
-}
-
-void patchChannelByte(std::vector<std::uint8_t>& block, std::string_view canChannel) {
-    if (block.size() > 20) block[20] = canChannel == settings::defaults::kChannel0 ? '0' : '1';
 }
 
 std::string applyDatabase(settings::SettingsStore& store, const std::string& name,

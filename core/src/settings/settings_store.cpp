@@ -41,6 +41,10 @@ void SettingsStore::init() {
     std::lock_guard lock(mutex_);
     if (initialised_) return;
 
+    if (file_.empty()) {
+        initialised_ = true;
+        return;
+    }
     std::error_code ec;
     if (std::filesystem::exists(file_, ec)) {
         std::string text;
@@ -204,6 +208,7 @@ void SettingsStore::writerLoop() {
 }
 
 bool SettingsStore::writeSnapshot() {
+    if (file_.empty()) return true;
     std::lock_guard writeLock(writeMutex_);
     std::map<std::string, Value, std::less<>> snapshot;
     std::uint64_t gen;

@@ -63,9 +63,6 @@ bool chooseDatabase(settings::SettingsStore& store, const std::string& chosen,
 std::string applyDatabase(settings::SettingsStore& store, const std::string& name,
                           std::vector<std::uint8_t>& block);
 
-// Byte 20 of a stored block is the channel character: "1" unless CAN_CHANNEL is "channel0".
-void patchChannelByte(std::vector<std::uint8_t>& block, std::string_view canChannel);
-
 // "Signals_Values_Map" of the selected database of the current variant into `out`; false when
 // there is none (no folder, name not listed, file missing or unreadable).
 bool loadSignalComments(const settings::SettingsStore& store, nlohmann::json& out);

@@ -33,6 +33,7 @@ public:
 // its own default, so a damaged or imported value never takes the application down.
 class SettingsStore {
 public:
+    // An empty path keeps the store in memory only (tools, one-off parses).
     explicit SettingsStore(std::filesystem::path file,
                            std::chrono::milliseconds debounce = std::chrono::milliseconds(300));
     ~SettingsStore();  // writes what is pending

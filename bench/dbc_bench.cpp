@@ -1,0 +1,101 @@
+// DBC parse + configuration block + database-file JSON text, for the real files and for large
+// synthetic databases. Run one case alone for its peak memory, e.g.
+//   /usr/bin/time -v build/default/bench/brenox_bench
+//       --benchmark_filter='BM_DbcSynthetic/messages:10000/rich:1$'
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "brenox/db/dbc_parser.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A DBC with `messages` messages of 64 bytes with 20 signals each (8-bit and 16-bit, both byte
+// orders, one 33-bit) and cycle-time attributes; `rich` adds start values, comments and value
+// tables (on a third of the signals, as real files have them).
+std::string syntheticDbc(int messages, bool rich) {
+    std::string s = "VERSION \"\"\n\nBU_: Gateway Engine Body Chassis\n\n";
+    const char* nodes[] = {"Engine", "Body", "Chassis", "Gateway"};
+    std::string attrs, comments, values;
+    for (int m = 0; m < messages; ++m) {
+        const std::string id = std::to_string(m < messages / 2 ? 0x100 + m : 0x80000000u + m);
+        s += "BO_ " + id + " Message_" + std::to_string(m) + ": 64 " + nodes[m % 4] + "\n";
+        for (int k = 0; k < 20; ++k) {
+            const std::string name = "Sig_" + std::to_string(m) + "_" + std::to_string(k);
+            const int start = k * 24 + (k % 2 ? 7 : 0);
+            const int length = k == 19 ? 33 : (k % 3 ? 8 : 16);
+            s += " SG_ " + name + " : " + std::to_string(start) + "|" + std::to_string(length) +
+                 (k % 2 ? "@0+" : "@1+") + " (0.5,-10) [-10|117.5] \"unit\" Gateway,Body\n";
+            if (!rich) continue;
+            if (k % 4 == 0)
+                attrs += "BA_ \"GenSigStartValue\" SG_ " + id + " " + name + " " +
+                         std::to_string(k + m % 7) + ";\n";
+            if (k % 5 == 0)
+                comments += "CM_ SG_ " + id + " " + name + " \"Comment of " + name + "\";\n";
+            if (k % 3 == 0)
+                values += "VAL_ " + id + " " + name + " 0 \"Off 0\" 1 \"On 1\" 2 \"Error\" ;\n";
+        }
+        s += "\n";
+        attrs += "BA_ \"GenMsgCycleTime\" BO_ " + id + " " + std::to_string(10 * (1 + m % 10)) +
+                 ";\nBA_ \"GenMsgSendType\" BO_ " + id + " 0;\n";
+    }
+    return s + comments + "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n" + attrs + values;
+}
+
+// Parse from a file, as the parse worker does, and serialise the database-file text.
+void parseAndSerialise(benchmark::State& state, const std::string& path) {
+    std::size_t bytes = 0, messages = 0;
+    for (auto _ : state) {
+        brenox::db::DbcFileParser p;
+        auto result = p.parseFile("/local/bench.json", path, true, "channel0",
+                                  {{"Gateway", true}, {"Engine", true}, {"Body", false}}, "");
+        std::string text = result.dump(2);
+        benchmark::DoNotOptimize(text.data());
+        bytes = fs::file_size(path);
+        messages = p.messages.size();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    state.counters["messages"] = static_cast<double>(messages);
+}
+
+void BM_DbcSynthetic(benchmark::State& state) {
+    const fs::path path =
+        fs::temp_directory_path() / ("brenox-bench-" + std::to_string(::getpid()) + "-" +
+                                     std::to_string(state.range(0)) + ".dbc");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << syntheticDbc(static_cast<int>(state.range(0)), state.range(1) != 0);
+    }
+    parseAndSerialise(state, path.string());
+    fs::remove(path);
+}
+// Arguments: messages, rich (1) or plain (0).
+BENCHMARK(BM_DbcSynthetic)
+    ->ArgNames({"messages", "rich"})
+    ->ArgsProduct({{2000, 10000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DbcRealFile(benchmark::State& state, std::string path) { parseAndSerialise(state, path); }
+
+int registerRealFiles() {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(BRENOX_DATA_DIR "/dbc", ec))
+        if (e.path().extension() == ".dbc") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files)
+        benchmark::RegisterBenchmark(("BM_DbcRealFile/" + f.stem().string()).c_str(),
+                                     BM_DbcRealFile, f.string())
+            ->Unit(benchmark::kMillisecond);
+    return 0;
+}
+const int kRegistered = registerRealFiles();
+
+}  // namespace

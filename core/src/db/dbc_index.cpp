@@ -1,0 +1,217 @@
+#include "dbc_index.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "brenox/util/atomic_file.h"
+#include "brenox/util/console.h"
+
+namespace brenox::db {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view text) {
+    text = trim(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    std::int64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+bool isNumber(std::string_view text) {
+    text = trim(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return false;
+    double v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::vector<std::string_view> splitBlank(std::string_view s) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t p = s.find(' ', start);
+        if (p == std::string_view::npos) {
+            out.push_back(s.substr(start));
+            return out;
+        }
+        out.push_back(s.substr(start, p - start));
+        start = p + 1;
+    }
+}
+
+std::string removeAll(std::string_view s, std::string_view what) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t p = what.empty() ? std::string_view::npos : s.find(what, start);
+        if (p == std::string_view::npos) {
+            out.append(s.substr(start));
+            return out;
+        }
+        out.append(s.substr(start, p - start));
+        start = p + what.size();
+    }
+}
+
+std::string hexUpper(std::int64_t v) {
+    static const char* digits = "0123456789ABCDEF";
+    bool negative = v < 0;
+    std::uint64_t u = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    std::string out;
+    do {
+        out.insert(out.begin(), digits[u & 0xF]);
+        u >>= 4;
+    } while (u);
+    if (negative) out.insert(out.begin(), '-');
+    return out;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text, bool isFile) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    if (!isFile) {
+        for (;;) {
+            std::size_t p = text.find('\n', start);
+            if (p == std::string_view::npos) {
+                lines.push_back(text.substr(start));
+                return lines;
+            }
+            lines.push_back(text.substr(start, p - start));
+            start = p + 1;
+        }
+    }
+    // A final line end does not open another (empty) line.
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '\n' || c == '\r') {
+            lines.push_back(text.substr(start, i - start));
+            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+namespace {
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// Whitespace-separated tokens, at most n.
+std::vector<std::string_view> firstTokens(std::string_view s, std::size_t n) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (out.size() < n) {
+        while (i < s.size() && isSpace(s[i])) ++i;
+        if (i >= s.size()) break;
+        std::size_t b = i;
+        while (i < s.size() && !isSpace(s[i])) ++i;
+        out.push_back(s.substr(b, i - b));
+    }
+    return out;
+}
+
+constexpr std::string_view kStartValuePrefix = "BA_ \"GenSigStartValue\" SG_ ";
+
+}  // namespace
+
+DbcIndex::DbcIndex(std::string_view source, bool isFile) {
+    if (isFile) {
+        if (!util::readWholeFile(std::filesystem::path(std::string(source)), text_)) {
+            util::consoleLine("fail to read file");
+            text_.clear();
+            return;
+        }
+    } else {
+        text_.assign(source);
+    }
+    lines_ = splitLines(text_, isFile);
+    build();
+}
+
+void DbcIndex::build() {
+    std::size_t candidates = 0;
+    for (std::string_view line : lines_)
+        candidates += startsWith(line, "CM_") || startsWith(line, "VAL_") ||
+                      startsWith(line, kStartValuePrefix);
+    signals_.reserve(candidates);
+    for (std::size_t li = 0; li < lines_.size(); ++li) {
+        std::string_view line = lines_[li];
+        if (startsWith(line, "BA_ ")) {
+            if (!busType_ && startsWith(line, "BA_ \"BusType\"")) busType_ = line.substr(13);
+            if (!baudrate_ && startsWith(line, "BA_ \"Baudrate\"")) baudrate_ = line.substr(14);
+            for (std::size_t p = line.find(" BO_ "); p != std::string_view::npos;
+                 p = line.find(" BO_ ", p + 1)) {
+                std::size_t idStart = p + 5;
+                std::size_t idEnd = line.find(' ', idStart);
+                if (idEnd == std::string_view::npos) break;
+                auto& list = messageAttributes_[line.substr(idStart, idEnd - idStart)];
+                if (list.empty() || list.back() != li) list.push_back(li);
+            }
+            if (startsWith(line, kStartValuePrefix)) {
+                std::string_view rest = line.substr(kStartValuePrefix.size());
+                std::size_t idEnd = rest.find(' ');
+                if (idEnd == std::string_view::npos) continue;
+                auto id = parseInteger(rest.substr(0, idEnd));
+                std::string_view tail = rest.substr(idEnd + 1);
+                std::size_t nameEnd = 0;
+                while (nameEnd < tail.size() && !isSpace(tail[nameEnd]) && tail[nameEnd] != ';')
+                    ++nameEnd;
+                if (!id || nameEnd == 0) continue;
+                auto& entry = signals_[SignalKey{*id, tail.substr(0, nameEnd)}];
+                if (!entry.startValue) entry.startValue = tail.substr(nameEnd);
+            }
+            continue;
+        }
+        if (startsWith(line, "CM_") || startsWith(line, "VAL_")) {
+            auto t = firstTokens(line, 4);
+            if (t.size() < 3) continue;
+            if (t[0] == "VAL_") {
+                if (auto id = parseInteger(t[1])) {
+                    auto& entry = signals_[SignalKey{*id, t[2]}];
+                    if (!entry.values) entry.values = li;
+                }
+            } else if (t[0] == "CM_" && t[1] == "SG_" && t.size() == 4) {
+                if (auto id = parseInteger(t[2])) {
+                    auto& entry = signals_[SignalKey{*id, t[3]}];
+                    if (!entry.comment) entry.comment = li;
+                }
+            }
+        }
+    }
+}
+
+std::optional<std::string_view> DbcIndex::networkAttribute(std::string_view name) const {
+    if (name == "BusType") return busType_;
+    if (name == "Baudrate") return baudrate_;
+    return std::nullopt;
+}
+
+const std::vector<std::size_t>& DbcIndex::messageAttributeLines(std::string_view idText) const {
+    static const std::vector<std::size_t> kNone;
+    auto it = messageAttributes_.find(idText);
+    return it == messageAttributes_.end() ? kNone : it->second;
+}
+
+const DbcIndex::SignalLines* DbcIndex::signal(std::int64_t rawId, std::string_view name) const {
+    auto it = signals_.find(SignalKey{rawId, name});
+    return it == signals_.end() ? nullptr : &it->second;
+}
+
+}  // namespace brenox::db

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// Internal to the DBC parser: the source read once, and what the parse steps look up, indexed by
+// message identifier and signal name so that a parse costs time linear in the text.
+namespace brenox::db {
+
+// Blanks, tabs and line ends, as a trim removes them.
+bool isSpace(char c);
+std::string_view trim(std::string_view s);
+std::optional<std::int64_t> parseInteger(std::string_view text);
+bool isNumber(std::string_view text);
+// Split at every single blank; empty pieces are kept.
+std::vector<std::string_view> splitBlank(std::string_view s);
+std::string removeAll(std::string_view s, std::string_view what);
+// Upper-case hexadecimal digits, "-" before a negative value.
+std::string hexUpper(std::int64_t v);
+
+// The DBC text split into lines over one buffer.
+std::vector<std::string_view> splitLines(std::string_view text, bool isFile);
+
+// First line of each kind per signal: the text after the signal name of its "GenSigStartValue"
+// line, its "CM_ SG_" comment line and its "VAL_" table line.
+struct DbcSignalLines {
+    std::optional<std::string_view> startValue;
+    std::optional<std::size_t> comment;
+    std::optional<std::size_t> values;
+};
+
+class DbcIndex {
+public:
+    // Reads the file (isFile) or copies the text; a file that cannot be read gives no lines and
+    // a console line.
+    DbcIndex(std::string_view source, bool isFile);
+
+    const std::vector<std::string_view>& lines() const { return lines_; }
+
+    // Text after `BA_ "<name>"` of the first line that starts with it.
+    std::optional<std::string_view> networkAttribute(std::string_view name) const;
+    // "BA_ " lines that contain " BO_ <idText> ", in file order.
+    const std::vector<std::size_t>& messageAttributeLines(std::string_view idText) const;
+    using SignalLines = DbcSignalLines;
+    // Absent when the signal of that message has none of them.
+    const SignalLines* signal(std::int64_t rawId, std::string_view name) const;
+
+private:
+    void build();
+
+    struct SignalKey {
+        std::int64_t id;
+        std::string_view name;
+        bool operator==(const SignalKey&) const = default;
+    };
+    struct SignalKeyHash {
+        std::size_t operator()(const SignalKey& k) const {
+            return std::hash<std::string_view>()(k.name) ^
+                   (static_cast<std::size_t>(k.id) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+
+    std::string text_;
+    std::vector<std::string_view> lines_;
+    std::optional<std::string_view> busType_, baudrate_;
+    std::unordered_map<std::string_view, std::vector<std::size_t>> messageAttributes_;
+    std::unordered_map<SignalKey, SignalLines, SignalKeyHash> signals_;
+};
+
+}  // namespace brenox::db

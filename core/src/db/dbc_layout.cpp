@@ -1,0 +1,96 @@
+#include <algorithm>
+
+#include "brenox/db/dbc_parser.h"
+#include "dbc_index.h"
+
+namespace brenox::db {
+namespace {
+
+// Double-quoted texts after numbers, up to the line's last ";". Absent when a pair is broken.
+std::optional<std::map<std::string, std::string>> readPairs(std::string_view text) {
+    std::size_t semicolon = text.rfind(';');
+    if (semicolon != text.npos) text = text.substr(0, semicolon);
+    std::map<std::string, std::string> pairs;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < text.size() && isSpace(text[i])) ++i;
+        if (i >= text.size()) return pairs;
+        std::size_t numberStart = i;
+        while (i < text.size() && !isSpace(text[i]) && text[i] != '"') ++i;
+        std::string_view number = text.substr(numberStart, i - numberStart);
+        if (!isNumber(number)) return std::nullopt;
+        while (i < text.size() && isSpace(text[i])) ++i;
+        if (i >= text.size() || text[i] != '"') return std::nullopt;
+        std::size_t close = text.find('"', i + 1);
+        if (close == text.npos) return std::nullopt;
+        pairs.emplace(std::string(number), std::string(trim(text.substr(i + 1, close - i - 1))));
+        i = close + 1;
+    }
+}
+
+// What follows the first n whitespace-separated tokens.
+std::string_view afterTokens(std::string_view s, int n) {
+    std::size_t i = 0;
+    for (int k = 0; k < n; ++k) {
+        while (i < s.size() && isSpace(s[i])) ++i;
+        while (i < s.size() && !isSpace(s[i])) ++i;
+    }
+    return s.substr(i);
+}
+
+}  // namespace
+
+void DbcFileParser::buildSignalValues(std::int64_t rawId, const std::string& signalName) {
+    storeValueTable(signalName, index_->signal(rawId, signalName));
+}
+
+void DbcFileParser::storeValueTable(const std::string& signalName, const DbcSignalLines* found) {
+    if (!found || !found->values || valueTables.count(signalName)) return;
+    if (auto pairs = readPairs(afterTokens(index_->lines()[*found->values], 3)))
+        valueTables.emplace(signalName, std::move(*pairs));
+}
+
+void DbcFileParser::parseCanStruct(const CanNodeOjc& message, std::string_view direction) {
+    headerList.push_back(canHeaderText(direction == "TX", message.nameToken, message.id));
+    std::vector<std::string> layout;
+    std::vector<std::string> init;
+    layout.reserve(2 * message.signals.size() + 2);
+    init.reserve(2 * message.signals.size() + 2);
+    auto emit = [&](const std::string& field, std::int64_t width, std::string_view value) {
+        layout.push_back(canLayoutLine(field, width));
+        init.push_back(canInitLine(field, value));
+    };
+    int reserved = 0;
+    auto emitReserved = [&](std::int64_t bits) {
+        for (; bits > 32; bits -= 32) emit("Reserved_bits_" + std::to_string(reserved++), 32, "0");
+        emit("Reserved_bits_" + std::to_string(reserved++), bits, "0");
+    };
+
+    std::int64_t end = 0;
+    for (const CanSignalObj& s : message.signals) {
+        // A signal past the message length is left out; the ones after it still count.
+        if (message.dlc < (s.startBit + s.bitLength) / 8) continue;
+        if (end < s.startBit) emitReserved(s.startBit - end);
+        if (s.bitLength <= 32) {
+            std::string value = "0";
+            if (s.startValue) {
+                value = hexUpper(*s.startValue);
+                if (static_cast<std::int64_t>(value.size()) < s.bitLength)
+                    value.insert(0, static_cast<std::size_t>(s.bitLength) - value.size(), '0');
+            }
+            emit(s.name, s.bitLength, value);
+        } else {
+            int k = 0;
+            std::int64_t rest = s.bitLength;
+            for (; rest > 32; rest -= 32) emit(s.name + std::to_string(k++), 32, "0");
+            emit(s.name + std::to_string(k), rest, "0");
+        }
+        end = s.startBit + s.bitLength;
+    }
+    const std::int64_t padded = (message.dlc < 5 ? 4 : message.dlc) * 8;
+    if (end < padded) emitReserved(padded - end);
+    layoutList.push_back(std::move(layout));
+    initList.push_back(std::move(init));
+}
+
+}  // namespace brenox::db

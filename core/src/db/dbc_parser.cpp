@@ -1,0 +1,440 @@
+#include "brenox/db/dbc_parser.h"
+
+#include <algorithm>
+#include <charconv>
+#include <unordered_set>
+
+#include "brenox/db/can_config.h"
+#include "brenox/util/console.h"
+#include "dbc_index.h"
+
+namespace brenox::db {
+namespace {
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// Start bits, lengths and message lengths beyond these cannot describe a CAN payload; they are
+// refused so that no input makes the layout emit billions of fields.
+constexpr std::int64_t kMaxBitNumber = 0x7FFFFFFF;
+constexpr std::int64_t kMaxDlc = 4096;
+
+[[noreturn]] void fail(std::size_t line, const std::string& what) {
+    throw DbcParseError("line " + std::to_string(line + 1) + ": " + what);
+}
+
+std::string quoted(std::string_view text) { return "\"" + latin1ToUtf8(text) + "\""; }
+
+// Leading blanks or tabs, then "SG_" and a blank or tab.
+bool isSignalLine(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    line.remove_prefix(i);
+    return line.size() > 3 && startsWith(line, "SG_") && (line[3] == ' ' || line[3] == '\t');
+}
+
+// Tokens of a signal line: leading blanks and tabs skipped, split at blanks, empty tokens dropped.
+void signalTokens(std::string_view line, std::vector<std::string_view>& out) {
+    out.clear();
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    while (i < line.size()) {
+        std::size_t end = line.find(' ', i);
+        if (end == line.npos) end = line.size();
+        if (end > i) out.push_back(line.substr(i, end - i));
+        i = end + 1;
+    }
+}
+
+std::string_view between(std::string_view s, std::size_t from, std::size_t to) {
+    return s.substr(from, to - from);
+}
+
+void requireNumber(std::size_t line, std::string_view text, const char* what) {
+    if (!isNumber(text)) fail(line, std::string("invalid ") + what + " " + quoted(text));
+}
+
+std::int64_t requireBitNumber(std::size_t line, std::string_view text, const char* what) {
+    auto v = parseInteger(text);
+    if (!v) fail(line, std::string("invalid ") + what + " " + quoted(text));
+    if (*v < 0 || *v > kMaxBitNumber)
+        fail(line, std::string(what) + " out of range " + quoted(text));
+    return *v;
+}
+
+bool hasWholeReceiver(std::string_view receivers, const NodeSelection& selection) {
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t comma = receivers.find(',', start);
+        std::string_view name = trim(receivers.substr(start, comma - start));
+        auto it = selection.find(name);
+        if (it != selection.end() && it->second) return true;
+        if (comma == std::string_view::npos) return false;
+        start = comma + 1;
+    }
+}
+
+// File names are UTF-8; the block carries one byte per character.
+std::string utf8ToLatin1(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        for (std::size_t k = 1; k < n && i + k < text.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(static_cast<char>(cp & 0xFF));
+        i += n;
+    }
+    return out;
+}
+
+// Moves ASCII texts into the JSON value; others are converted.
+nlohmann::json jsonText(std::string&& text) {
+    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0; });
+    return ascii ? nlohmann::json(std::move(text)) : nlohmann::json(latin1ToUtf8(text));
+}
+
+// The validated numbers of a signal line (tokens with the multiplexer indicator removed) and the
+// fields the parser keeps.
+CanSignalObj readSignal(const std::vector<std::string_view>& tok, std::size_t where) {
+    std::string_view pos = tok[3];
+    std::size_t bar = pos.find('|');
+    std::size_t at = bar == pos.npos ? pos.npos : pos.find('@', bar + 1);
+    if (at == pos.npos) fail(where, "signal position needs \"|\" and \"@\" " + quoted(pos));
+    std::string_view factorTok = tok[4];
+    std::size_t paren = factorTok.find('(');
+    std::size_t comma = factorTok.find(',');
+    std::size_t close = factorTok.find(')');
+    std::size_t factorFrom = paren == factorTok.npos ? 0 : paren + 1;
+    if (comma == factorTok.npos || comma < factorFrom || close == factorTok.npos || close <= comma)
+        fail(where, "invalid factor and offset " + quoted(factorTok));
+    requireNumber(where, between(factorTok, factorFrom, comma), "factor");
+    requireNumber(where, between(factorTok, comma + 1, close), "offset");
+    std::string_view rangeTok = tok[5];
+    std::size_t bracket = rangeTok.find('[');
+    std::size_t rangeFrom = bracket == rangeTok.npos ? 0 : bracket + 1;
+    std::size_t rangeBar = rangeTok.find('|', rangeFrom);
+    if (rangeBar == rangeTok.npos) fail(where, "invalid range " + quoted(rangeTok));
+    requireNumber(where, between(rangeTok, rangeFrom, rangeBar), "minimum");
+
+    CanSignalObj s;
+    s.name = tok[1].find(':') == tok[1].npos ? std::string(tok[1]) : removeAll(tok[1], ":");
+    s.startBit = requireBitNumber(where, pos.substr(0, bar), "start bit");
+    s.bitLength = requireBitNumber(where, between(pos, bar + 1, at), "bit length");
+    s.bigEndian = at + 1 < pos.size() && pos[at + 1] == '0';
+    return s;
+}
+
+}  // namespace
+
+std::string latin1ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string canHeaderText(bool isTx, std::string_view nameToken, std::int64_t id) {
+    std::string h = isTx ? "TX" : "RX";
+    h += " CAN Message  ";
+    h += nameToken;
+    h += "  0x";
+    h += hexUpper(id);
+    return h;
+}
+
+std::string canLayoutLine(std::string_view field, std::int64_t width) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, width).ptr;
+    return canInitLine(field, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+std::string canInitLine(std::string_view field, std::string_view value) {
+    constexpr std::string_view kSeparator = "  :   ";
+    std::string line;
+    line.reserve(field.size() + kSeparator.size() + value.size());
+    line.append(field).append(kSeparator).append(value);
+    return line;
+}
+
+DbcFileParser::DbcFileParser() = default;
+DbcFileParser::~DbcFileParser() = default;
+
+std::optional<std::vector<std::string>> DbcFileParser::readNodes(std::string_view source,
+                                                                 bool isFile) {
+    DbcIndex index(source, isFile);
+    const auto& lines = index.lines();
+    auto bu = std::find_if(lines.begin(), lines.end(),
+                           [](std::string_view l) { return l.find("BU_:") != l.npos; });
+    if (bu == lines.end()) return std::nullopt;
+    std::vector<std::string> nodes;
+    for (std::string_view piece : splitBlank(*bu)) nodes.emplace_back(piece);
+    std::unordered_set<std::string> known(nodes.begin(), nodes.end());
+    std::vector<std::string> front;  // inserted at the front one by one: newest first
+    for (std::string_view line : lines) {
+        if (!startsWith(line, "BO_ ")) continue;
+        std::string tx(splitBlank(line).back());
+        if (known.insert(tx).second) front.push_back(std::move(tx));
+    }
+    std::vector<std::string> out(front.rbegin(), front.rend());
+    out.insert(out.end(), nodes.begin(), nodes.end());
+    return out;
+}
+
+std::vector<std::string> DbcFileParser::selectableNodes(const std::vector<std::string>& nodes) {
+    std::vector<std::string> out;
+    for (const std::string& n : nodes) {
+        if (trim(n).empty() || n.find("BU_:") != std::string::npos) continue;
+        bool blank = std::all_of(n.begin(), n.end(), [](char c) { return isSpace(c); });
+        if (!blank) out.push_back(n);
+    }
+    return out;
+}
+
+void DbcFileParser::reset() {
+    busType = "CAN";
+    baudrateText = "500000";
+    messages.clear();
+    ilMessages.clear();
+    messageIds.clear();
+    messageDlcs.clear();
+    headerList.clear();
+    layoutList.clear();
+    initList.clear();
+    valueTables.clear();
+    result = nlohmann::json::object();
+}
+
+nlohmann::json DbcFileParser::parseFile(const std::filesystem::path& path, std::string_view source,
+                                        bool isFile, std::string parseChannel,
+                                        NodeSelection selection, std::string folder,
+                                        DatabaseWriter databaseWriter) {
+    databasePath = path;
+    channel = std::move(parseChannel);
+    nodeSelection = std::move(selection);
+    localFolder = std::move(folder);
+    writer = std::move(databaseWriter);
+    try {
+        return parseLocal(source, isFile);
+    } catch (const std::exception& e) {
+        nlohmann::json failed = nlohmann::json::object();
+        failed[e.what()] = -1;
+        return failed;
+    }
+}
+
+nlohmann::json DbcFileParser::parseLocal(std::string_view source, bool isFile) {
+    reset();
+    index_ = std::make_unique<DbcIndex>(source, isFile);
+    if (auto bt = index_->networkAttribute("BusType")) {
+        std::string_view text = trim(*bt);
+        busType = removeAll(text.substr(0, text.find(';')), "\"");
+    }
+    if (channel == "channel0" && busType.find("CAN FD") != std::string::npos) {
+        result["CAN_CHANNEL"] = "CAN FD";
+        channel = "channel1";
+    } else {
+        result["CAN_CHANNEL"] = "CAN";
+    }
+    buildbasicData();
+    index_.reset();  // the text and its index are not needed past this point
+    buildIlMessages();
+    writeParametesA();
+    writeParametesC();
+    writeParametesD();
+    std::vector<std::uint8_t> block = buildConfigMessage();
+    result["ZurazaZurData"] = std::move(block);
+    saveSignalValues();
+    return std::move(result);
+}
+
+void DbcFileParser::buildbasicData() {
+    if (auto br = index_->networkAttribute("Baudrate")) {
+        std::string_view text = trim(*br);
+        baudrateText = std::string(text.substr(0, text.find(';')));
+    }
+    const auto& lines = index_->lines();
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        if (!startsWith(lines[i], "BO_ ")) {
+            ++i;
+            continue;
+        }
+        const std::size_t boLine = i;
+        std::vector<std::string_view> t = splitBlank(lines[i]);
+        if (t.size() < 5) fail(boLine, "message line needs identifier, name, length and sender");
+        auto rawId = parseInteger(t[1]);
+        if (!rawId) fail(boLine, "invalid message identifier " + quoted(t[1]));
+        auto dlc = parseInteger(t[3]);
+        if (!dlc) fail(boLine, "invalid message length " + quoted(t[3]));
+        if (*dlc < 0 || *dlc > kMaxDlc) fail(boLine, "message length out of range " + quoted(t[3]));
+
+        CanNodeOjc m;
+        m.rawId = *rawId;
+        m.id = *rawId & 0x7FFFFFFF;
+        m.nameToken = std::string(t[2]);
+        m.dlc = *dlc;
+        m.transmitter = std::string(t[4]);
+        auto sel = nodeSelection.find(m.transmitter);
+        m.isTx = sel == nodeSelection.end() ? true : sel->second;
+        CanAttributeMap attributes;
+
+        const std::string idText(t[1]);
+        const std::string synthetic = "SG_ Reserved : 0|" + std::to_string(m.dlc * 8) +
+                                      "@1+ (1,0) [0|0] " + " " + m.transmitter;
+        std::size_t signalLines = 0;
+        while (boLine + 1 + signalLines < lines.size() &&
+               isSignalLine(lines[boLine + 1 + signalLines]))
+            ++signalLines;
+        m.signals.reserve(std::max<std::size_t>(signalLines, 1));
+        std::vector<std::string_view> tok;
+        bool firstPass = true;
+        bool seenSignal = false;
+        std::int64_t previousStart = 0;
+        // The line after the message's last signal line is examined again as a message start.
+        i = boLine + 1;
+        for (;;) {
+            const bool fromLine = i < lines.size() && isSignalLine(lines[i]);
+            if (!fromLine && !firstPass) break;
+            firstPass = false;
+            const std::size_t where = fromLine ? i : boLine;
+            if (fromLine)
+                signalTokens(lines[i], tok);
+            else
+                tok = splitBlank(synthetic);
+            if (fromLine) ++i;
+            if (tok.size() > 2 && tok[2] != ":") tok.erase(tok.begin() + 2);
+            if (tok.size() < 7) {
+                if (!fromLine) break;
+                continue;
+            }
+            if (tok.size() > 7 && hasWholeReceiver(tok[7], nodeSelection))
+                m.hasSimulatedReceiver = true;
+
+            CanSignalObj s = readSignal(tok, where);
+            const DbcIndex::SignalLines* found = index_->signal(m.rawId, s.name);
+            if (found && found->startValue) {
+                std::string text;
+                for (char c : *found->startValue)
+                    if (c != ';' && c != '"') text.push_back(c);
+                s.startValue = parseInteger(text).value_or(0);
+            }
+            const bool first = !seenSignal;
+            const std::int64_t startBit = s.startBit;
+            if (first || startBit != previousStart) {
+                if (found && found->comment) {
+                    std::string_view c = lines[*found->comment];
+                    std::size_t q1 = c.find('"');
+                    if (q1 != c.npos) {
+                        std::size_t q2 = c.find('"', q1 + 1);
+                        s.comment =
+                            std::string(c.substr(q1 + 1, q2 == c.npos ? c.npos : q2 - q1 - 1));
+                    }
+                }
+                storeValueTable(s.name, found);
+                m.signals.push_back(std::move(s));
+            }
+            previousStart = startBit;
+            seenSignal = true;
+
+            if (first) {
+                readMessageAttributes(idText, m, attributes);
+                messageIds.push_back(m.id);
+                messageDlcs.push_back(m.dlc);
+            }
+            if (!fromLine) break;
+        }
+        if (!attributes.empty()) m.attributeMaps.push_back(std::move(attributes));
+        std::stable_sort(
+            m.signals.begin(), m.signals.end(),
+            [](const CanSignalObj& a, const CanSignalObj& b) { return a.startBit < b.startBit; });
+        if (!m.signals.empty()) {
+            messages.push_back(std::move(m));
+            const CanNodeOjc& kept = messages.back();
+            parseCanStruct(kept, kept.isTx ? "TX" : "RX");
+        }
+    }
+}
+
+void DbcFileParser::readMessageAttributes(const std::string& idText, CanNodeOjc& m,
+                                          CanAttributeMap& attributes) const {
+    const auto& lines = index_->lines();
+    for (std::size_t li : index_->messageAttributeLines(idText)) {
+        std::string_view line = lines[li];
+        std::string value = removeAll(splitBlank(line).back(), ";");
+        std::string cleaned =
+            removeAll(removeAll(removeAll(removeAll(line, "BA_ "), "BO_ " + idText), ";"), "\"");
+        std::string name(splitBlank(cleaned).front());
+        m.attributeLines.push_back(std::move(cleaned));
+        // Long values (texts) are not kept; a name keeps its first value.
+        if (value.size() < 20 && !attributes.count(name))
+            attributes.emplace(std::move(name), parseInteger(value));
+    }
+}
+
+void DbcFileParser::buildIlMessages() { ilMessages = buildIlMessageList(messages); }
+
+void DbcFileParser::writeParametesA() {
+    result["obj_id"] = messageIds;
+    result["obj_dlc"] = messageDlcs;
+    nlohmann::json senders = nlohmann::json::object();
+    for (const CanNodeOjc& m : messages)
+        senders[std::to_string(m.id)] = latin1ToUtf8(m.transmitter);
+    result["node_sender"] = std::move(senders);
+}
+
+void DbcFileParser::writeParametesC() {
+    nlohmann::json headers = nlohmann::json::array();
+    headers.get_ref<nlohmann::json::array_t&>().reserve(headerList.size());
+    for (std::string& h : headerList) headers.push_back(jsonText(std::move(h)));
+    headerList.clear();
+    result["Header_Map"] = std::move(headers);
+}
+
+void DbcFileParser::writeParametesD() {
+    auto lists = [](std::vector<std::vector<std::string>>& in) {
+        nlohmann::json out = nlohmann::json::array();
+        out.get_ref<nlohmann::json::array_t&>().reserve(in.size());
+        for (auto& lines : in) {
+            nlohmann::json one = nlohmann::json::array();
+            one.get_ref<nlohmann::json::array_t&>().reserve(lines.size());
+            for (std::string& l : lines) one.push_back(jsonText(std::move(l)));
+            out.push_back(std::move(one));
+            std::vector<std::string>().swap(lines);
+        }
+        in.clear();
+        return out;
+    };
+    result["Data_Map"] = lists(layoutList);
+    result["Init_Data_Map"] = lists(initList);
+    nlohmann::json tables = nlohmann::json::object();
+    for (auto& [signal, table] : valueTables) {
+        nlohmann::json t = nlohmann::json::object();
+        for (auto& [raw, text] : table) t[latin1ToUtf8(raw)] = jsonText(std::move(text));
+        tables[latin1ToUtf8(signal)] = std::move(t);
+    }
+    valueTables.clear();
+    result["Signals_Values_Map"] = std::move(tables);
+}
+
+std::vector<std::uint8_t> DbcFileParser::buildConfigMessage() const {
+    std::string name = utf8ToLatin1(databasePath.filename().string());
+    if (name.size() >= 5 && name.compare(name.size() - 5, 5, ".json") == 0)
+        name.resize(name.size() - 5);
+    return buildCanConfigBlock({channel, baudrateText, busType, name}, messages, ilMessages);
+}
+
+void DbcFileParser::saveSignalValues() {
+    if (localFolder.empty() || !writer) return;
+    std::string error = writer(databasePath, result);
+    if (!error.empty()) util::consoleLine(error);
+}
+
+}  // namespace brenox::db

@@ -1,0 +1,6 @@
+brenox_add_core_test(test_dbc
+    ${CMAKE_CURRENT_LIST_DIR}/dbc_layout_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dbc_parser_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/can_config_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dbc_golden_test.cpp
+)
