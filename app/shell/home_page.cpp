@@ -157,9 +157,12 @@ void MyHomePage::obtainModel() {
     auto toast = [this](const QString& text) { ShowToast::showToast(text, this, 3); };
     // Restart only when the demo became the selected database: restarting without a model
     // would load the demo again, for ever.
-    if (loadDemoDatabase(store, port_, toast) && holder->getParameter(store))
-        QMetaObject::invokeMethod(
-            this, [this] { restartAppl(false); }, Qt::QueuedConnection);
+    loadDemoDatabase(store, port_, this, toast, [this](bool selected) {
+        auto* h = TavrinelApp::paraProvider(this);
+        if (selected && h && h->getParameter(AppServices::instance().settings()))
+            QMetaObject::invokeMethod(
+                this, [this] { restartAppl(false); }, Qt::QueuedConnection);
+    });
 }
 
 MyHomePage::~MyHomePage() {

@@ -37,16 +37,19 @@ namespace keys = brenox::settings::keys;
 
 namespace {
 
-// Accepts one application and collects the command payloads it sends.
+// Accepts the application and collects the command payloads it sends. Each connection has its
+// own envelope reader; the newest connection is the one `send` writes to.
 class FakeBox : public QObject {
 public:
     FakeBox() {
         server_.listen(QHostAddress::LocalHost, 0);
         connect(&server_, &QTcpServer::newConnection, this, [this] {
-            client_ = server_.nextPendingConnection();
-            connect(client_, &QTcpSocket::readyRead, this, [this] {
-                QByteArray b = client_->readAll();
-                for (auto& p : reader_.feed(
+            auto* client = server_.nextPendingConnection();
+            client_ = client;
+            auto reader = std::make_shared<link::EnvelopeReader>();
+            connect(client, &QTcpSocket::readyRead, this, [this, client, reader] {
+                QByteArray b = client->readAll();
+                for (auto& p : reader->feed(
                          std::span(reinterpret_cast<const uint8_t*>(b.data()), size_t(b.size()))))
                     commands.push_back(
                         QByteArray(reinterpret_cast<const char*>(p.data()), int(p.size())));
@@ -54,19 +57,22 @@ public:
         });
     }
     int port() const { return server_.serverPort(); }
-    void send(const QByteArray& bytes) { client_->write(bytes); }
-    bool connected() const { return client_ != nullptr; }
-    bool received(const QByteArray& prefix) const {
-        for (const auto& c : commands)
-            if (c.startsWith(prefix)) return true;
-        return false;
+    void send(const QByteArray& bytes) {
+        if (client_) client_->write(bytes);
     }
+    bool connected() const { return client_ != nullptr; }
+    int count(const QByteArray& prefix) const {
+        int n = 0;
+        for (const auto& c : commands)
+            if (c.startsWith(prefix)) ++n;
+        return n;
+    }
+    bool received(const QByteArray& prefix) const { return count(prefix) > 0; }
     QList<QByteArray> commands;
 
 private:
     QTcpServer server_;
-    QTcpSocket* client_ = nullptr;
-    link::EnvelopeReader reader_;
+    QPointer<QTcpSocket> client_;
 };
 
 QByteArray record(std::uint32_t id, std::uint64_t t = 1, std::vector<std::uint8_t> data = {}) {
@@ -103,13 +109,26 @@ private:
         store().setString(keys::kValideIpPrefTag, "127.0.0.1");
         AppServices::instance().boxPort = box.port();
     }
+    // The home page with a model: on a first start the demo database is loaded and the tree
+    // restarts once before that.
     MyHomePage* startHome(RestartableRoot& root) {
         root.show();
-        MainView* view = root.mainView();
-        if (!QTest::qWaitFor([&] { return root.mainView() && root.mainView()->homePage(); }, 5000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    auto* view = root.mainView();
+                    return view && view->homePage() && view->homePage()->model();
+                },
+                10000))
             return nullptr;
-        Q_UNUSED(view);
         return root.mainView()->homePage();
+    }
+
+    // The live view of the current home page greeted the box (every home page greets once).
+    bool greeted(RestartableRoot& root, FakeBox& box) {
+        return QTest::qWaitFor([&] {
+            auto* home = root.mainView() ? root.mainView()->homePage() : nullptr;
+            return home && home->liveView() && box.count("BRENOXHELLOBOXZ") == root.builds();
+        });
     }
 
 private Q_SLOTS:
@@ -188,6 +207,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return root.mainView()->homePage() != nullptr; }));
         QVERIFY(root.mainView()->currentWidget() == root.mainView()->homePage());
         QVERIFY(QDir(work + "/Diagnose_Files").exists());
+        // Then the demo database of the CAN variant becomes the model.
+        QVERIFY(startHome(root));
+        QCOMPARE(store().getStringList(keys::kCanDatabases).value_or(settings::StringList{}),
+                 settings::StringList{"demo_can"});
     }
 
     void splashDoubleClickResetsButSparesForeignFolders() {
@@ -250,13 +273,14 @@ private Q_SLOTS:
         FakeBox box;
         useBox(box);
         useWorkFolder();
-        store().setBool(keys::kConfigChanger, configChanged);
-        holdTwoSeconds_ = true;
-
         RestartableRoot root;
-        root.resize(1000, 820);
         MyHomePage* home = startHome(root);
         QVERIFY(home);
+        root.resize(1000, 820);
+        store().setBool(keys::kConfigChanger, configChanged);
+        holdTwoSeconds_ = true;
+        waits_.clear();
+        box.commands.clear();
         QVERIFY(QTest::qWaitFor([&] { return box.received("START_SENDING") || box.connected(); }));
         QVERIFY(QTest::qWaitFor([&] { return home->port()->hasTransport(); }));
         int builds = root.builds();
@@ -419,10 +443,11 @@ private Q_SLOTS:
 
     void closeDialogAsksAndKeepsTheWindowSize() {
         useWorkFolder();
-        store().setBool(keys::kConfigChanger, true);
         RestartableRoot root;
-        root.resize(1100, 840);
         QVERIFY(startHome(root));
+        root.resize(1100, 840);
+        store().setBool(keys::kConfigChanger, true);
+        settingsFileWrites_ = 0;
         auto answer = [&](QMessageBox::StandardButton button) {
             QVERIFY(!root.close());
             QMessageBox* box = nullptr;
@@ -463,7 +488,7 @@ private Q_SLOTS:
         RestartableRoot root;
         MyHomePage* home = startHome(root);
         QVERIFY(home);
-        QVERIFY(QTest::qWaitFor([&] { return box.received("BRENOXHELLOBOXZ"); }));
+        QVERIFY(greeted(root, box));
         // No greeting: the box is asked for its configuration and records flow at once.
         box.send(record(0x100) + record(0x101));
         QVERIFY(QTest::qWaitFor([&] { return box.received("SEND_BRENOX_CONFIG"); }));
@@ -476,31 +501,55 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(store().stringOr(keys::kCanLin, "CAN Variant")), variant);
     }
 
+    void firstStartLoadsTheDemoDatabaseOfTheVariant_data() {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("localFolderWritable");
+        QTest::addColumn<QString>("listKey");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("CAN") << "CAN Variant" << true << "CAN_DATABASES"
+                             << "demo_can";
+        QTest::newRow("LIN") << "LIN Variant" << true << "LIN_DATABASES"
+                             << "demo_lin";
+        // Nothing can be stored: no restart, or the demo would be loaded again for ever.
+        QTest::newRow("no local folder") << "CAN Variant" << false << "CAN_DATABASES"
+                                         << "";
+    }
+
     void firstStartLoadsTheDemoDatabaseOfTheVariant() {
+        QFETCH(QString, variant);
+        QFETCH(bool, localFolderWritable);
+        QFETCH(QString, listKey);
+        QFETCH(QString, name);
         useWorkFolder();
-        store().setString(keys::kCanLin, "LIN Variant");
+        if (!localFolderWritable) {
+            QFile blocker(dir_->filePath("w/Brenox_data/localFiles"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        store().setString(keys::kCanLin, variant.toStdString());
         RestartableRoot root;
         root.show();
-        // The demo becomes the selected database and the tree restarts once, without a box.
-        QVERIFY(QTest::qWaitFor([&] {
-            auto* view = root.mainView();
-            return root.builds() == 2 && view && view->homePage() && view->homePage()->model();
-        }));
-        QTest::qWait(50);
+        QVERIFY(QTest::qWaitFor([&] { return root.mainView()->homePage() != nullptr; }));
+        auto list = [&] {
+            return store().getStringList(listKey.toStdString()).value_or(settings::StringList{});
+        };
+        if (!localFolderWritable) {
+            QTest::qWait(500);
+            QCOMPARE(root.builds(), 1);
+            QVERIFY(!root.mainView()->homePage()->model());
+            return;
+        }
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                auto* view = root.mainView();
+                return view && view->homePage() && view->homePage()->model();
+            },
+            10000));
         QCOMPARE(root.builds(), 2);
-        auto lists = store().getStringList(keys::kLinDatabases).value_or(settings::StringList{});
-        QCOMPARE(lists, settings::StringList{"demo_lin"});
-        QCOMPARE(QString::fromStdString(store().stringOr(keys::kLdfFilePath, "")),
-                 QString("images/demo_lin.ldf"));
+        QCOMPARE(list(), settings::StringList{name.toStdString()});
         QVERIFY(!root.mainView()->homePage()->model()->ids.empty());
-
-        // A CAN start without a parser for the demo keeps the page and does not restart.
-        RestartableRoot can;
-        store().setString(keys::kCanLin, "CAN Variant");
-        can.restart();
-        QVERIFY(QTest::qWaitFor([&] { return can.mainView() && can.mainView()->homePage(); }));
-        QTest::qWait(50);
-        QCOMPARE(can.builds(), 2);
+        QString source = QString::fromStdString(store().stringOr(
+            variant == "LIN Variant" ? keys::kLdfFilePath : keys::kDbcFilePath, ""));
+        QCOMPARE(source, "images/" + name + (variant == "LIN Variant" ? ".ldf" : ".dbc"));
     }
 
     void liveViewRunsTheStartupExchange() {
@@ -510,7 +559,7 @@ private Q_SLOTS:
         RestartableRoot root;
         MyHomePage* home = startHome(root);
         QVERIFY(home);
-        QVERIFY(QTest::qWaitFor([&] { return box.received("BRENOXHELLOBOXZ"); }));
+        QVERIFY(greeted(root, box));
         QString today = QDate::currentDate().toString("yyyyMMdd");
         QVERIFY(box.received("BRENOXHELLOBOXZ" + today.toLatin1()));
 
@@ -522,7 +571,10 @@ private Q_SLOTS:
         info.replace(15, 5, "03.10");
         info[20] = 42;
         box.send(hello + info + record(0x100) + "xyz" + record(0x101));
-        QVERIFY(QTest::qWaitFor([&] { return box.received("START_SENDINGchannel0"); }));
+        // The demo database has a CAN FD message, so it runs on channel1.
+        QCOMPARE(QString::fromStdString(store().stringOr(keys::kCanChannel, "")),
+                 QString("channel1"));
+        QVERIFY(QTest::qWaitFor([&] { return box.received("START_SENDINGchannel1"); }));
         LiveView* live = home->liveView();
         QVERIFY(live);
         QVERIFY(QTest::qWaitFor([&] { return live->recordsText() == "2"; }));
