@@ -57,21 +57,25 @@ int runWindow(int argc, char** argv, const brenox::shell::AppOptions& options) {
     brenox::app::RestartableRoot root;
     root.show();
     if (!options.screenshotPath.empty()) {
-        // Once the home page shows and the box had a moment to greet, save the window.
+        // Taken 3.5 s after the last home page appeared (a first start restarts once with the
+        // demo database), so the box had time to greet and traffic to flow.
         QString path = QString::fromStdString(options.screenshotPath);
-        auto hook = [&root, path] {
-            auto* view = root.mainView();
-            if (!view) return;
-            QObject::connect(view, &brenox::app::MainView::homePageShown, &root, [&root, path] {
-                QTimer::singleShot(3500, &root, [&root, path] {
-                    root.grab().save(path);
-                    std::printf("screenshot %s\n", path.toLocal8Bit().constData());
-                    std::fflush(stdout);
-                    QApplication::exit(0);
-                });
-            });
+        auto* timer = new QTimer(&root);
+        timer->setSingleShot(true);
+        timer->setInterval(3500);
+        QObject::connect(timer, &QTimer::timeout, &root, [&root, path] {
+            root.grab().save(path);
+            std::printf("screenshot %s\n", path.toLocal8Bit().constData());
+            std::fflush(stdout);
+            QApplication::exit(0);
+        });
+        auto hook = [&root, timer] {
+            if (auto* view = root.mainView())
+                QObject::connect(view, &brenox::app::MainView::homePageShown, timer,
+                                 qOverload<>(&QTimer::start));
         };
         hook();
+        QObject::connect(&root, &brenox::app::RestartableRoot::rebuilt, &root, hook);
     }
     return app.exec();
 }

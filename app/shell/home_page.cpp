@@ -115,12 +115,11 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     welcomeHint_->setAlignment(Qt::AlignCenter);
     liveLayout->addWidget(welcomeHint_);
     left->addWidget(liveHost_);
-    left->addWidget(placeholder("Message cards",
-                                "Live message cards with decoded signals appear here once the "
-                                "cards page is built. Without a database: please import DBC or "
-                                "LDF file",
-                                this),
-                    1);
+    cardsPlaceholder_ = placeholder("Message cards",
+                                    "Live message cards with decoded signals appear here once "
+                                    "the cards page is built.",
+                                    this);
+    left->addWidget(cardsPlaceholder_, 1);
     body->addLayout(left, 3);
     body->addWidget(placeholder("Trace sheet",
                                 "The trace list, the bottom information bar and the box "
@@ -153,6 +152,9 @@ void MyHomePage::obtainModel() {
     db::ClassIdsObj* holder = TavrinelApp::paraProvider(this);
     if (!holder) return;
     model_ = holder->getParameter(store);
+    if (!model_)
+        cardsPlaceholder_->findChild<QLabel*>("placeholderText")
+            ->setText("please import DBC or LDF file");
     if (model_ || subscribes_) return;
     auto toast = [this](const QString& text) { ShowToast::showToast(text, this, 3); };
     // Restart only when the demo became the selected database: restarting without a model

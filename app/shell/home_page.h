@@ -12,6 +12,7 @@
 class QLabel;
 class QToolButton;
 class QCheckBox;
+class QFrame;
 
 namespace brenox::app {
 
@@ -46,6 +47,7 @@ private:
     std::shared_ptr<const db::ParameterCanObj> model_;
     QPointer<LiveView> live_;
     QWidget* liveHost_ = nullptr;
+    QFrame* cardsPlaceholder_ = nullptr;
     QToolButton* connectButton_ = nullptr;
     QToolButton* busButton_ = nullptr;
     QCheckBox* themeSwitch_ = nullptr;
