@@ -45,6 +45,8 @@ Box::Box(BoxOptions options)
             for (std::uint32_t id = 0x100; id < 0x108; ++id) ids.push_back(id);
         synthetic_.configure(std::move(ids), opts_.syntheticRate);
     }
+    database_ = opts_.database;
+    replay_.configure(opts_.replay, opts_.replayLoop);
 }
 
 void Box::connect(std::uint64_t nowUs) {
@@ -54,6 +56,7 @@ void Box::connect(std::uint64_t nowUs) {
     out_.clear();
     streaming_ = false;
     synthetic_.stop();
+    replay_.stop();
 }
 
 void Box::receive(std::span<const std::uint8_t> bytes, std::uint64_t nowUs) {
@@ -147,6 +150,7 @@ void Box::startStreaming(int channel, std::uint64_t t) {
     sendConfigRequest(t);
     sendSettingsBlock(t);
     synthetic_.start(t);
+    replay_.start(t);
     planConfigTraffic(t);
     nextBusStateUs_ = t + opts_.busStateEveryMs * 1000ull;
 }
@@ -185,9 +189,14 @@ void Box::planConfigTraffic(std::uint64_t t) {
         }
         transmitted.insert(canConfig_->transmitIds.begin(), canConfig_->transmitIds.end());
     }
+    // LIN frames that a simulated node of the application publishes are not the bus's answers.
+    if (linConfig_)
+        for (std::size_t i = 0; i < linConfig_->frames.size(); ++i)
+            if (auto id = linConfig_->frameId(i); id && linConfig_->frames[i].responseMode == 1)
+                transmitted.insert(*id);
     std::vector<DatabaseMessage> rx = database_;
     if (rx.empty() && canConfig_)
-        for (auto id : canConfig_->receiveIds) rx.push_back({id, 8, 100});
+        for (auto id : canConfig_->receiveIds) rx.push_back({id, 8, 100, {}});
     std::uint64_t stagger = 0;
     for (const auto& m : rx) {
         if (transmitted.count(m.id)) continue;
@@ -197,6 +206,7 @@ void Box::planConfigTraffic(std::uint64_t t) {
         p.frame.length = std::clamp<std::size_t>(m.length, 1, 64);
         p.frame.received = true;
         p.animated = true;
+        p.fields = m.fields;
         p.periodUs = std::max<std::uint64_t>(m.cycleMs, 1) * 1000;
         p.nextUs = t + (stagger++ % 50) * 2000;
         configTraffic_.set({channel, m.id}, p);
@@ -242,6 +252,7 @@ std::size_t Box::advance(std::uint64_t now, std::size_t budget) {
         n += scheduler_.run(now, budget - std::min(n, budget), sink);
         bool fd = opts_.fdLengths || settings_.canFdOn;
         n += synthetic_.run(now, budget - std::min(n, budget), channel_, fd, sink);
+        n += replay_.run(now, budget - std::min(n, budget), sink);
     }
     if (opts_.busStateEveryMs && now >= nextBusStateUs_) {
         static constexpr std::uint8_t kReports[][4] = {
@@ -256,7 +267,8 @@ std::uint64_t Box::nextDue() const {
     if (!streaming_) return kNever;
     std::uint64_t t = listenOnly_ ? kNever : commandCyclic_.nextDue();
     if (!sleeping_) {
-        t = std::min({t, configTraffic_.nextDue(), scheduler_.nextDue(), synthetic_.nextDue()});
+        t = std::min({t, configTraffic_.nextDue(), scheduler_.nextDue(), synthetic_.nextDue(),
+                      replay_.nextDue()});
     }
     if (opts_.busStateEveryMs) t = std::min(t, nextBusStateUs_);
     return t;

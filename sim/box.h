@@ -12,6 +12,7 @@
 
 #include "brenox/link/envelope.h"
 #include "config_block.h"
+#include "replay.h"
 #include "traffic.h"
 #include "uds_ecu.h"
 
@@ -32,6 +33,14 @@ struct BoxSettings {
     std::uint8_t connectionType = 1;
 };
 
+// A message of a bus database the box should play as received traffic.
+struct DatabaseMessage {
+    std::uint32_t id = 0;
+    std::size_t length = 8;
+    std::uint32_t cycleMs = 100;
+    std::vector<LayoutField> fields;  // empty: the payload bytes move as a whole
+};
+
 struct BoxOptions {
     std::string applGreeting;
     std::string boxGreeting;
@@ -47,19 +56,16 @@ struct BoxOptions {
     std::vector<std::uint32_t> syntheticIds;
     double syntheticRate = -1;  // below 0: off
     bool fdLengths = false;     // CAN FD lengths on channel 1
+    // Received traffic from a bus database and a recorded trace.
+    std::vector<DatabaseMessage> database;
+    ReplayFrames replay;
+    bool replayLoop = false;
     std::string vin = "WBRENOXSIM0000017";
     std::size_t codingSize = 50;
     // Faults that live inside the conversation.
     std::uint32_t busStateEveryMs = 0;
     std::uint64_t restartAfterRecords = 0;
     bool repeatConfigRequest = false;
-};
-
-// A message of a bus database the box should play as received traffic.
-struct DatabaseMessage {
-    std::uint32_t id = 0;
-    std::size_t length = 8;
-    std::uint32_t cycleMs = 100;
 };
 
 // The box side of the link, free of any transport: bytes from the application go in, records
@@ -152,6 +158,7 @@ private:
     PeriodicSet commandCyclic_;
     PeriodicSet configTraffic_;
     SyntheticGenerator synthetic_;
+    TraceReplay replay_;
     LinScheduler scheduler_;
     UdsEcu ecu_;
 

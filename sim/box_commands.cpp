@@ -89,6 +89,7 @@ void Box::dispatch(const std::string& word, const std::string& params,
         scheduler_.stop();
         settings_.schedulerCode = 0;
         linConfig_ = std::move(cfg);
+        if (streaming_) planConfigTraffic(t);
     } else if (word == "SEND_MESSAGE" || word == "SEND_LIN_MESSAGE" || word == "BIG_SEND_MESSAGE" ||
                word == "SOCKET_SEND_BIG_LIN_MESSAGE") {
         onSend(word, params, t);

@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
         std::fputs(brenox::sim::usageText(), stdout);
         return 0;
     }
+    if (!brenox::sim::loadInputFiles(options, error)) {
+        std::fprintf(stderr, "zurazazur-sim: %s\n", error.c_str());
+        return 2;
+    }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGPIPE, SIG_IGN);

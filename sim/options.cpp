@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <random>
+#include <tuple>
 
 #include "brenox/settings/keys.h"
+#include "database_input.h"
 #include "hex_text.h"
 
 namespace brenox::sim {
@@ -27,6 +29,10 @@ const char* usageText() {
            "  --rate N|max       synthetic received traffic, records per second\n"
            "  --ids A,B,...      identifiers of the synthetic traffic (hexadecimal)\n"
            "  --fd               CAN FD lengths on channel 1\n"
+           "  --dbc FILE         received traffic for the messages of a DBC file\n"
+           "  --ldf FILE         the same for the frames of an LDF file (implies --variant lin)\n"
+           "  --replay FILE      replay a trace (.csv, .log candump, .asc) as received frames\n"
+           "  --replay-loop      start the replay over when it ends\n"
            "  --variant can|lin  bus variant reported at start\n"
            "  --appl-greeting T  --box-greeting T  --key K  --iv a,b,...\n"
            "  --fw-version V --hw-version V --mode N --mac AA:BB:.. --storage N --vin V\n"
@@ -45,6 +51,7 @@ bool parseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
     o.box.applGreeting = std::string(settings::defaults::kApplGreeting);
     o.box.boxGreeting = std::string(settings::defaults::kBoxGreeting);
     o.server.shaper.seed = std::random_device{}();
+    bool variantGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
@@ -111,10 +118,19 @@ bool parseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
             if (o.box.syntheticRate < 0) o.box.syntheticRate = 1000;
         } else if (a == "--fd") {
             o.box.fdLengths = true;
+        } else if (a == "--dbc") {
+            if (!value(o.dbcPath)) return false;
+        } else if (a == "--ldf") {
+            if (!value(o.ldfPath)) return false;
+        } else if (a == "--replay") {
+            if (!value(o.replayPath)) return false;
+        } else if (a == "--replay-loop") {
+            o.box.replayLoop = true;
         } else if (a == "--variant") {
             if (!value(v) || (v != "can" && v != "lin"))
                 return error.empty() ? (error = "--variant: can or lin", false) : false;
             o.box.settings.variant = v == "lin" ? 1 : 0;
+            variantGiven = true;
         } else if (a == "--appl-greeting") {
             if (!value(o.box.applGreeting)) return false;
         } else if (a == "--box-greeting") {
@@ -184,6 +200,36 @@ bool parseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
     if (!o.server.tcp && !o.server.pty) {
         error = "neither TCP nor a pseudo-terminal";
         return false;
+    }
+    if (!o.dbcPath.empty() && !o.ldfPath.empty()) {
+        error = "--dbc and --ldf: one database at a time";
+        return false;
+    }
+    if (o.box.replayLoop && o.replayPath.empty()) {
+        error = "--replay-loop needs --replay";
+        return false;
+    }
+    if (!o.ldfPath.empty() && !variantGiven) o.box.settings.variant = 1;
+    return true;
+}
+
+bool loadInputFiles(SimOptions& o, std::string& error) {
+    for (auto [path, kind, name] : {std::tuple{&o.dbcPath, DatabaseKind::dbc, "--dbc"},
+                                    std::tuple{&o.ldfPath, DatabaseKind::ldf, "--ldf"}}) {
+        if (path->empty()) continue;
+        auto messages = loadDatabaseFile(*path, kind, error);
+        if (!messages) {
+            error = std::string(name) + " " + *path + ": " + error;
+            return false;
+        }
+        o.box.database = std::move(*messages);
+    }
+    if (!o.replayPath.empty()) {
+        o.box.replay = loadTraceFile(o.replayPath, error);
+        if (!o.box.replay) {
+            error = "--replay " + o.replayPath + ": " + error;
+            return false;
+        }
     }
     return true;
 }

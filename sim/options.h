@@ -21,10 +21,17 @@ struct SimOptions {
     ServerOptions server;
     BoxOptions box;
     bool help = false;
+    // Files read by loadInputFiles.
+    std::string dbcPath;
+    std::string ldfPath;
+    std::string replayPath;
 };
 
 // Parses the command line; false and an error text on a bad option.
 bool parseOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error);
+// Reads the database and trace files named by the options into the box options; false and an
+// error text naming the option and the file when one is missing or malformed.
+bool loadInputFiles(SimOptions& options, std::string& error);
 const char* usageText();
 
 }  // namespace brenox::sim

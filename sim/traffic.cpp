@@ -25,11 +25,61 @@ void animate(std::array<std::uint8_t, 64>& d, std::size_t length, std::uint32_t 
     for (std::size_t i = 4; i < length; ++i) at(i, (tick >> (i % 8)) + i * 0x11);
 }
 
+void animateFields(std::array<std::uint8_t, 64>& d, std::size_t length,
+                   const std::vector<LayoutField>& fields, std::uint32_t tick) {
+    const std::uint64_t bits = length * 8;
+    std::uint32_t k = 0;  // position among the moving fields
+    for (const LayoutField& f : fields) {
+        if (f.reserved || f.width == 0) continue;
+        const std::uint32_t w = std::min<std::uint32_t>(f.width, 32);
+        const std::uint64_t range = std::uint64_t{1} << w;
+        std::uint64_t v = 0;
+        if (w == 1) {
+            v = tick >> (k % 2);
+        } else {
+            const std::uint64_t top = range - 1;
+            switch (k % 4) {
+                case 0:
+                    v = tick;
+                    break;
+                case 1:
+                    v = std::uint64_t{tick} * std::max<std::uint64_t>(1, range / 64);
+                    break;
+                case 2: {
+                    const std::uint64_t pos =
+                        std::uint64_t{tick} * std::max<std::uint64_t>(1, top / 25) % (2 * top);
+                    v = pos <= top ? pos : 2 * top - pos;
+                    break;
+                }
+                default:
+                    v = tick / 2;
+            }
+        }
+        v %= range;
+        for (std::uint32_t b = 0; b < w; ++b) {
+            const std::uint64_t at = std::uint64_t{f.start} + b;
+            if (at >= bits) break;
+            const auto mask = static_cast<std::uint8_t>(1u << (at % 8));
+            if ((v >> b) & 1)
+                d[at / 8] |= mask;
+            else
+                d[at / 8] &= static_cast<std::uint8_t>(~mask);
+        }
+        ++k;
+    }
+}
+
 std::size_t PeriodicSet::run(std::uint64_t now, std::size_t budget, const FrameSink& sink) {
     std::size_t n = 0;
     for (auto& [key, p] : frames_) {
         while (p.nextUs <= now && n < budget) {
-            if (p.animated) animate(p.frame.data, p.frame.length, p.tick++);
+            if (p.animated) {
+                if (p.fields.empty())
+                    animate(p.frame.data, p.frame.length, p.tick);
+                else
+                    animateFields(p.frame.data, p.frame.length, p.fields, p.tick);
+                ++p.tick;
+            }
             sink(p.frame, p.nextUs);
             ++n;
             p.nextUs += p.periodUs;

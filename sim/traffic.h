@@ -28,11 +28,25 @@ using FrameSink = std::function<void(const BusFrame&, std::uint64_t timeUs)>;
 // byte 1 ramps, byte 2 toggles flag bits, byte 3 swings up and down, the rest follow slower.
 void animate(std::array<std::uint8_t, 64>& data, std::size_t length, std::uint32_t tick);
 
+// One field of a database message layout: `width` bits from bit `start`, counted from bit 0 of
+// byte 0 upwards (bit b is bit b % 8 of byte b / 8). Reserved fields keep their zeros.
+struct LayoutField {
+    std::uint32_t start = 0;
+    std::uint32_t width = 0;
+    bool reserved = false;
+};
+
+// Moves every field of the layout on its own: one-bit fields toggle, the others count, ramp,
+// swing up and down or count slowly, each within its width, so that decoded values change.
+void animateFields(std::array<std::uint8_t, 64>& data, std::size_t length,
+                   const std::vector<LayoutField>& fields, std::uint32_t tick);
+
 struct PeriodicFrame {
     BusFrame frame;
     std::uint64_t periodUs = 100000;
     std::uint64_t nextUs = 0;
     bool animated = false;
+    std::vector<LayoutField> fields;  // empty: bytes move as animate() makes them
     std::uint32_t tick = 0;
 };
 

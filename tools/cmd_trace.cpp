@@ -6,6 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "brenox/db/database_file.h"
+#include "brenox/db/view_model.h"
+#include "brenox/link/record_scan.h"
+#include "brenox/live/decoding.h"
+#include "brenox/settings/keys.h"
 #include "brenox/trace/interchange.h"
 #include "brenox/util/atomic_file.h"
 #include "commands.h"
@@ -156,12 +164,63 @@ int info(const Args& a) {
     return 0;
 }
 
+// One line per frame: time, identifier, then each field as its card line ("name:    value",
+// value-table text or upper-case hexadecimal), or the raw data for an unknown identifier.
 int decode(const Args& a) {
     if (a.positional.size() != 1 || option(a, "db") == nullptr) return usageError("trace");
-    std::fprintf(stderr,
-                 "brenox-tool trace decode: needs a database view model, which this build does "
-                 "not have yet; use 'brenox-tool trace convert' or 'trace info' for raw frames\n");
-    return 2;
+    const std::filesystem::path in = a.positional[0];
+    const auto format = pickFormat(option(a, "format"), in);
+    if (!format) return 2;
+    const char* pw = std::getenv("BRENOX_DB_PASSWORD");
+    nlohmann::json content;
+    const std::string err = db::readDatabaseFile(
+        option(a, "db"), pw ? pw : std::string(settings::defaults::kDatabasePassword), content);
+    if (!err.empty()) {
+        std::fprintf(stderr, "brenox-tool trace decode: %s\n", err.c_str());
+        return 1;
+    }
+    const bool lin = content.value("VARIANT", std::string()) == "LIN";
+    db::ParameterCanObj model;
+    if (const std::string e = db::buildParameterCanObj(content, lin, model); !e.empty()) {
+        std::fprintf(stderr, "brenox-tool trace decode: %s\n", e.c_str());
+        return 1;
+    }
+    const live::ValueTables tables = live::valueTablesFromJson(
+        content.value("Signals_Values_Map", nlohmann::json::object()), lin);
+    std::vector<std::uint32_t> ids;
+    for (const std::string& h : model.hexIds)
+        ids.push_back(static_cast<std::uint32_t>(std::strtoul(h.c_str(), nullptr, 16)));
+    const link::IdentifierIndex index(ids);
+    std::vector<std::vector<std::string>> names(model.headers.size());
+    for (std::size_t m = 0; m < names.size(); ++m) names[m] = live::fieldNames(model, m);
+
+    trace::Trace t;
+    if (!load(in, *format, t)) return 1;
+    std::string line;
+    for (const live::TraceFrame& f : t.frames) {
+        line.clear();
+        live::appendTimeOfDay(line, static_cast<std::int64_t>(f.timestampMicros));
+        line += " 0x";
+        live::appendIdentifierHex(line, f.identifier);
+        const int m = index.find(f.identifier);
+        if (m < 0 || live::startsWithNoAnswer(f.bytes())) {
+            line += "  ";
+            live::appendHexData(line, f.bytes());
+        } else {
+            const auto mi = static_cast<std::size_t>(m);
+            const live::DecodingBuffer buf = live::makeDecodingBuffer(f.bytes(), model.dlcs[mi]);
+            const auto& plan = model.fieldPlans[mi];
+            for (std::size_t j = 0; j < plan.size(); ++j) {
+                const std::string& name = j < names[mi].size() ? names[mi][j] : std::string();
+                line += j ? " | " : "  ";
+                line += live::cardLine(
+                    name, live::valueText(tables, name, live::extractField(buf.span(), plan[j]),
+                                          plan[j].width, true));
+            }
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    return 0;
 }
 
 }  // namespace

@@ -18,6 +18,13 @@ grep -q '"ZurazaZurData"' "$out/can.json.txt"
 "$tool" db show "$out/demo_lin.json" > "$out/lin.json.txt"
 grep -q '"VARIANT": "LIN"' "$out/lin.json.txt"
 
+# A trace decoded with the converted database: fields as the cards show them, raw for unknowns.
+printf '(1700000000.000100) can0 0C9#0C80003C01000000\n(1700000000.010100) can0 7FF#0102\n' > "$out/t.log"
+"$tool" trace decode "$out/t.log" --db "$out/demo_can.json" > "$out/decoded.txt"
+grep -q '0xC9 .*EngineState:    Idle' "$out/decoded.txt"
+grep -q '0x7FF  01-02$' "$out/decoded.txt"
+[ "$(wc -l < "$out/decoded.txt")" -eq 2 ]
+
 # Errors a user can act on, with a non-zero exit.
 printf 'BO_ 100 X: notanumber Node\n' > "$out/bad.dbc"
 if "$tool" db inspect "$out/bad.dbc" 2>"$out/err"; then echo "malformed DBC accepted"; exit 1; fi

@@ -100,7 +100,7 @@ TEST(SimBox, CanConfigurationBlockDrivesTraffic) {
     EXPECT_NE(RecordView(rx[0].data()).data()[0], RecordView(rx[1].data()).data()[0]);
 
     // The hook for a parsed database replaces the receive list.
-    h.box.setDatabaseMessages({{0x7A0, 12, 50}});
+    h.box.setDatabaseMessages({{0x7A0, 12, 50, {}}});
     h.runUntil(h.now + 200000);
     rs = h.records();
     EXPECT_TRUE(Harness::withId(rs, 0x201).empty());

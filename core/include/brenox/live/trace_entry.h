@@ -1,0 +1,55 @@
+#pragma once
+
+// One frame as the trace list holds it between memory and screen: the compact frame, its change
+// marks, and the texts of rows that a frame cannot give back (subscribe-mode lines, loaded rows
+// with their own identifier or LIN texts). Row and grid texts are made only when asked for.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "brenox/live/trace_row.h"
+
+namespace brenox::live {
+
+struct TraceEntry {
+    TraceFrame frame;
+    std::uint64_t marks = 0;  // field 14: bit i = data byte i changed
+    bool hexBlanked = false;  // field 3 shown as "" (receive error notice)
+    std::shared_ptr<const TraceRow> verbatim;  // fields 0..13 as received, when not derivable
+};
+
+// Identifier key (field 2 as a whole) as a number: identifier, direction, channel, file origin.
+inline std::uint64_t identifierKey(const TraceFrame& f) {
+    return std::uint64_t{f.identifier} |
+           (static_cast<std::uint64_t>(f.flags & (kFrameRx | kFrameChannel1 | kFrameFromFile)) << 32);
+}
+
+// Millisecond part (0..999) of the delta time's time-of-day text.
+inline int deltaMillisPart(const TraceEntry& e) {
+    if (e.verbatim) return 0;
+    constexpr std::int64_t kDay = 86'400'000'000LL;
+    std::int64_t t = e.frame.deltaMicros % kDay;
+    if (t < 0) t += kDay;
+    return static_cast<int>((t / 1000) % 1000);
+}
+
+// Fields 0..14.
+TraceRow entryRow(const TraceEntry& e, const RowOptions& options);
+// Field 1 only.
+std::string entryTime(const TraceEntry& e);
+// "1/3/4" from a mark mask.
+std::string marksText(std::uint64_t marks);
+
+// The cells of one grid row. With marks, the identifier cell is field 2 + "**" and each changed
+// byte of the data cell carries "**".
+struct GridRow {
+    std::string deltaTime, time, messageId, dlc, data, ascii;
+    std::string checksum, breakLength, headerTime, responseTime, linBaud;  // LIN variant
+    int height = 30;
+};
+GridRow gridRow(const TraceEntry& e, const RowOptions& options);
+// 30 for 1..16 bytes, 50 for 17..32, 70 for 33..48, 90 otherwise (0 included).
+int rowHeight(int byteCount);
+
+}  // namespace brenox::live

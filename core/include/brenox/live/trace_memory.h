@@ -1,0 +1,73 @@
+#pragma once
+
+// The trace memory: every frame the trace list received, in blocks of 100 in arrival order,
+// stored compactly (a fixed 40-byte record, the data bytes at their length in a per-block byte
+// store, and side entries only for the rare frames with extra texts or LIN values). Unbounded,
+// as the trace list keeps it; saved blocks leave from the front. UI thread.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "brenox/live/trace_entry.h"
+
+namespace brenox::live {
+
+inline constexpr std::size_t kTraceBlockRows = 100;
+
+class TraceMemory {
+public:
+    // Appends a frame; returns its sequence number (counts every frame ever added).
+    std::uint64_t append(const TraceEntry& e);
+
+    std::size_t fullBlockCount() const { return full_.size(); }
+    std::size_t fillingCount() const { return filling_.frames.size(); }
+    std::size_t frameCount() const { return full_.size() * kTraceBlockRows + fillingCount(); }
+    bool empty() const { return frameCount() == 0; }
+
+    TraceEntry entry(std::size_t block, std::size_t row) const;  // full blocks only
+    std::vector<TraceEntry> block(std::size_t block) const;
+    // The frame with that sequence number, when it is still held.
+    bool find(std::uint64_t seq, TraceEntry& out) const;
+
+    // Saved blocks leave from the front.
+    void removeFirstBlocks(std::size_t n);
+    void clear();
+    // Heap bytes held, for the memory figure.
+    std::size_t heapBytes() const;
+
+private:
+    struct Stored {
+        std::uint64_t timestamp;
+        std::int64_t delta;
+        std::uint64_t marks;
+        std::uint32_t identifier;
+        std::int32_t messageIndex;
+        std::uint16_t dataOffset;
+        std::uint8_t length;
+        std::uint8_t flags;  // TraceFrame flags; kStoredBlanked marks a blanked field 3
+    };
+    static_assert(sizeof(Stored) == 40);
+    struct Extra {
+        std::uint8_t row = 0;
+        std::array<std::uint32_t, 6> lin{};
+        std::shared_ptr<const TraceRow> verbatim;
+    };
+    struct Block {
+        std::vector<Stored> frames;
+        std::vector<std::uint8_t> data;
+        std::vector<Extra> extras;  // ascending by row
+    };
+    static TraceEntry unpack(const Block& b, std::size_t row);
+
+    std::deque<Block> full_;
+    Block filling_;
+    std::uint64_t firstSeq_ = 0;  // sequence number of the first held frame
+    std::uint64_t nextSeq_ = 0;
+};
+
+}  // namespace brenox::live

@@ -1,0 +1,144 @@
+#pragma once
+
+// The trace list without its widgets: change marks and hold counts, the latest row per
+// identifier key, the identifier filter list, pause and run, block browsing, go to time stamp,
+// loaded traces, clear and the three toggles. A widget forwards a click and draws `grid()`
+// (newest first) through gridRow(). UI thread; the caller passes its clock in milliseconds.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "brenox/live/trace_entry.h"
+#include "brenox/live/trace_memory.h"
+
+namespace brenox::trace {
+struct Trace;
+}
+
+namespace brenox::live {
+
+enum class SortColumn { none, dl, deltaTime, time, messageId };
+enum class SortOrder { none, ascending, descending };
+
+struct TraceViewOptions {
+    bool perIdentifier = false;  // "toogleScrollMode"
+    bool deltaTime = false;      // "toogleTimeMode"
+    RowOptions row;
+};
+
+class TraceModel {
+public:
+    using ColumnFilter = std::function<bool(const GridRow&)>;
+
+    // identifiers: the model's hexIds; flags: as buildFilterList read them.
+    TraceModel(std::vector<std::string> identifiers, std::vector<std::string> flags,
+               TraceViewOptions options);
+
+    // A live row ("TRACEDATA"). Returns true when the grid was refreshed.
+    bool addLive(TraceEntry e, std::int64_t nowMillis);
+    // The refresh throttle on its own: pending rows go to the grid when 500 ms have passed.
+    bool flushPending(std::int64_t nowMillis);
+
+    // Identifier filter.
+    const std::vector<std::string>& identifiers() const { return ids_; }
+    const std::vector<std::string>& flags() const { return flags_; }
+    void setFlags(std::vector<std::string> flags);  // re-read after the dialog
+    bool filterButtonState() const;                 // true when no flag is "1"
+    bool shown(std::uint32_t identifier) const;
+
+    bool refresh(bool showAll);
+    void updateFiltereMessage() { refresh(true); }
+    void deleteMaps();
+
+    void pause();
+    void run();
+    bool paused() const { return paused_; }
+    void stepUp();
+    void stepUpLong();
+    void stepDown();
+    void stepDownLong();
+    std::size_t currentBlock() const { return current_; }
+    std::vector<std::string> goToTimeStampOffers() const;
+    void goToTimeStamp(const std::string& time);
+
+    // Loaded-trace channel: a load starts, the trace arrives, or the file could not be read.
+    void loadStarted();
+    void loadTrace(const trace::Trace& loaded);
+    void loadFailed() { loading_ = false; }
+    bool loading() const { return loading_; }
+
+    void clear();
+    // The toggles return the value to store ("toogleTimeMode", "toogleScrollMode").
+    bool toggleTimeMode();
+    void toggleAscii();
+    bool toggleScrollMode();
+    const TraceViewOptions& options() const { return options_; }
+    bool ascii() const { return ascii_; }
+
+    void setSort(SortColumn column, SortOrder order);
+    void setColumnFilter(ColumnFilter filter) { columnFilter_ = std::move(filter); }
+
+    const std::vector<TraceEntry>& grid() const { return grid_; }
+    GridRow gridRow(std::size_t i) const { return live::gridRow(grid_[i], options_.row); }
+    const std::vector<TraceEntry>& rowsToShow() const { return rowsToShow_; }
+    void setRowsToShow(std::vector<TraceEntry> rows) { rowsToShow_ = std::move(rows); }
+    const std::vector<TraceEntry>& shownMap() const { return shown_; }
+    void setShownMap(std::vector<TraceEntry> rows) { shown_ = std::move(rows); }
+    std::size_t pendingCount() const { return pending_.size(); }
+
+    TraceMemory& memory() { return memory_; }
+    const TraceMemory& memory() const { return memory_; }
+    bool saveAvailable() const { return memory_.fullBlockCount() > 0; }
+    const std::vector<TraceEntry>& latestRows() const { return latest_; }
+    int holdCount(const TraceFrame& f) const;
+
+private:
+    std::uint64_t marksAndMemory(TraceEntry& e, bool loaded);
+    void noteIdentifier(std::uint32_t id);
+    int position(std::uint32_t id) const;
+    void routePerIdentifier(const TraceEntry& e);
+    void setLatest(const TraceEntry& e);
+    void readForward(std::size_t block);
+    void readBackward(std::size_t block);
+    bool chronologicalRefresh(bool showAll);
+    bool perIdentifierRefresh();
+    void clearSort() { sortColumn_ = SortColumn::none, sortOrder_ = SortOrder::none; }
+
+    struct LastData {
+        std::uint8_t length = 0;
+        bool blank = false;
+        std::array<std::uint8_t, 64> bytes{};
+    };
+
+    TraceViewOptions options_;
+    std::vector<std::string> ids_;
+    std::vector<std::string> flags_;
+    std::unordered_map<std::uint32_t, std::size_t> idPos_;
+    bool scrollSetting_ = false;
+
+    TraceMemory memory_;
+    std::unordered_map<std::uint64_t, LastData> lastData_;
+    std::unordered_map<std::uint64_t, int> hold_;
+    std::vector<TraceEntry> latest_;  // insertion order
+    std::unordered_map<std::uint64_t, std::size_t> latestPos_;
+    std::vector<TraceEntry> shown_;
+
+    std::vector<std::uint64_t> pending_;  // sequence numbers in memory
+    std::vector<TraceEntry> rowsToShow_;
+    std::vector<TraceEntry> grid_;
+    ColumnFilter columnFilter_;
+    SortColumn sortColumn_ = SortColumn::none;
+    SortOrder sortOrder_ = SortOrder::none;
+
+    bool paused_ = false;
+    bool pausedPerIdentifier_ = false;
+    bool ascii_ = false;
+    bool loading_ = false;
+    std::size_t current_ = 0;
+    std::int64_t lastRefresh_ = 0;
+};
+
+}  // namespace brenox::live

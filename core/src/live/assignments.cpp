@@ -1,0 +1,86 @@
+#include "brenox/live/assignments.h"
+
+#include <charconv>
+
+#include "brenox/db/view_model.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
+
+namespace brenox::live {
+namespace {
+
+std::optional<int> parseInt(std::string_view s) {
+    int v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+// Older settings files stored some slots as a list of texts: its first element counts.
+std::string slotText(const settings::SettingsStore& store, std::string_view family, int slot) {
+    const std::string key = settings::slotKey(store, family, slot);
+    if (auto s = store.getString(key)) return *s;
+    if (auto l = store.getStringList(key); l && !l->empty()) return l->front();
+    return {};
+}
+
+bool fieldExists(const db::ParameterCanObj& model, int m, int f) {
+    return m >= 0 && static_cast<std::size_t>(m) < model.fieldPlans.size() && f >= 0 &&
+           static_cast<std::size_t>(f) < model.fieldPlans[static_cast<std::size_t>(m)].size();
+}
+
+std::optional<FieldRef> singleField(const settings::SettingsStore& store,
+                                    const db::ParameterCanObj& model, std::string_view family,
+                                    int slot) {
+    auto v = parseSlot(slotText(store, family, slot));
+    if (!v || v->fields.empty() || !fieldExists(model, v->message, v->fields.front()))
+        return std::nullopt;
+    return FieldRef{v->message, v->fields.front()};
+}
+
+}  // namespace
+
+std::optional<SlotValue> parseSlot(std::string_view text) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos || slash == 0) return std::nullopt;
+    auto m = parseInt(text.substr(0, slash));
+    if (!m) return std::nullopt;
+    SlotValue v;
+    v.message = *m;
+    std::string_view rest = text.substr(slash + 1);
+    while (!rest.empty()) {
+        const std::size_t semi = rest.find(';');
+        std::string_view item = rest.substr(0, semi);
+        if (!item.empty()) {
+            auto f = parseInt(item);
+            if (!f) return std::nullopt;
+            v.fields.push_back(*f);
+        }
+        if (semi == std::string_view::npos) break;
+        rest.remove_prefix(semi + 1);
+    }
+    return v;
+}
+
+Assignments Assignments::fromSettings(const settings::SettingsStore& store,
+                                      const db::ParameterCanObj& model) {
+    namespace keys = settings::keys;
+    Assignments a;
+    for (int i = 0; i < 30; ++i)
+        if (auto f = singleField(store, model, keys::kSlotIcon, i)) a.icons.push_back(*f);
+    for (int i = 0; i < 6; ++i)
+        if (auto f = singleField(store, model, keys::kSlotGauge, i)) a.gauges.push_back(*f);
+    for (int i = 0; i < 6; ++i) a.grid[static_cast<std::size_t>(i)] =
+        singleField(store, model, keys::kSlotGridStat, i);
+    for (int i = 0; i < 4; ++i) a.bottomBar[static_cast<std::size_t>(i)] =
+        singleField(store, model, keys::kSlotBottomBar, i + 1);
+    int plot = 0;
+    for (std::size_t j = 0; j < model.headers.size(); ++j) {
+        auto v = parseSlot(slotText(store, keys::kSlotPlot, static_cast<int>(j)));
+        if (!v || v->fields.empty()) continue;
+        a.charts.push_back(ChartAssignment{plot++, v->message, std::move(v->fields)});
+    }
+    return a;
+}
+
+}  // namespace brenox::live

@@ -1,0 +1,71 @@
+#include "brenox/live/trace_entry.h"
+
+namespace brenox::live {
+
+TraceRow entryRow(const TraceEntry& e, const RowOptions& options) {
+    TraceRow row = e.verbatim ? *e.verbatim : makeTraceRow(e.frame, options);
+    row.resize(kFrameRowFields);
+    if (e.hexBlanked) row[field::kDataHex].clear();
+    row.push_back(marksText(e.marks));
+    return row;
+}
+
+std::string entryTime(const TraceEntry& e) {
+    if (e.verbatim && e.verbatim->size() > field::kTime) return (*e.verbatim)[field::kTime];
+    return formatTimeOfDay(static_cast<std::int64_t>(e.frame.timestampMicros));
+}
+
+std::string marksText(std::uint64_t marks) {
+    std::string s;
+    for (int i = 0; i < 64; ++i) {
+        if (!((marks >> i) & 1u)) continue;
+        if (!s.empty()) s.push_back('/');
+        s += std::to_string(i);
+    }
+    return s;
+}
+
+int rowHeight(int n) {
+    if (n >= 1 && n <= 16) return 30;
+    if (n >= 17 && n <= 32) return 50;
+    if (n >= 33 && n <= 48) return 70;
+    return 90;
+}
+
+GridRow gridRow(const TraceEntry& e, const RowOptions& options) {
+    TraceRow row = entryRow(e, options);
+    GridRow g;
+    g.deltaTime = row[field::kDelta];
+    g.time = row[field::kTime];
+    g.messageId = row[field::kIdentifier];
+    g.dlc = row[field::kLength];
+    g.ascii = row[field::kDataChars];
+    if (e.marks != 0) {
+        g.messageId += "**";
+        // Byte by byte from field 3, so a blanked field stays blank.
+        const std::string& hex = row[field::kDataHex];
+        std::size_t i = 0;
+        for (std::size_t pos = 0; pos < hex.size();) {
+            const std::size_t dash = hex.find('-', pos);
+            if (i) g.data.push_back('-');
+            g.data += hex.substr(pos, dash == std::string::npos ? std::string::npos : dash - pos);
+            if (i < 64 && ((e.marks >> i) & 1u)) g.data += "**";
+            ++i;
+            if (dash == std::string::npos) break;
+            pos = dash + 1;
+        }
+    } else {
+        g.data = row[field::kDataHex];
+    }
+    g.checksum = row[field::kLinChecksum];
+    g.breakLength = row[field::kLinBreak];
+    g.headerTime = row[field::kLinHeader];
+    g.responseTime = row[field::kLinResponse];
+    g.linBaud = row[field::kLinBaud];
+    int n = 0;
+    for (char c : row[field::kLength]) n = n * 10 + (c - '0');
+    g.height = rowHeight(n);
+    return g;
+}
+
+}  // namespace brenox::live

@@ -1,0 +1,111 @@
+#include "brenox/live/trace_memory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace brenox::live {
+namespace {
+constexpr std::uint8_t kStoredBlanked = 0x40;
+}
+
+std::uint64_t TraceMemory::append(const TraceEntry& e) {
+    Block& b = filling_;
+    if (b.frames.capacity() < kTraceBlockRows) {
+        b.frames.reserve(kTraceBlockRows);
+        b.data.reserve(kTraceBlockRows * 8);
+    }
+    const TraceFrame& f = e.frame;
+    Stored s{f.timestampMicros,
+             f.deltaMicros,
+             e.marks,
+             f.identifier,
+             f.messageIndex,
+             static_cast<std::uint16_t>(b.data.size()),
+             f.length,
+             static_cast<std::uint8_t>((f.flags & ~kStoredBlanked) |
+                                       (e.hexBlanked ? kStoredBlanked : 0))};
+    b.data.insert(b.data.end(), f.data.begin(), f.data.begin() + f.length);
+    const bool lin = std::any_of(f.lin.begin(), f.lin.end(), [](std::uint32_t v) { return v; });
+    if (lin || e.verbatim)
+        b.extras.push_back(Extra{static_cast<std::uint8_t>(b.frames.size()), f.lin, e.verbatim});
+    b.frames.push_back(s);
+    if (b.frames.size() == kTraceBlockRows) {
+        b.data.shrink_to_fit();
+        b.extras.shrink_to_fit();
+        full_.push_back(std::move(b));
+        filling_ = Block{};
+    }
+    return nextSeq_++;
+}
+
+TraceEntry TraceMemory::unpack(const Block& b, std::size_t row) {
+    const Stored& s = b.frames[row];
+    TraceEntry e;
+    TraceFrame& f = e.frame;
+    f.timestampMicros = s.timestamp;
+    f.deltaMicros = s.delta;
+    f.identifier = s.identifier;
+    f.messageIndex = s.messageIndex;
+    f.flags = static_cast<std::uint8_t>(s.flags & ~kStoredBlanked);
+    f.length = s.length;
+    std::memcpy(f.data.data(), b.data.data() + s.dataOffset, s.length);
+    e.marks = s.marks;
+    e.hexBlanked = (s.flags & kStoredBlanked) != 0;
+    auto it = std::lower_bound(b.extras.begin(), b.extras.end(), row,
+                               [](const Extra& x, std::size_t r) { return x.row < r; });
+    if (it != b.extras.end() && it->row == row) {
+        f.lin = it->lin;
+        e.verbatim = it->verbatim;
+    }
+    return e;
+}
+
+TraceEntry TraceMemory::entry(std::size_t block, std::size_t row) const {
+    return unpack(full_[block], row);
+}
+
+std::vector<TraceEntry> TraceMemory::block(std::size_t block) const {
+    std::vector<TraceEntry> out;
+    if (block >= full_.size()) return out;
+    out.reserve(kTraceBlockRows);
+    for (std::size_t r = 0; r < full_[block].frames.size(); ++r)
+        out.push_back(unpack(full_[block], r));
+    return out;
+}
+
+bool TraceMemory::find(std::uint64_t seq, TraceEntry& out) const {
+    if (seq < firstSeq_ || seq >= nextSeq_) return false;
+    const std::uint64_t i = seq - firstSeq_;
+    const std::size_t block = static_cast<std::size_t>(i / kTraceBlockRows);
+    const std::size_t row = static_cast<std::size_t>(i % kTraceBlockRows);
+    if (block < full_.size()) {
+        out = unpack(full_[block], row);
+    } else {
+        out = unpack(filling_, row);
+    }
+    return true;
+}
+
+void TraceMemory::removeFirstBlocks(std::size_t n) {
+    n = std::min(n, full_.size());
+    full_.erase(full_.begin(), full_.begin() + static_cast<std::ptrdiff_t>(n));
+    firstSeq_ += n * kTraceBlockRows;
+}
+
+void TraceMemory::clear() {
+    full_.clear();
+    filling_ = Block{};
+    firstSeq_ = nextSeq_;
+}
+
+std::size_t TraceMemory::heapBytes() const {
+    auto bytes = [](const Block& b) {
+        return b.frames.capacity() * sizeof(Stored) + b.data.capacity() +
+               b.extras.capacity() * sizeof(Extra);
+    };
+    std::size_t n = bytes(filling_);
+    for (const Block& b : full_) n += bytes(b) + sizeof(Block);
+    return n;
+}
+
+}  // namespace brenox::live

@@ -1,0 +1,209 @@
+#include "brenox/live/frame_dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include "brenox/link/record.h"
+#include "live_sink.h"
+#include "live_test_util.h"
+
+namespace brenox::live {
+namespace {
+
+using Rec = std::array<std::uint8_t, link::kRecordSize>;
+
+Rec record(std::uint32_t id, std::uint64_t t, std::vector<std::uint8_t> data, int channel = 0,
+           bool rx = true) {
+    return link::encodeRecord({id, t, data, channel, rx});
+}
+
+struct Fixture {
+    std::shared_ptr<db::ParameterCanObj> model =
+        test::makeModel({{0x100, 8, {4, 4, 8, 16, 32}}, {0x200, 2, {8, 8}}, {0x501, 8, {64}}});
+    test::RecordingSink sink;
+    Assignments assign;
+    DispatcherConfig config;
+    std::unique_ptr<FrameDispatcher> d;
+
+    void make() { d = std::make_unique<FrameDispatcher>(model, config, assign, sink); }
+    void feed(const Rec& r, int idx) { d->onRecord(link::RecordView(r.data()), idx); }
+};
+
+TEST(FrameDispatcher, StatusRecords) {
+    Fixture f;
+    f.make();
+    std::vector<std::uint8_t> data(64);
+    for (std::size_t i = 0; i < 64; ++i) data[i] = static_cast<std::uint8_t>(i);
+    f.feed(record(link::kStatusConfigRequest, 0, {}), -1);
+    f.feed(record(link::kStatusConfigRequest, 0, {}), -1);
+    f.feed(record(link::kStatusIgnored, 0, {}), -1);
+    f.feed(record(link::kStatusBusState, 0, data), -1);
+    f.feed(record(link::kStatusFlashNextBlock, 0, data), -1);
+    f.feed(record(link::kStatusQevDeviceInfo, 0, data), -1);
+    f.feed(record(link::kStatusRestartRequest, 0, {}), -1);
+    f.feed(record(link::kStatusGreeting, 0, data), -1);
+    EXPECT_EQ(f.sink.kinds(), (std::vector<int>{16, 11, 12, 6, 14, 4}));
+    EXPECT_EQ(toList(f.sink.home[1]), (std::vector<std::int64_t>{11, 0, 1, 2, 3}));
+    const auto flash = toList(f.sink.home[2]);
+    EXPECT_EQ(flash.size(), 66u);
+    EXPECT_EQ(flash[1], link::kStatusFlashNextBlock);
+    const auto info = toList(f.sink.home[5]);
+    ASSERT_EQ(info.size(), 47u);
+    EXPECT_EQ(info[1], 18);
+    EXPECT_EQ(f.sink.commands, (std::vector<std::string>{"RESET_COMMAND", "START_SENDINGchannel0"}));
+}
+
+TEST(FrameDispatcher, CycleBookkeepingPerChannel) {
+    Fixture f;
+    f.make();
+    f.feed(record(0x100, 1'000'000, {1}, 1, true), 0);
+    f.feed(record(0x100, 1'100'000, {1}, 1, true), 0);
+    EXPECT_EQ(f.d->cycleText(1, 0), "Cycle: 100 ms ");
+    EXPECT_EQ(f.d->cycleText(0, 0), "Cycle:  ms ");
+    EXPECT_EQ(f.d->cycleText(0), "Cycle:  ms ");  // the cards show channel 0
+    f.feed(record(0x100, 5'000'000, {1}, 0, true), 0);
+    EXPECT_EQ(f.d->cycleText(0, 0), "Cycle: 0 ms ");
+}
+
+TEST(FrameDispatcher, DiagnosticsForwarding) {
+    const std::vector<std::uint8_t> noAnswer = {'N', 'O', 'A', 'N', 'S', 'W', 'E', 'R'};
+    struct Case {
+        std::uint32_t id;
+        std::vector<std::uint8_t> data;
+        bool lin;
+        bool forwarded;
+    } cases[] = {{0x501, noAnswer, false, false}, {0x501, {0x10, 0x0A, 1}, false, true},
+                 {0x3D, {1, 2}, true, true},      {0x3C, {1}, false, true},
+                 {0x3D, noAnswer, true, false},   {0x502, {1}, false, false}};
+    for (const Case& c : cases) {
+        Fixture f;
+        f.config.linVariant = c.lin;
+        f.make();
+        f.feed(record(c.id, 5, c.data), -1);
+        std::vector<std::int64_t> want = {8, c.id, static_cast<std::int64_t>(c.data.size())};
+        want.insert(want.end(), c.data.begin(), c.data.end());
+        const bool got = f.sink.home.size() == 2;
+        EXPECT_EQ(got, c.forwarded) << std::hex << c.id;
+        if (got) {
+            EXPECT_EQ(toList(f.sink.home[1]), want);
+        }
+    }
+}
+
+TEST(FrameDispatcher, DiagnosticIdFromSettingText) {
+    struct Case {
+        const char* tag;
+        const char* channel;
+        std::uint32_t id;
+    } cases[] = {{"7E0/7E8/6F0/6F8", "channel0", 0x7E8}, {"7E0/7E8/6F0/0x6F8", "channel1", 0x6F8},
+                 {"7E0/7E8", "channel0", 0x501},          {"", "channel0", 0x501},
+                 {"a/zz/b/c", "channel0", 0x501}};
+    for (const Case& c : cases) EXPECT_EQ(diagnosticResponseId(c.tag, c.channel), c.id) << c.tag;
+}
+
+TEST(FrameDispatcher, AssignmentFeeds) {
+    Fixture f;
+    f.assign.icons = {{0, 1}};
+    f.assign.gauges = {{1, 0}, {0, 2}};
+    f.assign.charts = {{0, 0, {0, 2}}};
+    f.assign.bottomBar[1] = FieldRef{0, 0};
+    f.make();
+    f.feed(record(0x100, 10, {0xA5, 0x3C}), 0);
+    f.feed(record(0x100, 20, {0xA5, 0x3C}), 0);  // same values: gauge stays quiet
+    f.d->onBottomBarPress(2, 0);
+    f.feed(record(0x100, 30, {0xA0, 0x3D}), 0);
+    EXPECT_EQ(f.sink.kinds(), (std::vector<int>{1, 0, 5, 1, 0, 5, 1, 0, 5}));
+    const auto icon = toList(f.sink.home[1]);
+    EXPECT_EQ((std::vector<std::int64_t>(icon.begin(), icon.begin() + 6)),
+              (std::vector<std::int64_t>{0, 0, 1, 10, 0xA5, 0x3C}));
+    EXPECT_EQ(icon.size(), 4u + 8u);
+    EXPECT_EQ(f.sink.elements,
+              (std::vector<std::vector<std::int64_t>>{{1, 1, 0x3C},
+                                                      {0, 0, 0x3C5},
+                                                      {0, 0, 0x3C5},
+                                                      {1, 1, 0x3D},
+                                                      {0, 0, 0x3D0}}));
+    // Last value 0 sets the field's bits; the whole decoding buffer goes out with the model length.
+    EXPECT_EQ(f.sink.commands,
+              (std::vector<std::string>{"SEND_MESSAGEchannel0000800000100AF3D000000000000"}));
+    EXPECT_EQ(f.sink.cards, (std::vector<int>{0, 0, 0}));
+}
+
+TEST(FrameDispatcher, UnknownAndNoAnswerFramesReachOnlyTrace) {
+    Fixture f;
+    f.assign.icons = {{0, 0}};
+    f.make();
+    f.feed(record(0x999, 1, {1, 2}), -1);
+    f.feed(record(0x100, 2, {'N', 'O', 'A', 'N', 'S', 'W', 'E', 'R'}), 0);
+    EXPECT_EQ(f.sink.kinds(), (std::vector<int>{1, 1}));
+    EXPECT_TRUE(f.sink.cards.empty());
+    const auto unknown = toList(f.sink.home[0]);
+    EXPECT_EQ(unknown.back(), -1);
+    EXPECT_EQ(unknown[8], 0x999);
+}
+
+TEST(FrameDispatcher, LinValuesInTheTraceEvent) {
+    Fixture f;
+    f.config.linVariant = true;
+    f.make();
+    Rec r = record(0x200, 7, {1, 2});
+    link::setLinValues(r, {1, 2, 3, 4, 5, 65535});
+    f.feed(r, 1);
+    const auto& ev = std::get<TraceFrameEvent>(f.sink.home[0]);
+    EXPECT_EQ(ev.lin, (std::array<std::uint32_t, 6>{1, 2, 3, 4, 5, 65535}));
+}
+
+TEST(FrameDispatcher, SubscribeModeLines) {
+    Fixture f;
+    f.config.subscribeMode = true;
+    f.make();
+    const std::int64_t midnight = 1'000'000'000'000;
+    f.d->buildmessage(
+        "0x200(RX1)/10:00:00.250(x)/01 ff\n"
+        "0x200(RX0)/10:00:00.350/\n"
+        "0x300(RX0)/10:00:00.400/01\n"
+        "0x200(TX0)/only two\n"
+        "0x200(RX0)/10:00:00.500/zz 01\n"
+        "0x200(RX0)/bad time/01\n",
+        midnight);
+    ASSERT_EQ(f.sink.kinds(), (std::vector<int>{3, 3}));
+    const auto& a = std::get<SubscribeTraceEvent>(f.sink.home[0]);
+    EXPECT_EQ(a.timeText, "10:00:00.250");
+    EXPECT_EQ(a.identifier, 0x200u);
+    EXPECT_EQ(a.channel, 1);
+    EXPECT_EQ(a.data, Bytes64(std::vector<std::uint8_t>{1, 0xFF}));
+    const auto& b = std::get<SubscribeTraceEvent>(f.sink.home[1]);
+    EXPECT_EQ(b.data.size, 8);  // empty data stands for NOANSWER
+    EXPECT_EQ(b.channel, 0);
+    EXPECT_EQ(f.d->cycleText(0, 1), "Cycle: 100 ms ");
+    EXPECT_EQ(f.sink.cards, (std::vector<int>{1}));
+}
+
+TEST(FrameDispatcher, ShortCycleListDoesNotOverrun) {
+    Fixture f;
+    f.config.cycleEntries = 1;  // fewer entries than messages
+    f.make();
+    f.feed(record(0x200, 1000, {1}), 1);
+    f.feed(record(0x200, 3000, {1}), 1);
+    EXPECT_EQ(f.d->cycleText(0, 1), "Cycle: 2 ms ");
+}
+
+TEST(Assignments, SlotTexts) {
+    struct Case {
+        const char* text;
+        bool present;
+        int message;
+        std::vector<int> fields;
+    } cases[] = {{"3/2;5;10", true, 3, {2, 5, 10}}, {"4/", true, 4, {}}, {"", false, 0, {}},
+                 {"/1", false, 0, {}},             {"7", false, 0, {}}, {"1/;;2;", true, 1, {2}},
+                 {"x/1", false, 0, {}}};
+    for (const Case& c : cases) {
+        auto v = parseSlot(c.text);
+        ASSERT_EQ(v.has_value(), c.present) << c.text;
+        if (!v) continue;
+        EXPECT_EQ(v->message, c.message);
+        EXPECT_EQ(v->fields, c.fields);
+    }
+}
+
+}  // namespace
+}  // namespace brenox::live

@@ -1,0 +1,274 @@
+#include "brenox/live/trace_model.h"
+
+#include <gtest/gtest.h>
+
+#include "brenox/live/trace_feed.h"
+#include "brenox/live/trace_filter.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
+#include "brenox/trace/trace.h"
+#include "test_util.h"
+
+namespace brenox::live {
+namespace {
+
+TraceEntry entry(std::uint32_t id, std::uint64_t t, std::int64_t delta,
+                 std::vector<std::uint8_t> data, int channel = 0) {
+    TraceEntry e;
+    e.frame.identifier = id;
+    e.frame.timestampMicros = t;
+    e.frame.deltaMicros = delta;
+    e.frame.flags = static_cast<std::uint8_t>(kFrameRx | (channel ? kFrameChannel1 : 0));
+    e.frame.length = static_cast<std::uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), e.frame.data.begin());
+    return e;
+}
+
+TraceModel model(bool perIdentifier = false) {
+    TraceViewOptions o;
+    o.perIdentifier = perIdentifier;
+    return TraceModel({"100", "1A3", "1A"}, {"1", "1", "1"}, o);
+}
+
+TEST(TraceModel, ChangeMarksAndHoldCount) {
+    struct Case {
+        std::int64_t delta;
+        std::vector<std::uint8_t> second;
+        std::string marks;
+        int hold;
+    } cases[] = {{100'000, {1, 9, 3, 7}, "1/3", 30},
+                 {1'000'000, {1, 9, 3, 7}, "", -1},   // millisecond part 0: no marks
+                 {100'000, {1, 2, 3, 4}, "", -1},     // same data
+                 {100'000, {1, 9}, "1", 30},          // only bytes present in both
+                 {7'000, {0, 2, 3, 4}, "0", 428}};
+    for (const Case& c : cases) {
+        TraceModel m = model();
+        m.addLive(entry(0x100, 1'000'000, 1'000'000, {1, 2, 3, 4}), 0);
+        m.addLive(entry(0x100, 1'000'000 + c.delta, c.delta, c.second), 0);
+        m.refresh(false);
+        EXPECT_EQ(m.holdCount(entry(0x100, 0, 0, {}).frame), c.hold);
+        const TraceEntry last = m.memory().empty() ? TraceEntry{} : [&] {
+            TraceEntry e;
+            m.memory().find(1, e);
+            return e;
+        }();
+        EXPECT_EQ(marksText(last.marks), c.marks) << c.delta;
+    }
+}
+
+TEST(TraceModel, GridRowMarksAndHeights) {
+    TraceEntry e = entry(0x1A3, 1'000, 1'000, {0x11, 0x22, 0x33});
+    e.marks = 0b101;
+    const GridRow g = gridRow(e, {});
+    EXPECT_EQ(g.messageId, "0x1A3(RX0)**");
+    EXPECT_EQ(g.data, "11**-22-33**");
+    EXPECT_EQ(g.height, 30);
+    struct H {
+        int n, h;
+    } heights[] = {{0, 90}, {1, 30}, {16, 30}, {17, 50}, {32, 50}, {33, 70}, {48, 70}, {64, 90}};
+    for (const H& h : heights) EXPECT_EQ(rowHeight(h.n), h.h) << h.n;
+}
+
+TEST(TraceModel, BlocksRefreshAndCutBack) {
+    TraceModel m = model();
+    for (int i = 0; i < 99; ++i) m.addLive(entry(0x100, i * 1000, 1000, {1}), 0);
+    EXPECT_FALSE(m.saveAvailable());
+    m.addLive(entry(0x100, 99'000, 1000, {1}), 0);
+    EXPECT_TRUE(m.saveAvailable());
+    // Refreshes come at most every 500 ms; the grid is cut back once it holds more than 300.
+    for (int i = 0; i < 250; ++i) m.addLive(entry(0x100, 0, 1000, {1}), 0);
+    EXPECT_EQ(m.grid().size(), 0u);
+    m.addLive(entry(0x1A3, 0, 1000, {2}), 500);
+    EXPECT_EQ(m.grid().size(), 351u);
+    EXPECT_EQ(m.grid().front().frame.identifier, 0x1A3u);  // newest first
+    for (int i = 0; i < 9; ++i) m.addLive(entry(0x100, 0, 1000, {1}), 600);
+    m.addLive(entry(0x100, 0, 1000, {1}), 1000);
+    EXPECT_EQ(m.grid().size(), 10u);
+}
+
+TEST(TraceModel, HiddenIdentifiersStayInMemoryAndNewOnesAreShown) {
+    TraceViewOptions o;
+    TraceModel m({"100", "1A3"}, {"0"}, o);  // fewer flags than identifiers
+    m.addLive(entry(0x100, 0, 1, {1}), 0);
+    m.addLive(entry(0x1A3, 0, 1, {1}), 0);
+    m.addLive(entry(0x1A, 0, 1, {1}), 500);
+    EXPECT_EQ(m.identifiers(), (std::vector<std::string>{"100", "1A3", "1A"}));
+    EXPECT_EQ(m.flags(), (std::vector<std::string>{"0", "1", "1"}));
+    ASSERT_EQ(m.grid().size(), 2u);
+    EXPECT_EQ(m.grid()[0].frame.identifier, 0x1Au);
+    EXPECT_EQ(m.memory().frameCount(), 3u);
+    m.setFlags({"0", "0", "0"});
+    EXPECT_TRUE(m.filterButtonState());
+}
+
+TEST(TraceModel, PerIdentifierMarksStayLitWhileHeld) {
+    TraceModel m = model(true);
+    m.addLive(entry(0x100, 0, 1'000'000, {1}), 0);
+    m.addLive(entry(0x100, 0, 1'000'000, {1}, 1), 0);  // same identifier, other channel
+    m.addLive(entry(0x100, 0, 1'000, {2}), 0);          // change: hold 3000
+    std::vector<std::string> lit;
+    for (int i = 0; i < 3; ++i) m.addLive(entry(0x100, 0, 1'500, {2}), 0);
+    ASSERT_EQ(m.latestRows().size(), 2u);
+    EXPECT_EQ(marksText(m.latestRows()[0].marks), "0");
+    // A hold of 1 runs down in two frames; then the marks go out.
+    TraceModel s = model(true);
+    s.addLive(entry(0x100, 0, 1'000'000, {1}), 0);
+    s.addLive(entry(0x100, 0, 999'000 + 3000'000, {2}), 0);  // ms 999: hold 3
+    EXPECT_EQ(s.holdCount(entry(0x100, 0, 0, {}).frame), 2);
+    for (int i = 0; i < 3; ++i) s.addLive(entry(0x100, 0, 1'500, {2}), 0);
+    EXPECT_EQ(marksText(s.latestRows()[0].marks), "0");
+    s.addLive(entry(0x100, 0, 1'500, {2}), 0);
+    EXPECT_EQ(s.latestRows()[0].marks, 0u);
+    s.setSort(SortColumn::messageId, SortOrder::descending);
+    s.refresh(false);
+    EXPECT_EQ(s.grid().size(), 1u);
+}
+
+TEST(TraceModel, SortOrdersKeepOneRowPerKey) {
+    TraceModel m = model(true);
+    m.addLive(entry(0x1A3, 0, 5'000, {1, 2}), 0);
+    m.addLive(entry(0x100, 0, 9'000, {1}), 0);
+    m.addLive(entry(0x100, 0, 2'000, {1}, 1), 0);
+    m.addLive(entry(0x1A3, 0, 1'000, {1, 2}, 0), 0);
+    struct Case {
+        SortColumn c;
+        SortOrder o;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {SortColumn::none, SortOrder::none, {"0x1A3(RX0)", "0x100(RX0)", "0x100(RX1)"}},
+        {SortColumn::messageId, SortOrder::none, {"0x100(RX0)", "0x100(RX1)", "0x1A3(RX0)"}},
+        {SortColumn::messageId, SortOrder::descending, {"0x1A3(RX0)", "0x100(RX1)", "0x100(RX0)"}},
+        {SortColumn::dl, SortOrder::ascending, {"0x100(RX0)", "0x100(RX1)", "0x1A3(RX0)"}},
+        {SortColumn::time, SortOrder::ascending, {"0x1A3(RX0)", "0x100(RX1)", "0x100(RX0)"}}};
+    for (const Case& c : cases) {
+        m.setSort(c.c, c.o);
+        m.refresh(false);
+        std::vector<std::string> ids;
+        for (std::size_t i = 0; i < m.grid().size(); ++i) ids.push_back(m.gridRow(i).messageId);
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST(TraceModel, PauseAndBrowse) {
+    TraceModel m = model();
+    for (int i = 0; i < 450; ++i)
+        m.addLive(entry(i % 2 ? 0x100 : 0x1A3, std::uint64_t(i) * 1000, 1000, {1}), 0);
+    m.setFlags({"1", "0", "1"});  // hide 1A3
+    m.pause();
+    EXPECT_EQ(m.currentBlock(), 3u);
+    EXPECT_EQ(m.grid().size(), 50u);
+    EXPECT_EQ(m.grid().front().frame.timestampMicros, 301'000u);
+    m.stepDown();  // blocks 2 and 1, 100 rows
+    EXPECT_EQ(m.currentBlock(), 0u);
+    EXPECT_EQ(m.grid().size(), 100u);
+    const auto before = m.grid().size();
+    m.stepDown();  // block 0: nothing changes
+    EXPECT_EQ(m.grid().size(), before);
+    m.stepDownLong();
+    EXPECT_EQ(m.grid().size(), 50u);
+    m.stepUpLong();
+    EXPECT_EQ(m.currentBlock(), 3u);
+    m.addLive(entry(0x100, 0, 1, {1}), 10'000);  // paused: not shown
+    EXPECT_EQ(m.grid().size(), 50u);
+    m.run();
+    EXPECT_FALSE(m.paused());
+}
+
+TEST(TraceModel, GoToTimeStamp) {
+    TraceModel m = model();
+    for (int i = 0; i < 300; ++i)
+        m.addLive(entry(0x100, std::uint64_t(i) * 1'000'000, 1000, {1}), 0);
+    m.pause();
+    const auto offers = m.goToTimeStampOffers();
+    EXPECT_EQ(offers, (std::vector<std::string>{"00:01:39.000", "00:03:19.000", "00:04:59.000"}));
+    m.goToTimeStamp("00:03:19.000");
+    EXPECT_EQ(m.currentBlock(), 1u);
+    ASSERT_FALSE(m.rowsToShow().empty());
+    EXPECT_EQ(entryTime(m.rowsToShow().back()), "00:03:19.000");
+}
+
+TEST(TraceModel, LoadedTraceAndClear) {
+    trace::Trace t;
+    for (int i = 0; i < 150; ++i) {
+        TraceFrame f;
+        f.identifier = 0x7FF;
+        f.timestampMicros = std::uint64_t(i) * 100'000;
+        f.deltaMicros = 100'000;
+        f.flags = kFrameFromFile;
+        f.length = 1;
+        f.data[0] = static_cast<std::uint8_t>(i);
+        t.frames.push_back(f);
+    }
+    TraceModel m = model(true);
+    m.addLive(entry(0x100, 0, 1, {1}), 0);
+    m.loadTrace(t);
+    EXPECT_TRUE(m.paused());
+    EXPECT_FALSE(m.options().perIdentifier);
+    EXPECT_EQ(m.memory().frameCount(), 150u);
+    EXPECT_EQ(m.grid().size(), 100u);
+    EXPECT_EQ(m.gridRow(0).messageId, "0x7FF**");
+    EXPECT_EQ(m.identifiers().back(), "7FF");
+    m.clear();
+    EXPECT_TRUE(m.grid().empty());
+    EXPECT_EQ(m.memory().frameCount(), 150u);
+}
+
+TEST(TraceFilter, DialogRules) {
+    test::TempDir dir;
+    settings::SettingsStore store(dir / "s.json");
+    store.init();
+    std::vector<std::string> ids;
+    for (int i = 0; i < 120; ++i) {
+        char b[8];
+        std::snprintf(b, sizeof b, "%X", 0x100 + i);
+        ids.push_back(b);
+    }
+    ids.push_back("1A3");
+    FilterDialog d(ids, std::vector<std::string>(100, "0"));
+    EXPECT_FALSE(d.ticks()[99]);
+    EXPECT_TRUE(d.ticks()[100]);
+    EXPECT_TRUE(d.ticks()[120]);
+    d.setSearch("0x16");
+    EXPECT_EQ(d.visible().size(), 16u);
+    d.setSearch("zz");
+    EXPECT_EQ(d.visible().size(), 121u);
+
+    EXPECT_EQ(FilterDialog::selectLabel(store), "SelectAll");
+    d.selectButton(store);
+    EXPECT_TRUE(d.ticks()[0]);
+    EXPECT_EQ(FilterDialog::selectLabel(store), "UnselectAll");
+    d.selectButton(store);
+    EXPECT_FALSE(d.ticks()[0]);
+    EXPECT_EQ(FilterDialog::selectLabel(store), "SelectAll");
+    EXPECT_EQ(d.boxCommand(), "SET_ZURAZAZUR_FILTER\n\t");
+    d.tick("0x1A3", true);
+    d.tick("0x100", true);
+    EXPECT_EQ(d.boxCommand(), "SET_ZURAZAZUR_FILTER100\n1A3\n\t");
+
+    EXPECT_EQ(buildFilterList(store, 3), (std::vector<std::string>{"1", "1", "1"}));
+    d.ok(store);
+    const auto flags = buildFilterList(store, 3);
+    EXPECT_EQ(flags.size(), 121u);
+    EXPECT_EQ(flags[0], "1");
+    EXPECT_EQ(flags[1], "0");
+}
+
+TEST(TraceFilter, IsolateTraceData) {
+    std::vector<TraceEntry> block = {entry(0x100, 1, 1, {1}), entry(0x1A3, 2, 1, {}),
+                                     entry(0x100, 3, 1, {2}), entry(0x100, 4, 1, {3}, 1),
+                                     entry(0x555, 5, 1, {1})};
+    block[1].hexBlanked = true;
+    const std::vector<std::string> ids = {"100", "1A3"};
+    auto list = isolateTraceData(block, ids, {"1", "1"}, false, false);
+    EXPECT_EQ(list.rows.size(), 4u);
+    auto map = isolateTraceData(block, ids, {"1", "0"}, true, false);
+    ASSERT_EQ(map.byKey.size(), 2u);
+    EXPECT_EQ(map.byKey[0].frame.timestampMicros, 3u);
+    auto empties = isolateTraceData(block, ids, {"1", "1"}, false, true);
+    ASSERT_EQ(empties.rows.size(), 1u);
+    EXPECT_TRUE(isolateTraceData(block, ids, {"0", "0"}, false, false).empty());
+    EXPECT_TRUE(isolateTraceData(block, ids, {"1"}, true, true).empty());
+}
+
+}  // namespace
+}  // namespace brenox::live
