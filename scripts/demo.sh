@@ -19,9 +19,6 @@ if [ ! -x "$sim" ] || [ ! -f "$dbc" ]; then
     exit 1
 fi
 
-# Identifiers of the demo database (extended ones without their flag bit), in hexadecimal.
-ids=$(awk '/^BO_ /{id=$2; if (id >= 2147483648) id -= 2147483648; printf "%s%X", sep, id; sep=","}' "$dbc")
-
 demo_home="$HOME/Brenox_demo"
 work="$demo_home/Brenox_data"
 settings="$demo_home/demo-settings.json"
@@ -39,7 +36,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-"$sim" --port 0 --ids "$ids" --rate 400 --log "$demo_home/box-commands.jsonl" >"$state/sim.out" &
+"$sim" --port 0 --dbc "$dbc" --rate 400 --log "$demo_home/box-commands.jsonl" >"$state/sim.out" &
 sim_pid=$!
 port=""
 for _ in $(seq 1 50); do

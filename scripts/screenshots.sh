@@ -8,7 +8,7 @@ cmake --preset default >/dev/null
 cmake --build --preset default --target brenox zurazazur-sim
 build=build/default
 tmp=$(mktemp -d)
-"$build/sim/zurazazur-sim" --port 0 --rate 300 --ids C9,D1,F1,120,130,140,1A0,210 >"$tmp/sim.out" &
+"$build/sim/zurazazur-sim" --port 0 --rate 300 --dbc sim/assets/demo_can.dbc >"$tmp/sim.out" &
 sim_pid=$!
 trap 'kill $sim_pid 2>/dev/null || true; wait $sim_pid 2>/dev/null || true; rm -rf "$tmp"' EXIT
 port=""
