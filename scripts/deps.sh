@@ -8,6 +8,8 @@ packages=(
     libssl-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3-can python3-cryptography python3-canmatrix
+    qt6-base-dev qt6-base-dev-tools libgl-dev libserialport-dev
+    xvfb xauth fonts-dejavu-core
 )
 
 missing=()

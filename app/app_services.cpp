@@ -1,0 +1,37 @@
+#include "app_services.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include "brenox/shell/selected_database.h"
+#include "brenox/util/console.h"
+#include "shell/file_browser.h"
+
+namespace brenox::app {
+
+AppServices& AppServices::instance() {
+    static AppServices services;
+    return services;
+}
+
+void AppServices::fillDefaults() {
+    if (!pickWorkFolder)
+        pickWorkFolder = [](QWidget* parent) {
+            return QFileDialog::getExistingDirectory(parent, "Select Work folder");
+        };
+    if (!openFolder) openFolder = [](const QString& path) { getFilePath(path); };
+    if (!saveSettingsFile)
+        saveSettingsFile = [] {
+            util::consoleLine("settings file: export not available in this build");
+        };
+    if (!clearDiagnosticTables) clearDiagnosticTables = [] {};
+    if (!selectedDatabase)
+        selectedDatabase = [this] { return shell::loadSelectedDatabaseConfig(settings()); };
+    if (!wait)
+        wait = [](int ms, QObject* context, std::function<void()> then) {
+            QTimer::singleShot(ms, context, std::move(then));
+        };
+}
+
+}  // namespace brenox::app

@@ -1,0 +1,48 @@
+#pragma once
+
+// What outlives every restart of the screen tree: the settings store, the command-line choices,
+// and the few hooks through which the screens reach the desktop (pickers, file browser) or parts
+// that later pieces of the application provide. Tests replace the hooks.
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "brenox/link/config_request.h"
+
+class QObject;
+class QWidget;
+
+namespace brenox::settings {
+class SettingsStore;
+}
+
+namespace brenox::app {
+
+struct AppServices {
+    settings::SettingsStore* store = nullptr;
+    std::optional<int> boxPort;  // overrides the box's TCP port (simulators)
+
+    // The folder picker "Select Work folder"; a null string when cancelled.
+    std::function<QString(QWidget* parent)> pickWorkFolder;
+    // Opens a folder in the system's file browser.
+    std::function<void(const QString& path)> openFolder;
+    // Writes the settings file (export of the settings store).
+    std::function<void()> saveSettingsFile;
+    // Drops the diagnostic parameter tables held in memory.
+    std::function<void()> clearDiagnosticTables;
+    // The selected database of the current variant, for the box's configuration request.
+    std::function<std::optional<link::DatabaseConfig>()> selectedDatabase;
+    // Runs `then` after `ms` milliseconds unless `context` is gone first.
+    std::function<void(int ms, QObject* context, std::function<void()> then)> wait;
+
+    // Splash to home page hand-over.
+    int handOverMs = 3000;
+
+    static AppServices& instance();
+    settings::SettingsStore& settings() const { return *store; }
+    // Installs the desktop behaviour of every hook that is not set.
+    void fillDefaults();
+};
+
+}  // namespace brenox::app

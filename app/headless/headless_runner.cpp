@@ -1,0 +1,153 @@
+#include "headless/headless_runner.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+#include "app_services.h"
+#include "brenox/link/serial_rules.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
+#include "brenox/shell/headless_status.h"
+#include "brenox/util/console.h"
+#include "link/appl_port.h"
+#include "link/port_texts.h"
+#include "live/live_session.h"
+#include "serial/serial_port.h"
+
+namespace brenox::app {
+
+namespace keys = settings::keys;
+
+namespace {
+std::atomic<int> gSignal{0};
+void onSignal(int sig) { gSignal = sig; }
+}  // namespace
+
+void HeadlessRunner::installSignalHandlers() {
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+HeadlessRunner::HeadlessRunner(QObject* parent) : QObject(parent) {}
+
+void HeadlessRunner::start() {
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this] {
+        if (int sig = gSignal.exchange(0)) {
+            util::consoleLine(sig == SIGINT ? "stopping (SIGINT)" : "stopping (SIGTERM)");
+            stop(0);
+        }
+    });
+    poll->start(100);
+    openPort();
+}
+
+void HeadlessRunner::openPort() {
+    auto& store = AppServices::instance().settings();
+    int type = int(store.intOr(keys::kConnectionType, 0));
+    port_ = new ApplPort(type, nullptr, this);
+    port_->setNotify([](const QString& text, int) { util::consoleLine(text.toStdString()); });
+    connect(port_, &ApplPort::transportClosed, this, [this] {
+        util::consoleLine("the box closed the connection");
+        stop(1);
+    });
+
+    if (port_->isWifi()) {
+        QString address = QString::fromStdString(
+            store.stringOr(keys::kValideIpPrefTag, texts::kDefaultBoxAddress));
+        if (!link::isValidIpv4(address.toStdString())) {
+            util::consoleLine("not a valid box address: " + address.toStdString());
+            stop(2);
+            return;
+        }
+        connectToClient(address, this, [this, address](QTcpSocket* socket) {
+            if (!socket) {
+                util::consoleLine(
+                    (texts::kNotAvailablePrefix + address + texts::kNotAvailableSuffix)
+                        .toStdString());
+                stop(1);
+                return;
+            }
+            util::consoleLine((texts::kConnectedToPrefix + address).toStdString());
+            if (!port_) return;
+            port_->adoptSocket(socket);
+            onConnected();
+        });
+        return;
+    }
+    QString name = QString::fromStdString(store.stringOr(keys::kSerialPort, ""));
+    if (name.isEmpty()) {
+        auto ports = platform::knownAdapterPorts(platform::listSerialPorts());
+        if (ports.empty()) {
+            util::consoleLine(texts::kNoBoxDetected);
+            stop(1);
+            return;
+        }
+        name = QString::fromStdString(ports.front().name);
+    }
+    if (!port_->connectToLinuxUsb(name)) {
+        stop(1);
+        return;
+    }
+    util::consoleLine("serial link " + name.toStdString());
+    onConnected();
+}
+
+void HeadlessRunner::onConnected() {
+    session_ = new LiveSession(port_, this);
+    connect(session_, &LiveSession::toast, this,
+            [](const QString& text, int) { util::consoleLine(text.toStdString()); });
+    connect(session_, &LiveSession::restartRequested, this, [this] {
+        // The same as the window's restart: a new port and a new receive path.
+        util::consoleLine("restart requested by the box");
+        session_->deleteLater();
+        port_->close();
+        port_->deleteLater();
+        lastRecords_ = 0;
+        QTimer::singleShot(0, this, [this] {
+            if (!stopping_) openPort();
+        });
+    });
+    session_->start();
+    lastTick_ = std::chrono::steady_clock::now();
+    auto* tick = new QTimer(session_);
+    connect(tick, &QTimer::timeout, this, &HeadlessRunner::printStatus);
+    tick->start(1000);
+}
+
+void HeadlessRunner::printStatus() {
+    if (!session_) return;
+    auto now = std::chrono::steady_clock::now();
+    double seconds = std::chrono::duration<double>(now - lastTick_).count();
+    lastTick_ = now;
+    shell::StatusLine s;
+    s.records = session_->records();
+    s.recordsPerSecond = seconds > 0 ? double(s.records - lastRecords_) / seconds : 0;
+    lastRecords_ = s.records;
+    s.busLoadPercent = session_->busLoad();
+    s.messagesSeen = session_->messagesSeen();
+    s.resyncBytes = session_->skippedBytes();
+    s.connected = session_->boxGreeted();
+    if (const auto& info = session_->boxInfo()) {
+        s.firmwareVersion = info->firmwareVersion;
+        s.hardwareVersion = info->hardwareVersion;
+    }
+    std::printf("%s\n", shell::formatStatusLine(s).c_str());
+    std::fflush(stdout);
+}
+
+void HeadlessRunner::stop(int exitCode) {
+    if (stopping_) return;
+    stopping_ = true;
+    if (port_) port_->close();
+    AppServices::instance().settings().flush();
+    Q_EMIT finished(exitCode);
+}
+
+}  // namespace brenox::app

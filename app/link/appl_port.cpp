@@ -1,0 +1,252 @@
+#include "link/appl_port.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "app_services.h"
+#include "brenox/link/serial_rules.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
+#include "brenox/util/console.h"
+#include "link/port_texts.h"
+#include "link/serial_dialogs.h"
+#include "link/serial_reader.h"
+#include "link/socket_connection.h"
+#include "serial/serial_port.h"
+#include "shell/show_toast.h"
+
+namespace brenox::app {
+
+namespace keys = settings::keys;
+
+void connectToClient(const QString& address, QObject* parent,
+                     std::function<void(QTcpSocket*)> done) {
+    auto* socket = new QTcpSocket(parent);
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    auto finished = std::make_shared<bool>(false);
+    auto finish = [socket, timer, done, finished](bool ok, const QString& why) {
+        if (*finished) return;
+        *finished = true;
+        timer->stop();
+        QObject::disconnect(socket, nullptr, timer, nullptr);
+        if (ok) {
+            done(socket);
+            return;
+        }
+        util::consoleLine(("connect: " + why).toStdString());
+        socket->abort();
+        socket->deleteLater();
+        done(nullptr);
+    };
+    QObject::connect(socket, &QTcpSocket::connected, timer, [finish] { finish(true, {}); });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, timer,
+                     [finish, socket] { finish(false, socket->errorString()); });
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [finish, address] { finish(false, address + ": time-out"); });
+    timer->start(int(link::kTcpConnectTimeout.count()));
+    socket->connectToHost(address, quint16(ApplPort::boxTcpPort()));
+}
+
+ApplPort::ApplPort(int connectionType, QWidget* owner, QObject* parent)
+    : QObject(parent),
+      connectionType_(connectionType),
+      owner_(owner),
+      envelope_(link::CipherConfig::fromSettings(AppServices::instance().settings())) {}
+
+ApplPort::~ApplPort() { close(); }
+
+int ApplPort::boxTcpPort() { return AppServices::instance().boxPort.value_or(link::kBoxTcpPort); }
+
+void ApplPort::notify(const QString& text, int seconds) {
+    if (notify_) {
+        notify_(text, seconds);
+        return;
+    }
+    util::consoleLine(text.toStdString());
+    ShowToast::showToast(text, owner_, seconds);
+}
+
+void ApplPort::connect() {
+    auto& store = AppServices::instance().settings();
+    if (isWifi()) {
+        if (store.boolOr(keys::kAutoconnectBo, false)) {
+            QString address = QString::fromStdString(store.stringOr(keys::kValideIpPrefTag, ""));
+            if (link::isValidIpv4(address.toStdString())) {
+                connectToAddress(address);
+                return;
+            }
+        }
+        // connectToSocket: the address comes from the IP dialog.
+        auto* dialog = new SocketConnection(owner_);
+        QObject::connect(dialog, &SocketConnection::finishedWith, this, [this](QTcpSocket* s) {
+            if (s) adoptSocket(s);
+            Q_EMIT connectFinished(s != nullptr);
+        });
+        dialog->open();
+        return;
+    }
+    QString name = QString::fromStdString(store.stringOr(keys::kSerialPort, ""));
+    if (!store.boolOr(keys::kAutoconnectBo, false) || name.isEmpty()) {
+        openSerialPicker();
+        return;
+    }
+    Q_EMIT connectFinished(connectToLinuxUsb(name));
+}
+
+void ApplPort::openSerialPicker() {
+    auto ports = platform::knownAdapterPorts(platform::listSerialPorts());
+    if (ports.empty()) {
+        notify(texts::kNoBoxDetected);
+        Q_EMIT connectFinished(false);
+        return;
+    }
+    auto* picker = new SerialPortPicker(ports, owner_);
+    QObject::connect(picker, &SerialPortPicker::chosen, this, [this](const QString& name) {
+        Q_EMIT connectFinished(!name.isEmpty() && connectToLinuxUsb(name));
+    });
+    picker->open();
+}
+
+void ApplPort::connectToAddress(const QString& address) {
+    connectToClient(address, this, [this, address](QTcpSocket* socket) {
+        auto& store = AppServices::instance().settings();
+        if (!socket) {
+            notify(texts::kNotAvailablePrefix + address + texts::kNotAvailableSuffix);
+            store.setBool(keys::kAutoconnectBo, false);
+            Q_EMIT connectFinished(false);
+            return;
+        }
+        notify(texts::kConnectedToPrefix + address);
+        adoptSocket(socket);
+        Q_EMIT connectFinished(true);
+    });
+}
+
+void ApplPort::adoptSocket(QTcpSocket* socket) {
+    if (socket_ && socket_ != socket) socket_->deleteLater();
+    socket->setParent(this);
+    socket_ = socket;
+    QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        QByteArray bytes = socket->readAll();
+        if (!bytes.isEmpty()) Q_EMIT stream_.chunk(bytes);
+    });
+    QObject::connect(socket, &QTcpSocket::disconnected, this, [this] { Q_EMIT transportClosed(); });
+}
+
+bool ApplPort::connectToLinuxUsb(const QString& name) {
+    close();
+    link::UsbIdentity identity;
+    for (const auto& p : platform::listSerialPorts())
+        if (QString::fromStdString(p.name) == name) identity = p.usb;
+    auto port = std::shared_ptr<platform::SerialPort>(platform::makeSerialPort());
+    std::string error;
+    std::uint32_t rate = link::serialBitRate(identity, platform::currentSerialPlatform());
+    if (!port->open(name.toStdString(), rate, error)) {
+        util::consoleLine("serial: " + name.toStdString() + ": " + error);
+        showSnack(owner_, QString::fromStdString(error) + " " + texts::kPermissionHint, 60,
+                  texts::kPermissionCommand);
+        return false;
+    }
+    serial_ = std::move(port);
+    reader_ = new SerialReader(serial_, this);
+    QObject::connect(reader_, &SerialReader::chunk, &stream_, &ByteStream::chunk);
+    QObject::connect(reader_, &SerialReader::failed, &stream_, &ByteStream::error);
+    reader_->start();
+    return true;
+}
+
+bool ApplPort::hasTransport() const {
+    if (socket_) return socket_->state() == QAbstractSocket::ConnectedState;
+    return serial_ && serial_->isOpen();
+}
+
+ByteStream* ApplPort::inputStream() {
+    streamRequested_ = true;
+    return &stream_;
+}
+
+void ApplPort::write(std::string_view command) {
+    write(QByteArray(command.data(), int(command.size())));
+}
+
+void ApplPort::write(const QByteArray& payload) {
+    auto frame = envelope_.buildEnvelope(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(payload.constData()), std::size_t(payload.size())));
+    QByteArray bytes(reinterpret_cast<const char*>(frame.data()), int(frame.size()));
+    if (socket_) {
+        if (socket_->write(bytes) < 0) notify(texts::kWriteFailed);
+        return;
+    }
+    if (!serial_ || !serial_->isOpen()) return;
+    serialQueue_.push_back(std::move(bytes));
+    pumpSerial();
+}
+
+void ApplPort::pumpSerial() {
+    if (serialBusy_ || serialQueue_.empty()) return;
+    serialBusy_ = true;
+    auto frame = std::make_shared<QByteArray>(std::move(serialQueue_.front()));
+    serialQueue_.pop_front();
+    auto slices = std::make_shared<std::vector<link::SerialSlice>>(
+        link::serialSlices(std::size_t(frame->size())));
+    auto step = std::make_shared<std::function<void(std::size_t)>>();
+    // The step function holds itself only through the timers it schedules.
+    std::weak_ptr<std::function<void(std::size_t)>> weakStep = step;
+    *step = [this, frame, slices, weakStep](std::size_t i) {
+        if (!serial_ || i >= slices->size()) {
+            serialBusy_ = false;
+            pumpSerial();
+            return;
+        }
+        const auto& s = (*slices)[i];
+        serial_->write(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(frame->constData()) + s.offset, s.length));
+        Q_EMIT sliceWritten(int(s.length));
+        auto next = weakStep.lock();
+        if (s.pauseAfter.count() == 0) {
+            (*next)(i + 1);
+        } else {
+            QTimer::singleShot(int(s.pauseAfter.count()), this, [next, i] { (*next)(i + 1); });
+        }
+    };
+    (*step)(0);
+}
+
+void ApplPort::setrts() {
+    if (!serial_) return;
+    if (!serial_->setRts(true)) util::consoleLine("serial: RTS could not be set");
+    std::weak_ptr<platform::SerialPort> port = serial_;
+    QTimer::singleShot(20, this, [port] {
+        if (auto p = port.lock(); p && !p->setRts(false))
+            util::consoleLine("serial: RTS could not be cleared");
+    });
+}
+
+void ApplPort::close() {
+    if (socket_) {
+        // Commands written just before closing (a reset before a restart) still go out.
+        QTcpSocket* s = socket_;
+        socket_ = nullptr;
+        s->disconnect(this);
+        s->flush();
+        s->setParent(nullptr);
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        QTimer::singleShot(3000, s, &QObject::deleteLater);
+        s->disconnectFromHost();
+        if (s->state() == QAbstractSocket::UnconnectedState) s->deleteLater();
+    }
+    if (reader_) {
+        reader_->stop();
+        delete reader_;
+        reader_ = nullptr;
+    }
+    if (serial_) {
+        serial_->close();
+        serial_.reset();
+    }
+    serialQueue_.clear();
+    serialBusy_ = false;
+}
+
+}  // namespace brenox::app

@@ -1,0 +1,136 @@
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTimer>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "app_services.h"
+#include "brenox/settings/settings_store.h"
+#include "brenox/shell/app_options.h"
+#include "brenox/util/console.h"
+#include "headless/headless_runner.h"
+#include "live/live_view.h"
+#include "shell/home_page.h"
+#include "shell/main_view.h"
+#include "shell/root.h"
+
+namespace {
+
+using brenox::app::AppServices;
+
+std::string defaultSettingsPath() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(dir);
+    return (dir + "/settings.json").toStdString();
+}
+
+bool haveDisplay() {
+#if defined(Q_OS_LINUX)
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+#else
+    return true;
+#endif
+}
+
+int runHeadless(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    brenox::app::HeadlessRunner::installSignalHandlers();
+    brenox::app::HeadlessRunner runner;
+    int code = 0;
+    QObject::connect(&runner, &brenox::app::HeadlessRunner::finished, &app, [&](int c) {
+        code = c;
+        app.quit();
+    });
+    QTimer::singleShot(0, &runner, &brenox::app::HeadlessRunner::start);
+    app.exec();
+    return code;
+}
+
+int runWindow(int argc, char** argv, const brenox::shell::AppOptions& options) {
+    QApplication app(argc, argv);
+    app.setStyle("Fusion");
+    brenox::app::RestartableRoot root;
+    root.show();
+    if (!options.screenshotPath.empty()) {
+        // Taken 3.5 s after the last home page appeared (a first start restarts once with the
+        // demo database), so the box had time to greet and traffic to flow.
+        QString path = QString::fromStdString(options.screenshotPath);
+        auto* timer = new QTimer(&root);
+        timer->setSingleShot(true);
+        timer->setInterval(3500);
+        QObject::connect(timer, &QTimer::timeout, &root, [&root, path] {
+            root.grab().save(path);
+            std::printf("screenshot %s\n", path.toLocal8Bit().constData());
+            std::fflush(stdout);
+            QApplication::exit(0);
+        });
+        auto hook = [&root, timer] {
+            if (auto* view = root.mainView())
+                QObject::connect(view, &brenox::app::MainView::homePageShown, timer,
+                                 qOverload<>(&QTimer::start));
+        };
+        hook();
+        QObject::connect(&root, &brenox::app::RestartableRoot::rebuilt, &root, hook);
+    }
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    brenox::shell::AppOptions options;
+    std::string error = brenox::shell::parseAppOptions({argv + 1, argv + argc}, options);
+    if (!error.empty()) {
+        std::fprintf(stderr, "brenox: %s\n%s", error.c_str(), brenox::shell::usageText().c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(brenox::shell::usageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("brenox %s\n", std::string(brenox::shell::kApplicationVersion).c_str());
+        return 0;
+    }
+    QCoreApplication::setApplicationName("brenox");
+    QCoreApplication::setOrganizationName("brenox");
+
+    std::string settingsPath = options.settingsPath;
+    if (settingsPath.empty()) {
+        // The config location needs the application's name, which needs no application object.
+        settingsPath = defaultSettingsPath();
+    }
+    auto store = std::make_unique<brenox::settings::SettingsStore>(settingsPath);
+    store->init();
+    auto& services = AppServices::instance();
+    services.store = store.get();
+    services.boxPort = options.boxPort;
+    services.fillDefaults();
+
+    bool headless = options.headless;
+    if (!headless && !haveDisplay()) {
+        std::fprintf(stderr, "brenox: no display found, running headless\n");
+        headless = true;
+    }
+    int code = 0;
+    if (headless) {
+        if (options.seconds) {
+            // Bounded runs (CI, loggers): stop as if interrupted.
+            std::thread([s = *options.seconds] {
+                std::this_thread::sleep_for(std::chrono::duration<double>(s));
+                std::raise(SIGTERM);
+            }).detach();
+        }
+        code = runHeadless(argc, argv);
+    } else {
+        code = runWindow(argc, argv, options);
+    }
+    store->flush();
+    services.store = nullptr;
+    return code;
+}

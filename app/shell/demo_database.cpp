@@ -1,0 +1,113 @@
+#include "shell/demo_database.h"
+
+#include <QFile>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <filesystem>
+
+#include "app_services.h"
+#include "brenox/db/database_file.h"
+#include "brenox/db/database_selection.h"
+#include "brenox/db/ldf_parser.h"
+#include "brenox/db/parse_worker.h"
+#include "brenox/link/commands.h"
+#include "brenox/link/protocol_texts.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
+#include "brenox/util/console.h"
+#include "link/appl_port.h"
+#include "shell/demo_dbc_worker.h"
+
+namespace brenox::app {
+
+namespace keys = settings::keys;
+
+namespace {
+
+QByteArray asset(std::string_view name) {
+    QFile f(":/" + QString::fromUtf8(name.data(), int(name.size())));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool loadDemoLin(settings::SettingsStore& store, ApplPort* port,
+                 const std::function<void(const QString&)>& toast) {
+    QByteArray text = asset(db::kDemoLinAsset);
+    if (text.isEmpty()) return false;
+    store.setString(keys::kLdfFilePath, std::string(db::kDemoLinAsset));
+    db::LdfParseResult result =
+        db::parseLdfText(std::string_view(text.constData(), std::size_t(text.size())), store);
+    for (const auto& line : result.diagnostics) util::consoleLine(line);
+    if (!result.ok || !result.databasePath) {
+        if (!result.error.empty()) util::consoleLine("demo LIN database: " + result.error);
+        return false;
+    }
+    std::string err =
+        db::writeDatabaseFile(*result.databasePath, result.database, db::databasePassword(store));
+    if (!err.empty()) {
+        util::consoleLine(err);
+        return false;
+    }
+    db::addAndSelectDatabase(store, true, db::databaseName(db::kDemoLinAsset));
+    if (port && port->hasTransport())
+        port->write(QByteArray(reinterpret_cast<const char*>(result.block.data()),
+                               int(result.block.size())));
+    else
+        toast(QString::fromUtf8(link::texts::kToastNotConnected.data()));
+    return true;
+}
+
+void loadDemoCan(settings::SettingsStore& store, ApplPort* port, QObject* context,
+                 std::function<void(const QString&)> toast, std::function<void(bool)> done) {
+    QByteArray bytes = asset(db::kDemoCanAsset);
+    std::string text(bytes.constData(), std::size_t(bytes.size()));
+    auto names = demoDbcNodes(text);
+    if (text.empty() || names.empty()) return done(false);
+    const bool boxConnected = port && port->hasTransport();
+    if (boxConnected) port->write(link::cmd::stopAllTasks());
+    if (store.boolOr(keys::kConfigChanger, false)) {
+        AppServices::instance().saveSettingsFile();
+        store.setBool(keys::kConfigChanger, false);
+    }
+    auto args = db::makeParseWorkerArgs(store, text, false, db::selectAllNodes(names));
+    if (!args) {
+        util::consoleLine("demo CAN database: no local files folder");
+        return done(false);
+    }
+    std::error_code ec;
+    std::filesystem::remove(args->fileSave, ec);
+    const std::string password = db::databasePassword(store);
+
+    // The worker gets copies only and answers once.
+    auto* watcher = new QFutureWatcher<nlohmann::json>(context);
+    QPointer<ApplPort> guardPort(port);
+    QObject::connect(
+        watcher, &QFutureWatcher<nlohmann::json>::finished, context,
+        [watcher, guardPort, toast, done, boxConnected] {
+            nlohmann::json reply = watcher->result();
+            watcher->deleteLater();
+            auto& s = AppServices::instance().settings();
+            db::ParseOutcome outcome = db::finishDbcParse(s, reply, boxConnected);
+            if (outcome.parsed && guardPort && guardPort->hasTransport())
+                guardPort->write(QByteArray(reinterpret_cast<const char*>(outcome.block.data()),
+                                            int(outcome.block.size())));
+            if (!outcome.message.empty()) toast(QString::fromStdString(outcome.message));
+            done(outcome.parsed);
+        });
+    watcher->setFuture(QtConcurrent::run([args = *args, password] {
+        return db::runParseWorker(args, [password](const db::ParseWorkerArgs& a) {
+            return parseDbcInWorker(a.fileSave, a.fileName, a.isStringList, a.stringReturned,
+                                    a.nodeList, a.localPath, password);
+        });
+    }));
+}
+
+}  // namespace
+
+void loadDemoDatabase(settings::SettingsStore& store, ApplPort* port, QObject* context,
+                      std::function<void(const QString&)> toast, std::function<void(bool)> done) {
+    if (db::isLinVariant(store)) return done(loadDemoLin(store, port, toast));
+    loadDemoCan(store, port, context, std::move(toast), std::move(done));
+}
+
+}  // namespace brenox::app

@@ -1,0 +1,29 @@
+#include "shell/demo_dbc_worker.h"
+
+#include <filesystem>
+
+#include "brenox/db/database_file.h"
+#include "brenox/db/dbc_parser.h"
+
+namespace brenox::app {
+
+nlohmann::json parseDbcInWorker(const std::string& fileSave, const std::string& source, bool isFile,
+                                const std::string& channel,
+                                const std::vector<std::pair<std::string, bool>>& nodes,
+                                const std::string& localPath, const std::string& password) {
+    db::NodeSelection selection;
+    for (const auto& [name, simulated] : nodes) selection[name] = simulated;
+    db::DbcFileParser parser;
+    return parser.parseFile(
+        fileSave, source, isFile, channel, std::move(selection), localPath,
+        [password](const std::filesystem::path& p, const nlohmann::json& content) {
+            return db::writeDatabaseFile(p, content, password);
+        });
+}
+
+std::vector<std::string> demoDbcNodes(const std::string& text) {
+    auto nodes = db::DbcFileParser::readNodes(text, false);
+    return nodes ? db::DbcFileParser::selectableNodes(*nodes) : std::vector<std::string>{};
+}
+
+}  // namespace brenox::app

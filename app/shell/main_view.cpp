@@ -1,0 +1,184 @@
+#include "shell/main_view.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app_services.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
+#include "brenox/shell/app_options.h"
+#include "brenox/shell/app_theme.h"
+#include "brenox/shell/work_folder.h"
+#include "brenox/util/console.h"
+#include "live/live_view.h"
+#include "shell/decor.h"
+#include "shell/home_page.h"
+#include "shell/root.h"
+
+namespace brenox::app {
+
+namespace keys = settings::keys;
+
+SplashBuild::SplashBuild(QWidget* parent) : QWidget(parent) {
+    setObjectName("splash");
+    setAttribute(Qt::WA_StyledBackground);
+    const QString blueGrey = QColor::fromRgba(shell::material::kBlueGrey800).name();
+    setStyleSheet(QString("QWidget#splash { background: %1; }")
+                      .arg(QColor::fromRgba(shell::material::kGrey200).name()));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->addStretch(2);
+    auto* busy = new QProgressBar(this);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedSize(160, 4);
+    layout->addWidget(busy, 0, Qt::AlignHCenter);
+    layout->addSpacing(20);
+    auto* icon = new QLabel(this);
+    QPixmap round(60, 60);
+    round.fill(Qt::transparent);
+    {
+        QPainter p(&round);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addEllipse(0, 0, 60, 60);
+        p.setClipPath(clip);
+        p.drawPixmap(0, 0, applicationIcon(60));
+    }
+    icon->setPixmap(round);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout->addSpacing(20);
+    title_ = new QLabel("BRENOX", this);
+    title_->setToolTip("double click to reset the application");
+    title_->setStyleSheet(QString("font-weight: bold; font-size: 25px; color: %1;").arg(blueGrey));
+    title_->installEventFilter(this);
+    layout->addWidget(title_, 0, Qt::AlignHCenter);
+    layout->addStretch(3);
+    auto* version = new QLabel("V" + QString::fromUtf8(shell::kApplicationVersion.data(),
+                                                       int(shell::kApplicationVersion.size())),
+                               this);
+    version->setStyleSheet(QString("font-weight: bold; font-size: 15px; color: %1;").arg(blueGrey));
+    layout->addWidget(version, 0, Qt::AlignRight | Qt::AlignBottom);
+}
+
+bool SplashBuild::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == title_ && event->type() == QEvent::MouseButtonDblClick) {
+        buildWaitResetDialog(this);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void buildWaitResetDialog(QWidget* parent) {
+    // The full reset dialog with its box reset comes with the maintenance screens; this one
+    // asks and wipes the local data.
+    auto* box = new QMessageBox(QMessageBox::Warning, "Reset",
+                                "Reset the application? Every setting and the application's "
+                                "data folders are deleted.",
+                                QMessageBox::Cancel | QMessageBox::Reset, parent);
+    box->setObjectName("resetDialog");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> guard(parent);
+    QObject::connect(box, &QMessageBox::finished, box, [box, guard](int) {
+        if (box->clickedButton() != box->button(QMessageBox::Reset)) return;
+        shell::resetAppl(AppServices::instance().settings());
+        if (auto* root = RestartableRoot::of(guard)) root->restart();
+    });
+    box->open();
+}
+
+WorkFolderDialog::WorkFolderDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("workFolderDialog");
+    setWindowTitle("Set Work Directory");
+    setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(14);
+    auto* title = new QLabel("Set Work Directory", this);
+    title->setStyleSheet("font-weight: bold; text-decoration: underline; font-size: 17px;");
+    layout->addWidget(title);
+    layout->addWidget(new QLabel("please select a work directory to store app data", this));
+    auto* ok = new QPushButton("OK", this);
+    ok->setObjectName("workFolderOk");
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    layout->addLayout(row);
+    connect(ok, &QPushButton::clicked, this, &WorkFolderDialog::onOk);
+}
+
+void WorkFolderDialog::onOk() {
+    QString chosen = AppServices::instance().pickWorkFolder(this);
+    // A cancelled picker keeps the dialog open and stores nothing.
+    if (chosen.isNull()) return;
+    shell::chooseWorkFolder(AppServices::instance().settings(), chosen.toStdString());
+    accept();
+}
+
+MainView::MainView(QWidget* parent) : QStackedWidget(parent), splash_(new SplashBuild(this)) {
+    addWidget(splash_);
+    auto& store = AppServices::instance().settings();
+    int width = int(store.intOr(keys::kContextWidth, 1200));
+    int height = int(store.intOr(keys::kContextHeigth, 720));
+    if (QWidget* w = window(); w && !w->isVisible()) w->resize(width, height);
+    // After the first frame.
+    QTimer::singleShot(0, this, &MainView::runStartupSteps);
+}
+
+void MainView::runStartupSteps() {
+    ready_ = true;
+    auto& store = AppServices::instance().settings();
+    if (auto work = shell::existingWorkFolder(store)) {
+        util::consoleLine("workspace " + work->string());
+        afterWorkFolder();
+        return;
+    }
+    auto* dialog = new WorkFolderDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this](int) {
+        std::string work =
+            AppServices::instance().settings().stringOr(keys::kApplWorkLocalPath, "");
+        if (!work.empty()) AppServices::instance().openFolder(QString::fromStdString(work));
+        afterWorkFolder();
+    });
+    dialog->open();
+}
+
+void MainView::afterWorkFolder() {
+    // Joining the box's access point is a Windows service; nothing to do on other desktops.
+    shell::prepareLocalFilesFolder(AppServices::instance().settings());
+    AppServices::instance().wait(AppServices::instance().handOverMs, this,
+                                 [this] { showHomePage(); });
+}
+
+void MainView::showHomePage() {
+    home_ = new MyHomePage(this);
+    addWidget(home_);
+    setCurrentWidget(home_);
+    Q_EMIT homePageShown();
+}
+
+void MainView::prepareClose() {
+    auto& store = AppServices::instance().settings();
+    if (home_) {
+        QWidget* w = window();
+        store.setInt(keys::kContextWidth, w->width());
+        store.setInt(keys::kContextHeigth, w->height() + 60);
+        if (store.boolOr(keys::kConfigChanger, false)) {
+            AppServices::instance().saveSettingsFile();
+            store.setBool(keys::kConfigChanger, false);
+        }
+    }
+    store.flush();
+}
+
+}  // namespace brenox::app

@@ -1,0 +1,72 @@
+#pragma once
+
+// The top of the screen tree: the window with its restartable root, the start-up view that picks
+// the theme, and the application frame.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "brenox/db/view_model.h"
+
+namespace brenox::app {
+
+class MainView;
+class StartUpWid;
+
+// The window. restart() discards every screen below it and builds the tree again; the window,
+// the settings store and the process stay.
+class RestartableRoot : public QWidget {
+    Q_OBJECT
+public:
+    explicit RestartableRoot(QWidget* parent = nullptr);
+
+    void restart();
+    // The root above `w` (or `w` itself).
+    static RestartableRoot* of(const QWidget* w);
+    StartUpWid* startUp() const { return startUp_; }
+    MainView* mainView() const;
+    int builds() const { return builds_; }
+
+Q_SIGNALS:
+    void rebuilt();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build();
+    QPointer<StartUpWid> startUp_;
+    int builds_ = 0;
+    bool closeConfirmed_ = false;
+    bool closeAsking_ = false;
+};
+
+// Reads the theme settings (writing "light" when unset) and builds the theme holder with the
+// application frame below it.
+class StartUpWid : public QWidget {
+    Q_OBJECT
+public:
+    explicit StartUpWid(QWidget* parent = nullptr);
+    MainView* mainView() const { return mainView_; }
+
+private:
+    MainView* mainView_;
+};
+
+// The application frame: window title "Brenox", the frame around MainView.
+// It also holds the one ClassIdsObj of this screen tree (ParaProvider: classIds() from below).
+class TavrinelApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit TavrinelApp(QWidget* parent = nullptr);
+    MainView* mainView() const { return mainView_; }
+    db::ClassIdsObj& classIds() { return classIds_; }
+    // The holder of the screen tree above `w`, or nullptr.
+    static db::ClassIdsObj* paraProvider(const QWidget* w);
+
+private:
+    db::ClassIdsObj classIds_;
+    MainView* mainView_;
+};
+
+}  // namespace brenox::app

@@ -1,0 +1,95 @@
+#include "shell/show_toast.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app_services.h"
+#include "brenox/shell/app_theme.h"
+
+namespace brenox::app {
+
+namespace {
+
+QPointer<QLabel> gToast;
+QPointer<QWidget> gSnack;
+
+}  // namespace
+
+void ShowToast::showToast(const QString& text, QWidget* screen, int seconds) {
+    if (text.isNull() || !screen) return;
+    if (gToast) gToast->deleteLater();
+    QWidget* host = screen->window();
+    bool light = !AppServices::instance().store ||
+                 shell::isLightThemeSetting(AppServices::instance().settings());
+    auto* label = new QLabel(text, host);
+    label->setObjectName("toast");
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    // 87 % black (0xDE alpha) on light, the reverse on dark.
+    label->setStyleSheet(
+        QString("QLabel#toast { background: %1; color: %2; border-radius: 12px;"
+                " padding: 10px 18px; font-size: 15px; }")
+            .arg(light ? "#DE000000" : "#FFFFFFFF", light ? "#FFFFFFFF" : "#DE000000"));
+    // Side margins of 20; short texts stay on one line.
+    int maxWidth = std::max(100, host->width() - 40);
+    QFont font = label->font();
+    font.setPixelSize(15);
+    int textWidth = QFontMetrics(font).horizontalAdvance(text) + 40;
+    label->setFixedWidth(std::min(maxWidth, textWidth));
+    label->adjustSize();
+    label->move((host->width() - label->width()) / 2, 50);
+    label->raise();
+    label->show();
+    gToast = label;
+    QTimer::singleShot(seconds * 1000, label, [label] { label->deleteLater(); });
+}
+
+QString ShowToast::current() { return gToast ? gToast->text() : QString(); }
+
+void showSnack(QWidget* screen, const QString& text, int seconds, const QString& copyText) {
+    if (!screen) return;
+    if (gSnack) gSnack->deleteLater();
+    QWidget* host = screen->window();
+    auto* bar = new QWidget(host);
+    bar->setObjectName("snack");
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(
+        "QWidget#snack { background: #323232; border-radius: 6px; }"
+        "QLabel { color: white; font-size: 14px; }"
+        "QPushButton { color: #9DB7EE; background: transparent; border: none;"
+        " font-weight: bold; }");
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 8, 8, 8);
+    auto* label = new QLabel(text, bar);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* copy = new QPushButton("copy", bar);
+    row->addWidget(label, 1);
+    row->addWidget(copy);
+    QObject::connect(copy, &QPushButton::clicked, bar, [bar, copyText] {
+        QApplication::clipboard()->setText(copyText);
+        bar->deleteLater();
+    });
+    int width = std::max(200, host->width() - 40);
+    bar->setFixedWidth(width);
+    bar->adjustSize();
+    bar->move(20, host->height() - bar->height() - 20);
+    bar->raise();
+    bar->show();
+    gSnack = bar;
+    QTimer::singleShot(seconds * 1000, bar, [bar] { bar->deleteLater(); });
+}
+
+QString currentSnack() {
+    if (!gSnack) return {};
+    auto* label = gSnack->findChild<QLabel*>();
+    return label ? label->text() : QString();
+}
+
+}  // namespace brenox::app

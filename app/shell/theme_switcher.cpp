@@ -1,0 +1,102 @@
+#include "shell/theme_switcher.h"
+
+#include <QPalette>
+#include <QVBoxLayout>
+
+#include "app_services.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
+
+namespace brenox::app {
+
+namespace keys = settings::keys;
+
+namespace {
+QString hex(shell::Argb c) { return QColor::fromRgba(c).name(QColor::HexRgb); }
+QColor col(shell::Argb c) { return QColor::fromRgba(c); }
+}  // namespace
+
+ThemeSwitcher::ThemeSwitcher(shell::AppTheme theme, QWidget* parent)
+    : QWidget(parent), theme_(theme) {
+    setObjectName("themeSwitcher");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    apply();
+}
+
+ThemeSwitcher* ThemeSwitcher::of(const QWidget* w) {
+    for (auto* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto* t = qobject_cast<ThemeSwitcher*>(p)) return t;
+    return nullptr;
+}
+
+void ThemeSwitcher::switchTheme(const shell::AppTheme& theme) {
+    theme_ = theme;
+    apply();
+    Q_EMIT themeChanged();
+}
+
+void ThemeSwitcher::apply() {
+    shell::ColorScheme s = shell::colorScheme(theme_);
+    QPalette pal;
+    pal.setColor(QPalette::Window, col(s.background));
+    pal.setColor(QPalette::WindowText, col(s.onBackground));
+    pal.setColor(QPalette::Base, col(s.surface));
+    pal.setColor(QPalette::AlternateBase, col(s.background));
+    pal.setColor(QPalette::Text, col(s.onSurface));
+    pal.setColor(QPalette::Button, col(s.surface));
+    pal.setColor(QPalette::ButtonText, col(s.onSurface));
+    pal.setColor(QPalette::Highlight, col(s.primary));
+    pal.setColor(QPalette::HighlightedText, col(s.onPrimary));
+    pal.setColor(QPalette::ToolTipBase, col(s.surface));
+    pal.setColor(QPalette::ToolTipText, col(s.onSurface));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setStyleSheet(styleSheetFor(theme_));
+}
+
+QString ThemeSwitcher::styleSheetFor(const shell::AppTheme& t) {
+    shell::ColorScheme s = shell::colorScheme(t);
+    QString muted = t.isDark ? "#9AA0A6" : "#5F6B7A";
+    QString border = t.isDark ? "#3A3A3A" : "#DDE3EE";
+    QString bar = t.isDark ? "#1E1E1E" : "#FFFFFF";
+    return QString(R"(
+QWidget#themeSwitcher, QWidget#homePage { background: %1; }
+QWidget { color: %2; font-size: 13px; }
+QFrame#appBar { background: %7; border-bottom: 1px solid %6; }
+QLabel#appTitle { font-size: 20px; font-weight: bold; letter-spacing: 1px; }
+QFrame#card { background: %3; border: 1px solid %6; border-radius: 10px; }
+QFrame#placeholder { background: transparent; border: 2px dashed %6; border-radius: 10px; }
+QLabel#placeholderTitle { color: %5; font-size: 14px; font-weight: bold; }
+QLabel#placeholderText { color: %5; }
+QLabel#cardTitle { font-size: 15px; font-weight: bold; }
+QLabel#muted { color: %5; }
+QLabel#value { font-family: "DejaVu Sans Mono", monospace; font-size: 14px; }
+QLabel#bigValue { font-family: "DejaVu Sans Mono", monospace; font-size: 22px; font-weight: bold; }
+QToolButton { border: 1px solid transparent; border-radius: 8px; padding: 6px 10px; }
+QToolButton:hover { background: %8; }
+QToolButton#connectOn { color: %11; font-weight: bold; }
+QPushButton { background: %4; color: %9; border: none; border-radius: 8px; padding: 7px 16px; }
+QPushButton:disabled { background: %6; color: %5; }
+QCheckBox::indicator:checked { background: %4; border: 1px solid %4; border-radius: 3px; }
+QLineEdit { background: %3; border: none; border-bottom: 1px solid %2; padding: 4px;
+            border-top-left-radius: 4px; border-top-right-radius: 4px;
+            selection-background-color: %10; }
+QToolTip { background: %3; color: %2; border: 1px solid %6; }
+)")
+        .arg(hex(s.background), hex(s.onBackground), hex(s.surface), hex(s.primary), muted, border,
+             bar, t.isDark ? "#2A2A2A" : "#EEF2FA", hex(s.onPrimary), hex(s.selection))
+        .arg(t.isDark ? "#66BB6A" : "#2E7D32");
+}
+
+void toggleTheme(ThemeSwitcher* switcher) {
+    auto& store = AppServices::instance().settings();
+    bool light = shell::isLightThemeSetting(store);
+    shell::ThemeType next =
+        light ? shell::ThemeType::FlockGreen_Dark : shell::ThemeType::FlockGreen;
+    if (switcher) switcher->switchTheme(shell::AppTheme::fromType(next));
+    store.setInt(keys::kColorPar, -1);
+    store.setString(keys::kApplTheme, light ? "dark" : "light");
+}
+
+}  // namespace brenox::app

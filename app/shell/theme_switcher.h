@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+#include "brenox/shell/app_theme.h"
+
+namespace brenox::app {
+
+// The theme holder: every screen below it reads the theme from here and is redrawn when it
+// changes.
+class ThemeSwitcher : public QWidget {
+    Q_OBJECT
+public:
+    ThemeSwitcher(shell::AppTheme theme, QWidget* parent = nullptr);
+
+    const shell::AppTheme& theme() const { return theme_; }
+    void switchTheme(const shell::AppTheme& theme);
+    // The holder above `w`, or nullptr.
+    static ThemeSwitcher* of(const QWidget* w);
+    // Style sheet of the screens for a theme.
+    static QString styleSheetFor(const shell::AppTheme& theme);
+
+Q_SIGNALS:
+    void themeChanged();
+
+private:
+    void apply();
+    shell::AppTheme theme_;
+};
+
+// The home page's theme toggle: the opposite theme of APPL_THEME, COLOR_PAR reset to -1.
+void toggleTheme(ThemeSwitcher* switcher);
+
+}  // namespace brenox::app

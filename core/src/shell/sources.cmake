@@ -1,0 +1,7 @@
+target_sources(brenox_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/app_options.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_theme.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/headless_status.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/selected_database.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/work_folder.cpp
+)

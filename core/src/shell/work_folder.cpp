@@ -1,0 +1,107 @@
+#include "brenox/shell/work_folder.h"
+
+#include <system_error>
+
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
+#include "brenox/util/console.h"
+
+namespace brenox::shell {
+
+namespace fs = std::filesystem;
+namespace keys = settings::keys;
+
+namespace {
+
+bool ensureFolder(const fs::path& p) {
+    std::error_code ec;
+    if (fs::is_directory(p, ec)) return true;
+    fs::create_directories(p, ec);
+    return !ec && fs::is_directory(p, ec);
+}
+
+fs::path resolved(const fs::path& p) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(p, ec);
+    if (ec) abs = p;
+    fs::path out = fs::weakly_canonical(abs, ec);
+    if (ec) out = abs.lexically_normal();
+    // "a/b/" has an empty last component; drop it so filename() names the folder.
+    if (!out.empty() && out.filename().empty()) out = out.parent_path();
+    return out;
+}
+
+bool isDataFolder(const fs::path& p) { return !p.empty() && p.filename() == kDataFolderName; }
+
+bool strictlyInside(const fs::path& inner, const fs::path& outer) {
+    auto rel = inner.lexically_relative(outer);
+    if (rel.empty() || rel == ".") return false;
+    return *rel.begin() != "..";
+}
+
+}  // namespace
+
+std::optional<fs::path> existingWorkFolder(const settings::SettingsStore& store) {
+    std::string path = store.stringOr(keys::kApplWorkLocalPath, "");
+    std::error_code ec;
+    if (path.empty() || !fs::is_directory(path, ec)) return std::nullopt;
+    return fs::path(path);
+}
+
+std::optional<fs::path> chooseWorkFolder(settings::SettingsStore& store, const fs::path& chosen) {
+    if (chosen.empty()) return std::nullopt;
+    fs::path target = chosen / kDataFolderName;
+    util::consoleLine("p2 " + target.string());
+    if (ensureFolder(target)) {
+        store.setString(keys::kApplWorkLocalPath, target.string());
+        return target;
+    }
+    fs::path base = fs::path(store.stringOr(keys::kApplWorkLocalPath, "")) / kLocalFilesName;
+    fs::path fallback = base / kDataFolderName;
+    fs::path stored = ensureFolder(fallback) ? fallback : base;
+    store.setString(keys::kApplWorkLocalPath, stored.string());
+    return stored;
+}
+
+fs::path prepareLocalFilesFolder(settings::SettingsStore& store) {
+    fs::path base = fs::path(store.stringOr(keys::kApplWorkLocalPath, "")) / kLocalFilesName;
+    fs::path folder = base / kDataFolderName;
+    util::consoleLine(folder.string());
+    fs::path stored = ensureFolder(folder) ? folder : base;
+    store.setString(keys::kApplLocalPath, stored.string());
+    return stored;
+}
+
+bool isApplicationFolder(const fs::path& folder, const fs::path& workFolder) {
+    if (folder.empty()) return false;
+    fs::path f = resolved(folder);
+    if (isDataFolder(f)) return true;
+    if (workFolder.empty()) return false;
+    fs::path w = resolved(workFolder);
+    return isDataFolder(w) && strictlyInside(f, w);
+}
+
+std::vector<fs::path> resetAppl(settings::SettingsStore& store) {
+    std::vector<fs::path> deleted;
+    const std::string work = store.stringOr(keys::kApplWorkLocalPath, "");
+    auto wipe = [&](const std::string& path, const std::string& workFolder) {
+        std::error_code ec;
+        if (path.empty() || !fs::is_directory(path, ec)) return;
+        if (!isApplicationFolder(path, workFolder)) {
+            util::consoleLine("reset: not deleting " + path +
+                              ": it is not a Brenox_data folder of this application");
+            return;
+        }
+        fs::remove_all(path, ec);
+        if (ec)
+            util::consoleLine("reset: " + path + ": " + ec.message());
+        else
+            deleted.emplace_back(path);
+    };
+    wipe(store.stringOr(keys::kApplLocalPath, ""), work);
+    store.clear();
+    wipe(work, "");
+    return deleted;
+}
+
+}  // namespace brenox::shell

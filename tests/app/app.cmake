@@ -1,0 +1,6 @@
+# Qt Test suites of the application, run on the offscreen platform.
+add_executable(test_app_shell ${CMAKE_CURRENT_LIST_DIR}/app_shell_test.cpp)
+set_target_properties(test_app_shell PROPERTIES AUTOMOC ON)
+target_link_libraries(test_app_shell PRIVATE brenox_app Qt6::Test)
+add_test(NAME test_app_shell COMMAND test_app_shell)
+set_tests_properties(test_app_shell PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)

@@ -1,0 +1,7 @@
+brenox_add_core_test(test_shell
+    ${CMAKE_CURRENT_LIST_DIR}/app_theme_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/work_folder_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/serial_rules_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_options_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/selected_database_test.cpp
+)

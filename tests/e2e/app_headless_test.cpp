@@ -1,0 +1,172 @@
+// The headless application against the simulated box: what the box receives is read back from
+// the simulator's command log.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "brenox/db/database_file.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
+#include "child_process.h"
+#include "test_util.h"
+
+namespace brenox::test {
+namespace {
+
+namespace keys = settings::keys;
+using nlohmann::json;
+
+std::string today() {
+    std::time_t t = std::time(nullptr);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y%m%d", std::localtime(&t));
+    return buf;
+}
+
+std::vector<json> readLog(const std::filesystem::path& p) {
+    std::vector<json> out;
+    std::ifstream in(p);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(json::parse(line, nullptr, false));
+    return out;
+}
+
+const json* find(const std::vector<json>& log, const std::string& cmd) {
+    for (const auto& e : log)
+        if (e.is_object() && e.value("cmd", "") == cmd) return &e;
+    return nullptr;
+}
+
+struct Link {
+    const char* name;
+    bool serial;
+};
+
+class HeadlessTest : public ::testing::TestWithParam<Link> {
+protected:
+    // Settings of an installation with a selected CAN database whose block is 200 bytes, so
+    // its upload spans several serial slices.
+    void writeSettings(const std::function<void(settings::SettingsStore&)>& link) {
+        settings::SettingsStore store(dir / "settings.json");
+        store.init();
+        std::filesystem::create_directories(dir / "local");
+        std::vector<int> block(200);
+        std::string head = "CONFIG_CAN_ID0";
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = i < head.size() ? head[i] : int(i % 251);
+        ASSERT_EQ(db::writeDatabaseFile(db::databaseFilePath(dir / "local", "demo_can"),
+                                        json{{"ZurazaZurData", block}, {"obj_dlc", {8, 8}}},
+                                        db::databasePassword(store)),
+                  "");
+        store.setString(keys::kApplLocalPath, (dir / "local").string());
+        store.setStringList(keys::kCanDatabases, {"demo_can"});
+        store.setString(keys::kCanDatabasesSelected, "demo_can");
+        store.setBool(keys::kAutoconnectBo, true);
+        link(store);
+        ASSERT_TRUE(store.flush());
+    }
+
+    TempDir dir;
+};
+
+TEST_P(HeadlessTest, GreetsStartsAndUploadsTheConfiguration) {
+    const bool serial = GetParam().serial;
+    auto log = dir / "sim.jsonl";
+    std::vector<std::string> simArgs = {"--port", "0", "--log", log.string(), "--rate", "200"};
+    if (serial) simArgs = {"--no-tcp", "--pty", "--log", log.string(), "--rate", "200"};
+    ChildProcess sim(ZURAZAZUR_SIM_PATH, simArgs);
+    std::vector<std::string> appArgs = {"--headless", "--settings",
+                                        (dir / "settings.json").string()};
+    if (serial) {
+        auto line = sim.lineStartingWith("pty ");
+        ASSERT_TRUE(line);
+        std::string device = line->substr(4);
+        writeSettings([&](settings::SettingsStore& s) {
+            s.setInt(keys::kConnectionType, 0);
+            s.setString(keys::kSerialPort, device);
+        });
+    } else {
+        auto line = sim.lineStartingWith("tcp 127.0.0.1:");
+        ASSERT_TRUE(line);
+        writeSettings([&](settings::SettingsStore& s) {
+            s.setInt(keys::kConnectionType, 1);
+            s.setString(keys::kValideIpPrefTag, "127.0.0.1");
+        });
+        appArgs.push_back("--port");
+        appArgs.push_back(line->substr(std::string("tcp 127.0.0.1:").size()));
+    }
+
+    ChildProcess app(BRENOX_APP_PATH, appArgs);
+    // Status lines until records flow from a greeted box.
+    bool flowing = false;
+    for (int i = 0; i < 10 && !flowing; ++i) {
+        auto line = app.lineStartingWith("connected |", 3000);
+        if (line && line->find("| 0 records") == std::string::npos) flowing = true;
+    }
+    EXPECT_TRUE(flowing);
+    app.signal(SIGINT);
+    EXPECT_EQ(app.waitExit(5000), 0);
+
+    auto entries = readLog(log);
+    const json* greeting = find(entries, "GREETING");
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ(greeting->value("date", ""), today());
+    const json* start = find(entries, "START_SENDING");
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->value("params", ""), "channel0");
+    // The configuration request of the box is answered once with the stored block, whole.
+    int uploads = 0;
+    for (const auto& e : entries)
+        if (e.value("cmd", "") == "CONFIG_CAN_ID") {
+            ++uploads;
+            EXPECT_EQ(e.value("length", 0), 200) << e.dump();
+        }
+    EXPECT_EQ(uploads, 1);
+    EXPECT_FALSE(find(entries, "REJECTED_FRAME"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, HeadlessTest,
+                         ::testing::Values(Link{"tcp", false}, Link{"pty", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Headless, ExitsNonZeroWhenTheBoxCannotBeReached) {
+    TempDir dir;
+    {
+        settings::SettingsStore store(dir / "settings.json");
+        store.init();
+        store.setInt(keys::kConnectionType, 1);
+        store.setString(keys::kValideIpPrefTag, "127.0.0.1");
+    }
+    // A port that was free a moment ago: nothing listens there.
+    ChildProcess sim(ZURAZAZUR_SIM_PATH, {"--port", "0"});
+    auto line = sim.lineStartingWith("tcp 127.0.0.1:");
+    ASSERT_TRUE(line);
+    std::string port = line->substr(std::string("tcp 127.0.0.1:").size());
+    sim.signal(SIGTERM);
+    ASSERT_TRUE(sim.waitExit(5000));
+    ChildProcess app(BRENOX_APP_PATH, {"--headless", "--settings", (dir / "settings.json").string(),
+                                       "--port", port});
+    auto code = app.waitExit(10000);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 1);
+}
+
+TEST(Headless, HelpAndVersion) {
+    ChildProcess version(BRENOX_APP_PATH, {"--version"});
+    auto v = version.lineStartingWith("brenox ");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(*v, "brenox 1.4.1");
+    EXPECT_EQ(version.waitExit(5000), 0);
+    ChildProcess help(BRENOX_APP_PATH, {"--help"});
+    EXPECT_TRUE(help.lineStartingWith("usage: brenox"));
+    EXPECT_EQ(help.waitExit(5000), 0);
+    ChildProcess bad(BRENOX_APP_PATH, {"--nonsense"});
+    EXPECT_EQ(bad.waitExit(5000), 2);
+}
+
+}  // namespace
+}  // namespace brenox::test
