@@ -256,7 +256,7 @@ TEST(ParseWorker, FinishingAParseStoresTheDatabaseOnceAndSaysWhatTheUserMustKnow
 TEST(ParseWorker, NodeNamesForTheDialog) {
     EXPECT_EQ(cleanNodeNames({"BU_:", "", "Engine", " \t", "Gateway", "XBU_:Y", "Body"}),
               (StringList{"Engine", "Gateway", "Body"}));
-    EXPECT_EQ(selectAllNodes({"A", "B"}), (NodeSelection{{"A", true}, {"B", true}}));
+    EXPECT_EQ(selectAllNodes({"A", "B"}), (NodeChoices{{"A", true}, {"B", true}}));
 }
 
 }  // namespace

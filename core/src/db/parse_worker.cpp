@@ -25,8 +25,8 @@ std::vector<std::string> cleanNodeNames(std::vector<std::string> names) {
     return names;
 }
 
-NodeSelection selectAllNodes(const std::vector<std::string>& names) {
-    NodeSelection out;
+NodeChoices selectAllNodes(const std::vector<std::string>& names) {
+    NodeChoices out;
     out.reserve(names.size());
     for (const auto& n : names) out.emplace_back(n, true);
     return out;
@@ -34,7 +34,7 @@ NodeSelection selectAllNodes(const std::vector<std::string>& names) {
 
 std::optional<ParseWorkerArgs> makeParseWorkerArgs(settings::SettingsStore& store,
                                                    const std::string& source, bool isFile,
-                                                   NodeSelection nodes) {
+                                                   NodeChoices nodes) {
     const std::string dbcPath = isFile ? source : std::string(kDemoCanAsset);
     store.setString(keys::kDbcFilePath, dbcPath);
     const std::string folder = store.stringOr(keys::kApplLocalPath, "");

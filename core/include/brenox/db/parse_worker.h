@@ -21,7 +21,7 @@ inline constexpr std::string_view kParseFailedText = "can't parse dbc file ";
 inline constexpr std::string_view kBoxNotConnectedText = "ZurazaZur is not connected";
 
 // Node name -> simulated by the box, in the order the nodes were read.
-using NodeSelection = std::vector<std::pair<std::string, bool>>;
+using NodeChoices = std::vector<std::pair<std::string, bool>>;
 
 // The worker's arguments, copied into it (it shares nothing with the UI thread).
 struct ParseWorkerArgs {
@@ -29,7 +29,7 @@ struct ParseWorkerArgs {
     std::string fileName;        // the DBC path, or the whole DBC text
     bool isStringList = true;    // true when fileName is a path
     std::string stringReturned;  // CAN channel: "channel0" or "channel1"
-    NodeSelection nodeList;
+    NodeChoices nodeList;
     std::string localPath;  // APPL_LOCALPATH; empty: no database file is written
 };
 
@@ -38,14 +38,14 @@ struct ParseWorkerArgs {
 std::vector<std::string> cleanNodeNames(std::vector<std::string> names);
 
 // Every node selected for simulation, in the given order.
-NodeSelection selectAllNodes(const std::vector<std::string>& names);
+NodeChoices selectAllNodes(const std::vector<std::string>& names);
 
 // Arguments for a parse of `source` (a path when isFile, else the DBC text of the demo);
 // stores DBC_FILE_PATH (the path, or the demo asset name). Absent when APPL_LOCALPATH is
 // empty: the parse does not start then.
 std::optional<ParseWorkerArgs> makeParseWorkerArgs(settings::SettingsStore& store,
                                                    const std::string& source, bool isFile,
-                                                   NodeSelection nodes);
+                                                   NodeChoices nodes);
 
 // The parser entry the worker calls (DbcFileParser::parseFile): returns the result map, or
 // the error map {error text: -1}.
