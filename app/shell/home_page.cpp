@@ -1,11 +1,19 @@
 #include "shell/home_page.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QSplitter>
 #include <QStyle>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -15,12 +23,16 @@
 #include "brenox/link/protocol_texts.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
+#include "brenox/shell/home_app_bar.h"
+#include "brenox/shell/home_texts.h"
 #include "brenox/shell/work_folder.h"
 #include "link/appl_port.h"
 #include "live/live_session.h"
 #include "live/live_view.h"
 #include "shell/decor.h"
 #include "shell/demo_database.h"
+#include "shell/home_bars.h"
+#include "shell/home_dialogs.h"
 #include "shell/root.h"
 #include "shell/show_toast.h"
 #include "shell/theme_switcher.h"
@@ -105,6 +117,11 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     picture->addWidget(smallCard("ZurazaZur", linkType == 0 ? "USB serial link" : "Wi-Fi", this));
     left->addLayout(picture);
 
+    iconPanel_ = new IconPanel(icons_, store, this);
+    connect(iconPanel_, &IconPanel::message, this, &MyHomePage::toast);
+    connect(iconPanel_, &IconPanel::openAssignment, this, &MyHomePage::assignmentRequested);
+    left->addWidget(iconPanel_);
+
     liveHost_ = new QWidget(this);
     auto* liveLayout = new QVBoxLayout(liveHost_);
     liveLayout->setContentsMargins(0, 0, 0, 0);
@@ -121,11 +138,19 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
                                     this);
     left->addWidget(cardsPlaceholder_, 1);
     body->addLayout(left, 3);
-    body->addWidget(placeholder("Trace sheet",
-                                "The trace list, the bottom information bar and the box "
-                                "information panel appear here.",
-                                this),
-                    2);
+    auto* right = new QVBoxLayout;
+    bottomBar_ = new BottomBar(bottom_, this);
+    connect(bottomBar_, &BottomBar::message, this, &MyHomePage::toast);
+    connect(bottomBar_, &BottomBar::command, this, [this](const QString& c) {
+        if (port_) port_->write(c.toStdString());
+    });
+    connect(bottomBar_, &BottomBar::toCards, this, &MyHomePage::bottomBarCommand);
+    connect(bottomBar_, &BottomBar::openAssignment, this, &MyHomePage::assignmentRequested);
+    right->addWidget(bottomBar_);
+    right->addWidget(placeholder("Trace sheet",
+                                 "The trace list and the box information panel appear here.", this),
+                     1);
+    body->addLayout(right, 2);
     layout->addLayout(body, 1);
 
     // The home page keeps its diagnostic files beside the other work files.
@@ -140,9 +165,14 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     });
     connect(port_, &ApplPort::transportClosed, this, [this] {
         connected_ = false;
+        refreshMenu();
         refreshConnectIcon();
     });
     obtainModel();
+    bottom_.readAssignments(store, model_.get());
+    bottomBar_->refresh();
+    refreshConnectIcon();
+    setAcceptDrops(true);
     // After the first frame.
     QMetaObject::invokeMethod(this, &MyHomePage::connectPort, Qt::QueuedConnection);
 }
@@ -180,9 +210,9 @@ void MyHomePage::buildAppBar() {
     row->setSpacing(4);
     row->addWidget(new ApplicationLogo(30, bar));
     row->addSpacing(8);
-    auto* title = new QLabel("BRENOX", bar);
-    title->setObjectName("appTitle");
-    row->addWidget(title);
+    title_ = new QLabel(QString::fromStdString(shell::appBarTitle(width())), bar);
+    title_->setObjectName("appTitle");
+    row->addWidget(title_);
     row->addStretch(1);
 
     themeSwitch_ = new QCheckBox("Dark theme", bar);
@@ -192,6 +222,26 @@ void MyHomePage::buildAppBar() {
             [this](bool) { toggleTheme(ThemeSwitcher::of(this)); });
     row->addWidget(themeSwitch_);
     row->addSpacing(8);
+    auto& store = AppServices::instance().settings();
+    const auto platform = shell::currentHostPlatform();
+    if (platform == shell::HostPlatform::Windows) {
+        auto* companion = action("Chart", "open RazoroDoduduvera", bar);
+        connect(companion, &QToolButton::clicked, this, [this] {
+            QString exe = QDir(QCoreApplication::applicationDirPath())
+                              .filePath(QString::fromUtf8(shell::companionProgramName().data()));
+            if (!QFileInfo::exists(exe) || !QProcess::startDetached(exe, {}))
+                toast(QString::fromUtf8(shell::texts::kCompanionMissing.data()));
+        });
+        row->insertWidget(row->indexOf(themeSwitch_), companion);
+    }
+    if (store.boolOr(keys::kNotificationPrefTag, false)) {
+        auto* bell = action(
+            "🔔",
+            QString::fromStdString(shell::notificationTooltip(shell::readNotificationId(store))),
+            bar);
+        bell->setObjectName("bell");
+        row->addWidget(bell);
+    }
 
     auto* folder = action("Work folder", "open work folder", bar);
     connect(folder, &QToolButton::clicked, this, [] {
@@ -210,19 +260,49 @@ void MyHomePage::buildAppBar() {
     busButton_ = action("Bus", "busload 0.00 %", bar);
     row->addWidget(busButton_);
 
+    auto* start = action("Start", "start Action", bar);
+    start->setObjectName("startAction");
+    connect(start, &QToolButton::clicked, this, [this] { openStartActionDialog(); });
+    row->addWidget(start);
+    const bool lin = store.stringOr(keys::kCanLin, settings::defaults::kVariantCan) ==
+                     settings::defaults::kVariantLin;
+    if (lin) {
+        auto* nad = action("NAD", "select NAD", bar);
+        nad->setEnabled(false);  // the NAD dialog comes with the LIN scheduler
+        row->addWidget(nad);
+    }
+    auto* channel = lin ? action("Scheduler", "start lin scheduler", bar)
+                        : action("Channel", QString::fromStdString(shell::channelText(store)), bar);
+    channel->setObjectName("channelAction");
+    if (lin)
+        channel->setEnabled(false);  // the scheduler dialog comes with the LIN scheduler
+    else
+        connect(channel, &QToolButton::clicked, this, [this] { openChannelDialog(); });
+    row->addWidget(channel);
+
     auto* restart = action("Restart", "restart application", bar);
     connect(restart, &QToolButton::clicked, this, [this] { restartAppl(true); });
     row->addWidget(restart);
 
     auto* menuButton = action("Menu", "", bar);
     menuButton->setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(menuButton);
-    for (const char* entry :
-         {"Select DataBase", "Connection mode", "ZURAZAZUR mode", "CAN/LIN Simulation",
-          "Import dbc/arxml File", "Import LDF File", "Update ZurazaZur", "Check for new version",
-          "Wifi configuration", "Export Settings", "Import Settings", "Preferences", "Help"})
-        menu->addAction(entry)->setEnabled(false);  // their screens come later
-    menuButton->setMenu(menu);
+    menu_ = new QMenu(menuButton);
+    for (const auto& entry : shell::menuEntries()) {
+        auto* a = menu_->addAction(QString::fromUtf8(entry.text.data(), int(entry.text.size())));
+        a->setData(int(entry.value));
+        if (entry.value == shell::AppBarActionsEnum::connectionType)
+            connect(a, &QAction::triggered, this, [this] { openConnectionModeDialog(); });
+        else if (entry.value == shell::AppBarActionsEnum::zurazaZurMode)
+            connect(a, &QAction::triggered, this, [this] {
+                if (!model_)
+                    toast(QString::fromUtf8(shell::texts::kImportFirst.data()));
+                else
+                    openModeDialog();
+            });
+    }
+    menuButton->setMenu(menu_);
+    for (auto* b : bar->findChildren<QToolButton*>()) b->setProperty("tooltipDelay", 750);
+    refreshMenu();
     row->addWidget(menuButton);
     static_cast<QVBoxLayout*>(layout())->addWidget(bar);
     refreshConnectIcon();
@@ -246,6 +326,8 @@ void MyHomePage::showLiveView() {
     liveHost_->layout()->addWidget(live_);
     connect(live_, &LiveView::boxInfoReceived, this, [this](const link::BoxInfo& info) {
         connected_ = true;
+        modeByte_ = info.mode;
+        refreshMenu();
         if (info.standalone())
             ShowToast::showToast(QString::fromUtf8(link::texts::kNoticeStandalone.data()), this, 3);
         refreshConnectIcon();
@@ -261,12 +343,127 @@ void MyHomePage::showLiveView() {
 }
 
 void MyHomePage::refreshConnectIcon() {
+    if (iconPanel_ && bottomBar_) {
+        auto& store = AppServices::instance().settings();
+        std::string variant(store.stringOr(keys::kCanLin, settings::defaults::kVariantCan));
+        std::string channel = shell::channelText(store);
+        iconPanel_->setContext(model_ != nullptr, variant, channel);
+        bottomBar_->setContext(model_ != nullptr, hasPort(), variant, channel);
+    }
     bool wifi = !port_ || port_->isWifi();
     connectButton_->setText(wifi ? "Wi-Fi" : "USB");
     connectButton_->setObjectName(connected_ ? "connectOn" : "");
     connectButton_->setToolTip(connected_ ? "ZurazaZur is connected" : "connect to ZurazaZur");
     connectButton_->style()->unpolish(connectButton_);
     connectButton_->style()->polish(connectButton_);
+}
+
+void MyHomePage::toast(const QString& text) { ShowToast::showToast(text, this, 3); }
+
+bool MyHomePage::hasPort() const { return port_ && port_->hasTransport(); }
+
+DialogLink MyHomePage::dialogLink() {
+    DialogLink link;
+    if (hasPort())
+        link.send = [p = QPointer<ApplPort>(port_)](const std::string& c) {
+            if (p) p->write(c);
+        };
+    link.restartWithReset = [self = QPointer<MyHomePage>(this)] {
+        if (self) self->restartAppl(true);
+    };
+    return link;
+}
+
+void MyHomePage::refreshMenu() {
+    if (!menu_) return;
+    auto entries = shell::menuEntries();
+    auto actions = menu_->actions();
+    for (int i = 0; i < actions.size() && i < int(entries.size()); ++i) {
+        auto v = entries[std::size_t(i)].value;
+        bool built = v == shell::AppBarActionsEnum::connectionType ||
+                     v == shell::AppBarActionsEnum::zurazaZurMode;
+        // Entries whose screens are not built yet stay disabled.
+        actions[i]->setEnabled(built &&
+                               shell::menuEntryEnabled(entries[std::size_t(i)], connected_));
+    }
+}
+
+QWidget* MyHomePage::openStartActionDialog() {
+    auto* d = new StartActionDialog(AppServices::instance().settings(), dialogLink(), this);
+    d->show();
+    return d;
+}
+
+QWidget* MyHomePage::openModeDialog() {
+    auto* d = new ModeDialog(AppServices::instance().settings(), modeByte_, dialogLink(), this);
+    d->show();
+    return d;
+}
+
+QWidget* MyHomePage::openConnectionModeDialog() {
+    auto* d = new ConnectionModeDialog(AppServices::instance().settings(), dialogLink(), this);
+    d->show();
+    return d;
+}
+
+QWidget* MyHomePage::openChannelDialog() {
+    auto& store = AppServices::instance().settings();
+    bool can = store.stringOr(keys::kCanLin, settings::defaults::kVariantCan) !=
+               settings::defaults::kVariantLin;
+    auto* d = new CanChannelDialog(store, can, dialogLink(), this);
+    connect(d, &QDialog::finished, this, [this] {
+        if (auto* b = findChild<QToolButton*>("channelAction"))
+            if (b->isEnabled())
+                b->setToolTip(
+                    QString::fromStdString(shell::channelText(AppServices::instance().settings())));
+    });
+    d->show();
+    return d;
+}
+
+void MyHomePage::handleDroppedFiles(const QStringList& paths) {
+    std::vector<std::string> list;
+    for (const auto& p : paths) list.push_back(p.toStdString());
+    shell::DropContext ctx{shell::isDesktop(shell::currentHostPlatform()), hasPort(), connected_};
+    for (const auto& step : shell::planDroppedFiles(list, ctx)) {
+        if (step.handling == shell::DropHandling::Message)
+            toast(QString::fromStdString(step.message));
+        else if (step.handling != shell::DropHandling::Ignored)
+            Q_EMIT droppedFile(int(step.handling), QString::fromStdString(step.path));
+    }
+}
+
+void MyHomePage::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void MyHomePage::dropEvent(QDropEvent* e) {
+    QStringList paths;
+    for (const auto& url : e->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    handleDroppedFiles(paths);
+    e->acceptProposedAction();
+}
+
+void MyHomePage::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (title_) title_->setText(QString::fromStdString(shell::appBarTitle(window()->width())));
+}
+
+void MyHomePage::updateBottomNav(int messageIndex, std::span<const std::uint8_t> frame) {
+    if (model_ && bottom_.updateBottomNav(*model_, messageIndex, frame)) bottomBar_->refresh();
+}
+
+void MyHomePage::updateAppBarIconState(std::uint64_t v) {
+    if (!model_) return;
+    auto info = shell::updateAppBarIconState(
+        *model_, v, icons_, QTime::currentTime().toString("HH:mm:ss").toStdString());
+    iconPanel_->refresh();
+    if (info) {
+        QStringList list;
+        for (const auto& s : info->list()) list << QString::fromStdString(s);
+        Q_EMIT infoList(list);
+    }
 }
 
 void MyHomePage::restartAppl(bool resetBox) {

@@ -5,19 +5,26 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
+#include <span>
 
 #include "brenox/db/view_model.h"
+#include "brenox/shell/home_indicators.h"
 
 class QLabel;
 class QToolButton;
 class QCheckBox;
 class QFrame;
+class QMenu;
 
 namespace brenox::app {
 
 class ApplPort;
 class LiveView;
+class IconPanel;
+class BottomBar;
+struct DialogLink;
 
 class MyHomePage : public QWidget {
     Q_OBJECT
@@ -35,6 +42,36 @@ public:
     // Restarts the screen tree, first resetting the box when asked.
     void restartAppl(bool resetBox);
 
+    IconPanel* iconPanel() const { return iconPanel_; }
+    BottomBar* bottomBar() const { return bottomBar_; }
+    shell::IconPanelState& iconState() { return icons_; }
+    shell::BottomBarState& bottomState() { return bottom_; }
+    QMenu* menu() const { return menu_; }
+    // Handles files as if dropped on the page, in order.
+    void handleDroppedFiles(const QStringList& paths);
+    // The app bar's dialogs; each deletes itself when closed.
+    QWidget* openStartActionDialog();
+    QWidget* openModeDialog();
+    QWidget* openConnectionModeDialog();
+    QWidget* openChannelDialog();
+    // Called by the home dispatcher with new frame data.
+    void updateBottomNav(int messageIndex, std::span<const std::uint8_t> frame);
+    void updateAppBarIconState(std::uint64_t v);
+
+Q_SIGNALS:
+    // [0, entry, state] for the message cards page.
+    void bottomBarCommand(const QList<int>& list);
+    // A dropped file whose screen belongs elsewhere (database import, flashing, trace load).
+    void droppedFile(int handling, const QString& path);
+    // The information list for the trace sheet.
+    void infoList(const QStringList& list);
+    void assignmentRequested(const QString& title, const QString& slotKey, const QString& list);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
 private:
     void buildAppBar();
     void connectPort();
@@ -42,6 +79,10 @@ private:
     void refreshConnectIcon();
     void showLiveView();
     void obtainModel();
+    void refreshMenu();
+    void toast(const QString& text);
+    DialogLink dialogLink();
+    bool hasPort() const;
 
     ApplPort* port_ = nullptr;
     std::shared_ptr<const db::ParameterCanObj> model_;
@@ -52,6 +93,13 @@ private:
     QToolButton* busButton_ = nullptr;
     QCheckBox* themeSwitch_ = nullptr;
     QLabel* welcomeHint_ = nullptr;
+    QLabel* title_ = nullptr;
+    QMenu* menu_ = nullptr;
+    IconPanel* iconPanel_ = nullptr;
+    BottomBar* bottomBar_ = nullptr;
+    shell::IconPanelState icons_;
+    shell::BottomBarState bottom_;
+    int modeByte_ = 0;
     bool connected_ = false;
     bool subscribes_ = false;
     bool restarting_ = false;

@@ -1,0 +1,105 @@
+#pragma once
+
+// The home page's two indicator bars, drawing what the core state gives and turning gestures
+// into the core's rules. The page wires their signals to the port, toasts and assignment pages.
+
+#include <QFrame>
+#include <QList>
+#include <QString>
+#include <string>
+
+#include "brenox/shell/home_indicators.h"
+
+class QLabel;
+class QGridLayout;
+class QSlider;
+class QToolButton;
+class QLCDNumber;
+
+namespace brenox::settings {
+class SettingsStore;
+}
+
+namespace brenox::app {
+
+// Press and hold: fires `held` once the press lasts 500 ms; a shorter press is a click.
+class HoldButton : public QFrame {
+    Q_OBJECT
+public:
+    explicit HoldButton(QWidget* parent = nullptr);
+Q_SIGNALS:
+    void clicked();
+    void held();
+    void doubleClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    class QTimer* timer_;
+    bool fired_ = false;
+};
+
+class IconPanel : public QFrame {
+    Q_OBJECT
+public:
+    IconPanel(shell::IconPanelState& state, settings::SettingsStore& store,
+              QWidget* parent = nullptr);
+    void setContext(bool hasModel, std::string variant, std::string channel);
+    void setColumnsMode(int mode);
+    int perPage() const { return perPage_; }
+    int page() const { return page_; }
+    void setPage(int page);
+    // Redraws the icons from the state.
+    void refresh();
+
+Q_SIGNALS:
+    void message(const QString& text);
+    void openAssignment(const QString& title, const QString& slotKey, const QString& listName);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void relayout();
+
+    shell::IconPanelState& state_;
+    settings::SettingsStore& store_;
+    bool hasModel_ = false;
+    std::string variant_ = "CAN Variant", channel_ = "channel0";
+    int columnsMode_ = 4;
+    int perPage_ = 6;
+    int page_ = 0;
+    QLabel* header_;
+    QSlider* slider_;
+    QGridLayout* grid_;
+    QLabel* dots_;
+    QList<QWidget*> tiles_;
+};
+
+class BottomBar : public QFrame {
+    Q_OBJECT
+public:
+    BottomBar(shell::BottomBarState& state, QWidget* parent = nullptr);
+    void setContext(bool hasModel, bool hasPort, std::string variant, std::string channel);
+    void refresh();
+    QString entryText(int entry) const;
+    HoldButton* entry(int i) const { return entries_[i]; }
+
+Q_SIGNALS:
+    void command(const QString& text);
+    void toCards(const QList<int>& list);
+    void message(const QString& text);
+    void openAssignment(const QString& title, const QString& slotKey, const QString& listName);
+
+private:
+    shell::BottomBarState& state_;
+    bool hasModel_ = false, hasPort_ = false;
+    std::string variant_ = "CAN Variant", channel_ = "channel0";
+    HoldButton* entries_[shell::BottomBarState::kEntries];
+    QLabel* labels_[shell::BottomBarState::kEntries];
+};
+
+}  // namespace brenox::app

@@ -1,0 +1,296 @@
+// The home page frame on the offscreen platform: dialogs checked against a capturing port
+// double, and the page itself with a stand-in box on a loopback socket.
+
+#include "shell/home_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "app_services.h"
+#include "brenox/link/envelope.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
+#include "link/appl_port.h"
+#include "live/live_view.h"
+#include "shell/home_bars.h"
+#include "shell/home_dialogs.h"
+#include "shell/main_view.h"
+#include "shell/root.h"
+#include "shell/show_toast.h"
+
+using namespace brenox;
+using namespace brenox::app;
+namespace keys = brenox::settings::keys;
+
+namespace {
+
+class FakeBox : public QObject {
+public:
+    FakeBox() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            auto* client = server_.nextPendingConnection();
+            auto reader = std::make_shared<link::EnvelopeReader>();
+            connect(client, &QTcpSocket::readyRead, this, [this, client, reader] {
+                QByteArray b = client->readAll();
+                for (auto& p : reader->feed(
+                         std::span(reinterpret_cast<const uint8_t*>(b.data()), size_t(b.size()))))
+                    commands.push_back(
+                        QByteArray(reinterpret_cast<const char*>(p.data()), int(p.size())));
+            });
+        });
+    }
+    int port() const { return server_.serverPort(); }
+    QList<QByteArray> commands;
+
+private:
+    QTcpServer server_;
+};
+
+QPushButton* buttonOf(QWidget* w, const QString& text) {
+    for (auto* b : w->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+class HomePageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<settings::SettingsStore> store_;
+    QStringList sent_;
+    int restarts_ = 0;
+
+    settings::SettingsStore& store() { return *store_; }
+    DialogLink capture(bool port = true) {
+        DialogLink link;
+        if (port) link.send = [this](const std::string& c) { sent_ << QString::fromStdString(c); };
+        link.restartWithReset = [this] { ++restarts_; };
+        return link;
+    }
+    MyHomePage* startHome(RestartableRoot& root) {
+        root.show();
+        if (!QTest::qWaitFor(
+                [&] {
+                    auto* view = root.mainView();
+                    return view && view->homePage() && view->homePage()->model();
+                },
+                10000))
+            return nullptr;
+        return root.mainView()->homePage();
+    }
+
+private Q_SLOTS:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        store_ = std::make_unique<settings::SettingsStore>(
+            dir_->filePath("settings.json").toStdString());
+        store_->init();
+        auto& s = AppServices::instance();
+        s = AppServices{};
+        s.store = store_.get();
+        s.handOverMs = 10;
+        s.openFolder = [](const QString&) {};
+        s.saveSettingsFile = [] {};
+        s.pickWorkFolder = [](QWidget*) { return QString(); };
+        s.wait = [](int, QObject* ctx, std::function<void()> then) {
+            QTimer::singleShot(0, ctx, then);
+        };
+        s.fillDefaults();
+        QString work = dir_->filePath("w/Brenox_data");
+        QDir().mkpath(work);
+        store().setString(keys::kApplWorkLocalPath, work.toStdString());
+        sent_.clear();
+        restarts_ = 0;
+    }
+
+    void cleanup() {
+        store_->flush();
+        AppServices::instance().store = nullptr;
+    }
+
+    void startActionDialogSendsTasksAndSelection() {
+        auto* d = new StartActionDialog(store(), capture());
+        d->combo()->setCurrentIndex(2);
+        d->renameShown("blink");
+        buttonOf(d, "set")->click();
+        QVERIFY(sent_.value(0).startsWith("ACTIONS_TASKSactions1\nactions2\nblink\nactions4"));
+        QVERIFY(sent_.value(0).endsWith("actions100"));
+        buttonOf(d, "start")->click();
+        QCOMPARE(sent_.value(1), QString("ACTIONS_SELECTED0003"));
+        QCOMPARE(store().intOr(keys::kActionsSelected, -1), 2);
+
+        // Without a port "start" still stores the choice and sends nothing.
+        auto* quiet = new StartActionDialog(store(), capture(false));
+        QCOMPARE(quiet->combo()->currentText(), QString("blink"));
+        quiet->combo()->setCurrentIndex(0);
+        buttonOf(quiet, "start")->click();
+        QCOMPARE(sent_.size(), 2);
+        QCOMPARE(store().intOr(keys::kActionsSelected, -1), 0);
+    }
+
+    void modeDialog_data() {
+        QTest::addColumn<int>("modeByte");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("0") << 0 << "LISTEN_ONLY_BUS00";
+        QTest::newRow("2") << 2 << "LISTEN_ONLY_BUS01";
+        QTest::newRow("4") << 4 << "LISTEN_ONLY_BUS10";
+        QTest::newRow("6") << 6 << "LISTEN_ONLY_BUS11";
+    }
+    void modeDialog() {
+        QFETCH(int, modeByte);
+        QFETCH(QString, command);
+        auto* d = new ModeDialog(store(), modeByte, capture());
+        QCOMPARE(d->combo()->itemText(0), QString("simualtion mode"));
+        buttonOf(d, "send")->click();
+        QCOMPARE(sent_, QStringList{command});
+        QCOMPARE(restarts_, 1);
+    }
+
+    void connectionModeOkKeepsTheType() {
+        store().setInt(keys::kConnectionType, 1);
+        auto* d = new ConnectionModeDialog(store(), capture());
+        QCOMPARE(d->combo()->currentText(), QString("Wifi mode"));
+        buttonOf(d, "ok ")->click();
+        QCOMPARE(sent_, QStringList{"CONNECTION_TYPE1"});
+        QCOMPARE(store().intOr(keys::kConnectionType, -1), 1);
+        QCOMPARE(restarts_, 1);
+        // Without a port the choice is stored and the tree restarts all the same.
+        auto* usb = new ConnectionModeDialog(store(), capture(false));
+        usb->combo()->setCurrentIndex(0);
+        buttonOf(usb, "ok ")->click();
+        QCOMPARE(sent_.size(), 1);
+        QCOMPARE(store().intOr(keys::kConnectionType, -1), 0);
+        QCOMPARE(restarts_, 2);
+    }
+
+    void channelDialog() {
+        auto* d = new CanChannelDialog(store(), true, capture());
+        d->combo()->setCurrentText("channel1");
+        QCOMPARE(QString::fromStdString(store().stringOr(keys::kCanChannel, "")),
+                 QString("channel1"));
+        buttonOf(d, "set to Zurazazur")->click();
+        QCOMPARE(sent_, QStringList{"SET_CHANNELchannel1"});
+        auto* lin = new CanChannelDialog(store(), false, capture());
+        QVERIFY(!buttonOf(lin, "set to Zurazazur"));
+    }
+
+    void iconPanelPagingAndZoom() {
+        settings::SettingsStore& s = store();
+        shell::IconPanelState state;
+        QWidget window;
+        window.resize(500, 400);
+        auto* panel = new IconPanel(state, s, &window);
+        (new QVBoxLayout(&window))->addWidget(panel);
+        window.show();
+        QCOMPARE(panel->perPage(), 4);  // narrow, whatever numberOfIconBar says
+        window.resize(1100, 600);
+        QTRY_COMPARE(panel->perPage(), 6);
+        auto* out = panel->findChild<QToolButton*>("zoomOut");
+        auto* in = panel->findChild<QToolButton*>("zoomIn");
+        out->click();
+        out->click();
+        QCOMPARE(panel->perPage(), 4);
+        QCOMPARE(s.intOr(keys::kNumberOfIconBar, 0), 4);
+        for (int i = 0; i < 5; ++i) in->click();
+        QCOMPARE(panel->perPage(), 12);
+        QCOMPARE(s.intOr(keys::kNumberOfIconBar, 0), 12);
+        panel->setPage(2);
+        QCOMPARE(panel->findChild<QLabel*>()->text(), QString("Signal Groups3 :"));
+
+        // Double tap on the counter row resets it; a long press without a model says so.
+        state.slot(24).counter = 5;
+        state.slot(24).history = {"a"};
+        panel->refresh();
+        auto* tile = panel->findChild<HoldButton*>("icon24");
+        QVERIFY(tile);
+        QTest::mouseDClick(tile->findChild<HoldButton*>("counterRow"), Qt::LeftButton);
+        QCOMPARE(state.slot(24).counter, 0);
+        QSignalSpy msgs(panel, &IconPanel::message);
+        QTest::mousePress(tile, Qt::LeftButton);
+        QTRY_COMPARE(msgs.size(), 1);
+        QTest::mouseRelease(tile, Qt::LeftButton);
+        QCOMPARE(msgs[0][0].toString(), QString("Please first import DBC or LDF File"));
+        QTest::mouseDClick(tile, Qt::LeftButton);
+        QVERIFY(state.takeToggleRequest(24));
+    }
+
+    void homePageWithBox() {
+        FakeBox box;
+        store().setInt(keys::kConnectionType, 1);
+        store().setBool(keys::kAutoconnectBo, true);
+        store().setString(keys::kValideIpPrefTag, "127.0.0.1");
+        AppServices::instance().boxPort = box.port();
+        RestartableRoot root;
+        MyHomePage* home = startHome(root);
+        QVERIFY(home);
+        QVERIFY(QTest::qWaitFor([&] { return home->port()->hasTransport(); }));
+        root.resize(1200, 800);
+        QTRY_COMPARE(home->findChild<QLabel*>("appTitle")->text(), QString("BRENOX"));
+
+        // Connected-only entries are disabled while no greeting came.
+        QStringList disabled;
+        for (auto* a : home->menu()->actions())
+            if (!a->isEnabled()) disabled << a->text();
+        QVERIFY(disabled.contains("Update ZurazaZur"));
+        QVERIFY(!disabled.contains("Connection mode"));
+
+        // "NM Sleep" goes to the box.
+        home->bottomBar()->setContext(true, true, "CAN Variant", "channel0");
+        QTest::mouseClick(home->bottomBar()->entry(0), Qt::LeftButton);
+        QTRY_VERIFY(box.commands.contains("SLEEP_MESSAGE1"));
+        QCOMPARE(home->bottomBar()->entryText(0), QString("○ NM Sleep"));
+
+        // The second entry assigned and the first not: frames move the second's mark.
+        home->bottomState().assign({std::nullopt, std::pair{0, 0}, std::nullopt, std::nullopt},
+                                   home->model().get());
+        home->bottomBar()->refresh();
+        QVERIFY(home->bottomBar()->entryText(2).startsWith("○ "));
+        std::vector<std::uint8_t> frame(64, 0xFF);
+        home->updateBottomNav(0, frame);
+        QVERIFY(home->bottomBar()->entryText(2).startsWith("● "));
+
+        // Dropped files: an unknown extension, then a dialog-free import hand-over.
+        QSignalSpy drops(home, &MyHomePage::droppedFile);
+        home->handleDroppedFiles({"/tmp/notes.txt"});
+        QCOMPARE(ShowToast::current(),
+                 QString("only (.dbc,.ldf,.esf and .csv) files are supported "));
+        home->handleDroppedFiles({"/tmp/a.csv", "/tmp/b.dbc", "/tmp/c.ldf"});
+        QCOMPARE(drops.size(), 2);
+        QCOMPARE(drops[1][1].toString(), QString("/tmp/b.dbc"));
+
+        // Start action through the page reaches the box.
+        auto* d = home->openStartActionDialog();
+        buttonOf(d, "start")->click();
+        QTRY_VERIFY(box.commands.contains("ACTIONS_SELECTED0001"));
+    }
+
+    void subscribingServerWithoutDatabaseHasNoConnectIcon() {
+        store().setBool(keys::kMqttServerEnable, true);
+        store().setString(keys::kMqttServerVariant, "Subscribe");
+        store().setBool(keys::kLocalServerEnable, false);
+        RestartableRoot root;
+        root.show();
+        QVERIFY(QTest::qWaitFor([&] { return root.mainView() && root.mainView()->homePage(); }));
+        MyHomePage* home = root.mainView()->homePage();
+        QVERIFY(home->serverSubscribes());
+        QTest::qWait(50);
+        QVERIFY(!home->port()->hasTransport());
+    }
+};
+
+QTEST_MAIN(HomePageTest)
+#include "home_page_test.moc"
