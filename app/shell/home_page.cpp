@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QNetworkInformation>
 #include <QProcess>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
 #include <QTime>
@@ -104,10 +106,17 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(0);
     buildAppBar();
 
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(20, 18, 20, 18);
-    body->setSpacing(18);
-    auto* left = new QVBoxLayout;
+    splitter_ = new QSplitter(this);
+    splitter_->setObjectName("homeSplit");
+    splitter_->setChildrenCollapsible(false);
+    auto* leftScroll = new QScrollArea(splitter_);
+    leftScroll->setWidgetResizable(true);
+    leftScroll->setFrameShape(QFrame::NoFrame);
+    leftScroll->setMinimumWidth(200);
+    auto* leftPane = new QWidget(leftScroll);
+    leftScroll->setWidget(leftPane);
+    auto* left = new QVBoxLayout(leftPane);
+    left->setContentsMargins(20, 18, 10, 18);
     left->setSpacing(16);
 
     auto* picture = new QHBoxLayout;
@@ -137,8 +146,10 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
                                     "the cards page is built.",
                                     this);
     left->addWidget(cardsPlaceholder_, 1);
-    body->addLayout(left, 3);
-    auto* right = new QVBoxLayout;
+    rightPane_ = new QWidget(splitter_);
+    auto* right = new QVBoxLayout(rightPane_);
+    right->setContentsMargins(10, 18, 20, 18);
+    rightPane_->setMinimumWidth(200);
     bottomBar_ = new BottomBar(bottom_, this);
     connect(bottomBar_, &BottomBar::message, this, &MyHomePage::toast);
     connect(bottomBar_, &BottomBar::command, this, [this](const QString& c) {
@@ -150,8 +161,10 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     right->addWidget(placeholder("Trace sheet",
                                  "The trace list and the box information panel appear here.", this),
                      1);
-    body->addLayout(right, 2);
-    layout->addLayout(body, 1);
+    splitter_->addWidget(leftScroll);
+    splitter_->addWidget(rightPane_);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { onSplitMoved(); });
+    layout->addWidget(splitter_, 1);
 
     // The home page keeps its diagnostic files beside the other work files.
     std::string work = store.stringOr(keys::kApplWorkLocalPath, "");
@@ -172,6 +185,16 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     bottom_.readAssignments(store, model_.get());
     bottomBar_->refresh();
     refreshConnectIcon();
+    rightPane_->setVisible(model_ || subscribes_);
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        if (auto* net = QNetworkInformation::instance())
+            connect(net, &QNetworkInformation::reachabilityChanged, this,
+                    [this](QNetworkInformation::Reachability r) {
+                        toast(QString::fromUtf8(r == QNetworkInformation::Reachability::Online
+                                                    ? shell::texts::kOnline.data()
+                                                    : shell::texts::kOffline.data()));
+                    });
+    applyLayout();
     setAcceptDrops(true);
     // After the first frame.
     QMetaObject::invokeMethod(this, &MyHomePage::connectPort, Qt::QueuedConnection);
@@ -448,6 +471,47 @@ void MyHomePage::dropEvent(QDropEvent* e) {
 void MyHomePage::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (title_) title_->setText(QString::fromStdString(shell::appBarTitle(window()->width())));
+    applyLayout();
+}
+
+void MyHomePage::applyLayout() {
+    if (!splitter_) return;
+    auto& store = AppServices::instance().settings();
+    bool split = shell::splitLayout(window()->width());
+    Qt::Orientation o = split ? Qt::Horizontal : Qt::Vertical;
+    if (splitter_->orientation() == o && layoutApplied_) return;
+    layoutApplied_ = true;
+    splitter_->setOrientation(o);
+    if (split) {
+        rightPane_->setMinimumHeight(0);
+        double w = shell::readSplitWeight(store);
+        columnsMode_ = shell::columnsModeFor(w);
+        int total = std::max(splitter_->width(), 2);
+        splitter_->setSizes({int(total * w), total - int(total * w)});
+    } else {
+        // The bottom sheet: 12 % at first and at least.
+        int total = std::max(splitter_->height(), 2);
+        int sheet = int(total * shell::kSheetFraction);
+        rightPane_->setMinimumHeight(sheet);
+        splitter_->setSizes({total - sheet, sheet});
+    }
+    iconPanel_->setColumnsMode(columnsMode_);
+}
+
+void MyHomePage::onSplitMoved() {
+    if (splitter_->orientation() != Qt::Horizontal) return;
+    auto sizes = splitter_->sizes();
+    int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0) return;
+    columnsMode_ =
+        shell::storeSplitWeight(AppServices::instance().settings(), double(sizes[0]) / total,
+                                window()->width(), window()->height());
+    iconPanel_->setColumnsMode(columnsMode_);
+}
+
+void MyHomePage::buildSnack(const QString& text) {
+    showSnack(this, text, 6, text);
+    Q_EMIT snackText(text);
 }
 
 void MyHomePage::updateBottomNav(int messageIndex, std::span<const std::uint8_t> frame) {

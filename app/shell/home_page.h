@@ -17,6 +17,7 @@ class QToolButton;
 class QCheckBox;
 class QFrame;
 class QMenu;
+class QSplitter;
 
 namespace brenox::app {
 
@@ -47,6 +48,10 @@ public:
     shell::IconPanelState& iconState() { return icons_; }
     shell::BottomBarState& bottomState() { return bottom_; }
     QMenu* menu() const { return menu_; }
+    QSplitter* splitter() const { return splitter_; }
+    int columnsMode() const { return columnsMode_; }
+    // A floating message for 6 s with "copy"; also passed on snackText.
+    void buildSnack(const QString& text);
     // Handles files as if dropped on the page, in order.
     void handleDroppedFiles(const QStringList& paths);
     // The app bar's dialogs; each deletes itself when closed.
@@ -65,6 +70,7 @@ Q_SIGNALS:
     void droppedFile(int handling, const QString& path);
     // The information list for the trace sheet.
     void infoList(const QStringList& list);
+    void snackText(const QString& text);
     void assignmentRequested(const QString& title, const QString& slotKey, const QString& list);
 
 protected:
@@ -80,6 +86,8 @@ private:
     void showLiveView();
     void obtainModel();
     void refreshMenu();
+    void applyLayout();
+    void onSplitMoved();
     void toast(const QString& text);
     DialogLink dialogLink();
     bool hasPort() const;
@@ -100,6 +108,10 @@ private:
     shell::IconPanelState icons_;
     shell::BottomBarState bottom_;
     int modeByte_ = 0;
+    int columnsMode_ = 4;
+    bool layoutApplied_ = false;
+    QSplitter* splitter_ = nullptr;
+    QWidget* rightPane_ = nullptr;
     bool connected_ = false;
     bool subscribes_ = false;
     bool restarting_ = false;

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QSplitter>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -240,6 +241,22 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return home->port()->hasTransport(); }));
         root.resize(1200, 800);
         QTRY_COMPARE(home->findChild<QLabel*>("appTitle")->text(), QString("BRENOX"));
+
+        // The split view: moving the divider stores the weight and the window size.
+        auto* split = home->splitter();
+        QCOMPARE(split->orientation(), Qt::Horizontal);
+        int total = split->sizes()[0] + split->sizes()[1];
+        split->setSizes({total * 3 / 4, total - total * 3 / 4});
+        Q_EMIT split->splitterMoved(total * 3 / 4, 1);
+        QVERIFY(std::abs(store().doubleOr(keys::kOnWeightChanged, 0) - 0.75) < 0.02);
+        QCOMPARE(home->columnsMode(), 6);
+        QCOMPARE(store().intOr(keys::kContextWidth, 0), root.width());
+        QCOMPARE(home->iconPanel()->perPage(), 12);
+        root.resize(900, 800);
+        QTRY_COMPARE(split->orientation(), Qt::Vertical);
+
+        home->buildSnack("hello");
+        QCOMPARE(currentSnack(), QString("hello"));
 
         // Connected-only entries are disabled while no greeting came.
         QStringList disabled;

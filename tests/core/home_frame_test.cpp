@@ -70,6 +70,21 @@ TEST(HomeAppBar, TitleAndActionRowByPlatformAndState) {
     EXPECT_EQ(actionRow(none)[2].tooltip, "connect to ZurazaZur");
 }
 
+TEST(HomeLayout, SplitWeightSidePanelAndVersion) {
+    EXPECT_TRUE(splitLayout(1001));
+    EXPECT_FALSE(splitLayout(1000));
+    EXPECT_EQ(sidePanelWidth(951), 400);
+    EXPECT_EQ(sidePanelWidth(950), 910);
+    EXPECT_EQ(sidePanelVersionText(), "V1.4.1");
+    Store s;
+    EXPECT_EQ(readSplitWeight(s.store), 0.5);
+    EXPECT_EQ(storeSplitWeight(s.store, 0.7, 1300, 900), 6);
+    EXPECT_EQ(readSplitWeight(s.store), 0.7);
+    EXPECT_EQ(s.store.intOr(keys::kContextWidth, 0), 1300);
+    EXPECT_EQ(s.store.intOr(keys::kContextHeigth, 0), 900);
+    EXPECT_EQ(storeSplitWeight(s.store, 0.5, 1300, 900), 4);
+}
+
 TEST(HomeAppBar, NotificationIdIsHexOrMinusOne) {
     Store s;
     EXPECT_EQ(readNotificationId(s.store), -1);

@@ -6,6 +6,8 @@
 #include "brenox/link/commands.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
+#include "brenox/shell/app_options.h"
+#include "brenox/shell/home_indicators.h"
 #include "brenox/shell/home_texts.h"
 
 namespace brenox::shell {
@@ -13,6 +15,22 @@ namespace brenox::shell {
 namespace keys = settings::keys;
 
 std::string appBarTitle(int windowWidth) { return windowWidth > 700 ? "BRENOX" : ""; }
+
+double readSplitWeight(const settings::SettingsStore& store) {
+    return store.doubleOr(keys::kOnWeightChanged, 0.5);
+}
+
+int storeSplitWeight(settings::SettingsStore& store, double weight, int windowWidth,
+                     int windowHeight) {
+    store.setDouble(keys::kOnWeightChanged, weight);
+    store.setInt(keys::kContextWidth, windowWidth);
+    store.setInt(keys::kContextHeigth, windowHeight);
+    return columnsModeFor(weight);
+}
+
+int sidePanelWidth(int windowWidth) { return windowWidth > 950 ? 400 : windowWidth - 40; }
+
+std::string sidePanelVersionText() { return "V" + std::string(kApplicationVersion); }
 
 bool isDesktop(HostPlatform p) {
     return p == HostPlatform::Windows || p == HostPlatform::Linux || p == HostPlatform::MacOS;

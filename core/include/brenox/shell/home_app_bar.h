@@ -18,6 +18,18 @@ namespace brenox::shell {
 // "BRENOX" above 700 wide, else empty.
 std::string appBarTitle(int windowWidth);
 
+// Layout: a split view above 1000 wide, else one column with a bottom sheet.
+inline bool splitLayout(int windowWidth) { return windowWidth > 1000; }
+inline constexpr double kSheetFraction = 0.12;  // initial and minimum sheet size
+// The divider's weight from onWeightChanged (default 0.5).
+double readSplitWeight(const settings::SettingsStore& store);
+// Moving the divider: stores the weight and the window size; returns the columns mode.
+int storeSplitWeight(settings::SettingsStore& store, double weight, int windowWidth,
+                     int windowHeight);
+// Side panel: 400 wide above 950, else the window width - 40.
+int sidePanelWidth(int windowWidth);
+std::string sidePanelVersionText();
+
 inline constexpr int kActionTooltipDelayMs = 750;
 
 enum class HostPlatform { Windows, Linux, MacOS, Android, IOS };
