@@ -186,6 +186,7 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     bottomBar_->refresh();
     refreshConnectIcon();
     rightPane_->setVisible(model_ || subscribes_);
+    buildSidePanel();
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         if (auto* net = QNetworkInformation::instance())
             connect(net, &QNetworkInformation::reachabilityChanged, this,
@@ -275,6 +276,7 @@ void MyHomePage::buildAppBar() {
     row->addWidget(folder);
 
     connectButton_ = action("Connect", "connect to ZurazaZur", bar);
+    connectButton_->setObjectName("connectAction");
     connect(connectButton_, &QToolButton::clicked, this, [this] {
         if (!AppServices::instance().settings().boolOr(keys::kAutoconnectBo, false)) connectPort();
     });
@@ -324,7 +326,6 @@ void MyHomePage::buildAppBar() {
             });
     }
     menuButton->setMenu(menu_);
-    for (auto* b : bar->findChildren<QToolButton*>()) b->setProperty("tooltipDelay", 750);
     refreshMenu();
     row->addWidget(menuButton);
     static_cast<QVBoxLayout*>(layout())->addWidget(bar);
@@ -375,7 +376,8 @@ void MyHomePage::refreshConnectIcon() {
     }
     bool wifi = !port_ || port_->isWifi();
     connectButton_->setText(wifi ? "Wi-Fi" : "USB");
-    connectButton_->setObjectName(connected_ ? "connectOn" : "");
+    connectButton_->setProperty("connected", connected_);
+    connectButton_->setVisible(model_ && !subscribes_);
     connectButton_->setToolTip(connected_ ? "ZurazaZur is connected" : "connect to ZurazaZur");
     connectButton_->style()->unpolish(connectButton_);
     connectButton_->style()->polish(connectButton_);
@@ -471,7 +473,26 @@ void MyHomePage::dropEvent(QDropEvent* e) {
 void MyHomePage::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (title_) title_->setText(QString::fromStdString(shell::appBarTitle(window()->width())));
+    if (sidePanel_ && sidePanel_->isVisible()) setSidePanelOpen(true);
     applyLayout();
+}
+
+void MyHomePage::buildSidePanel() {
+    sidePanel_ = new QFrame(this);
+    sidePanel_->setObjectName("sidePanel");
+    sidePanel_->setAutoFillBackground(true);
+    auto* v = new QVBoxLayout(sidePanel_);
+    v->addStretch(1);  // the diagnose screens fill the panel
+    auto* version = new QLabel(QString::fromStdString(shell::sidePanelVersionText()), sidePanel_);
+    version->setObjectName("sidePanelVersion");
+    v->addWidget(version, 0, Qt::AlignLeft | Qt::AlignBottom);
+    sidePanel_->hide();
+}
+
+void MyHomePage::setSidePanelOpen(bool open) {
+    sidePanel_->setGeometry(0, 0, shell::sidePanelWidth(window()->width()), height());
+    sidePanel_->setVisible(open);
+    if (open) sidePanel_->raise();
 }
 
 void MyHomePage::applyLayout() {

@@ -50,6 +50,9 @@ public:
     QMenu* menu() const { return menu_; }
     QSplitter* splitter() const { return splitter_; }
     int columnsMode() const { return columnsMode_; }
+    // The side panel frame that the diagnose screens fill.
+    QFrame* sidePanel() const { return sidePanel_; }
+    void setSidePanelOpen(bool open);
     // A floating message for 6 s with "copy"; also passed on snackText.
     void buildSnack(const QString& text);
     // Handles files as if dropped on the page, in order.
@@ -87,6 +90,7 @@ private:
     void obtainModel();
     void refreshMenu();
     void applyLayout();
+    void buildSidePanel();
     void onSplitMoved();
     void toast(const QString& text);
     DialogLink dialogLink();
@@ -112,6 +116,7 @@ private:
     bool layoutApplied_ = false;
     QSplitter* splitter_ = nullptr;
     QWidget* rightPane_ = nullptr;
+    QFrame* sidePanel_ = nullptr;
     bool connected_ = false;
     bool subscribes_ = false;
     bool restarting_ = false;

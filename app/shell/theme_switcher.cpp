@@ -75,7 +75,7 @@ QLabel#value { font-family: "DejaVu Sans Mono", monospace; font-size: 14px; }
 QLabel#bigValue { font-family: "DejaVu Sans Mono", monospace; font-size: 22px; font-weight: bold; }
 QToolButton { border: 1px solid transparent; border-radius: 8px; padding: 6px 10px; }
 QToolButton:hover { background: %8; }
-QToolButton#connectOn { color: %11; font-weight: bold; }
+QToolButton[connected="true"] { color: %11; font-weight: bold; }
 QPushButton { background: %4; color: %9; border: none; border-radius: 8px; padding: 7px 16px; }
 QPushButton:disabled { background: %6; color: %5; }
 QCheckBox::indicator:checked { background: %4; border: 1px solid %4; border-radius: 3px; }

@@ -255,6 +255,12 @@ private Q_SLOTS:
         root.resize(900, 800);
         QTRY_COMPARE(split->orientation(), Qt::Vertical);
 
+        home->setSidePanelOpen(true);
+        QCOMPARE(home->sidePanel()->width(), 860);
+        QCOMPARE(home->sidePanel()->findChild<QLabel*>("sidePanelVersion")->text(),
+                 QString("V1.4.1"));
+        QVERIFY(home->findChild<QToolButton*>("connectAction")->isVisibleTo(home));
+
         home->buildSnack("hello");
         QCOMPARE(currentSnack(), QString("hello"));
 
@@ -306,6 +312,7 @@ private Q_SLOTS:
         QVERIFY(home->serverSubscribes());
         QTest::qWait(50);
         QVERIFY(!home->port()->hasTransport());
+        QVERIFY(!home->findChild<QToolButton*>("connectAction")->isVisibleTo(home));
     }
 };
 
