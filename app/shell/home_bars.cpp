@@ -2,17 +2,44 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "brenox/settings/settings_store.h"
 
 namespace brenox::app {
+
+DelayedTooltip::DelayedTooltip(int delayMs, QObject* parent)
+    : QObject(parent), timer_(new QTimer(this)) {
+    timer_->setSingleShot(true);
+    timer_->setInterval(delayMs);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        if (target_ && target_->underMouse()) QToolTip::showText(pos_, target_->toolTip(), target_);
+    });
+}
+
+void DelayedTooltip::watch(QWidget* w) { w->installEventFilter(this); }
+
+bool DelayedTooltip::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        target_ = qobject_cast<QWidget*>(o);
+        pos_ = static_cast<QHelpEvent*>(e)->globalPos();
+        timer_->start();
+        return true;
+    }
+    if (e->type() == QEvent::Leave && o == target_) {
+        timer_->stop();
+        QToolTip::hideText();
+    }
+    return QObject::eventFilter(o, e);
+}
 
 HoldButton::HoldButton(QWidget* parent) : QFrame(parent), timer_(new QTimer(this)) {
     timer_->setSingleShot(true);

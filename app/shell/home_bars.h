@@ -22,6 +22,22 @@ class SettingsStore;
 
 namespace brenox::app {
 
+// Shows a widget's tooltip only after the pointer rested `delayMs` on it.
+class DelayedTooltip : public QObject {
+    Q_OBJECT
+public:
+    DelayedTooltip(int delayMs, QObject* parent);
+    void watch(QWidget* w);
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    class QTimer* timer_;
+    QWidget* target_ = nullptr;
+    QPoint pos_;
+};
+
 // Press and hold: fires `held` once the press lasts 500 ms; a shorter press is a click.
 class HoldButton : public QFrame {
     Q_OBJECT

@@ -326,6 +326,9 @@ void MyHomePage::buildAppBar() {
             });
     }
     menuButton->setMenu(menu_);
+    auto* tips = new DelayedTooltip(shell::kActionTooltipDelayMs, bar);
+    for (auto* w : bar->findChildren<QWidget*>())
+        if (!w->toolTip().isEmpty()) tips->watch(w);
     refreshMenu();
     row->addWidget(menuButton);
     static_cast<QVBoxLayout*>(layout())->addWidget(bar);
