@@ -6,6 +6,7 @@
 #include <QLCDNumber>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -201,7 +202,7 @@ void IconPanel::refresh() {
         tile->setToolTip(QString::fromStdString(state_.tooltip(slot)));
         auto* led = tile->findChild<QLabel*>("led");
         led->setProperty("image", q(shell::ledImage(s.led)));
-        led->setText(s.led == 0 ? "○" : "●");
+        led->setPixmap(QPixmap(":/" + q(shell::ledImage(s.led))));
         tile->findChild<QLabel*>("iconText")->setText(QString::fromStdString(s.text));
         tile->findChild<QLCDNumber*>("iconValue")->display(QString::fromStdString(s.value));
         tile->findChild<QLCDNumber*>("iconCounter")->display(s.counter);

@@ -218,6 +218,11 @@ private Q_SLOTS:
         panel->refresh();
         auto* tile = panel->findChild<HoldButton*>("icon24");
         QVERIFY(tile);
+        state.slot(24).led = 5;
+        panel->refresh();
+        auto* led = tile->findChild<QLabel*>("led");
+        QCOMPARE(led->property("image").toString(), QString("images/led_red.png"));
+        QVERIFY(!led->pixmap().isNull());
         QTest::mouseDClick(tile->findChild<HoldButton*>("counterRow"), Qt::LeftButton);
         QCOMPARE(state.slot(24).counter, 0);
         QSignalSpy msgs(panel, &IconPanel::message);
