@@ -213,10 +213,12 @@ BottomBar::BottomBar(shell::BottomBarState& state, QWidget* parent)
     : QFrame(parent), state_(state) {
     setObjectName("bottomBar");
     auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < shell::BottomBarState::kEntries; ++i) {
         auto* b = new HoldButton(this);
         b->setObjectName(QString("bottomEntry%1").arg(i));
         auto* l = new QHBoxLayout(b);
+        l->setContentsMargins(2, 4, 2, 4);
         labels_[i] = new QLabel(b);
         l->addWidget(labels_[i]);
         entries_[i] = b;

@@ -113,7 +113,11 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     leftScroll->setWidgetResizable(true);
     leftScroll->setFrameShape(QFrame::NoFrame);
     leftScroll->setMinimumWidth(200);
+    // The page's themed background shows through the scrolled column.
+    leftScroll->setStyleSheet(
+        "QScrollArea, QScrollArea > QWidget > QWidget#homeLeft { background: transparent; }");
     auto* leftPane = new QWidget(leftScroll);
+    leftPane->setObjectName("homeLeft");
     leftScroll->setWidget(leftPane);
     auto* left = new QVBoxLayout(leftPane);
     left->setContentsMargins(20, 18, 10, 18);
