@@ -53,6 +53,12 @@ inline std::uint64_t extractField(std::span<const std::uint8_t> buffer, db::Fiel
     if (avail >= 8) {
         std::memcpy(&word, buffer.data() + byte, 8);
         if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    } else if (buffer.size() >= 8) {
+        // The buffer's last 8 bytes, shifted down so the field's byte comes first; the bits
+        // shifted in from above are zeros, as bits past the buffer read.
+        std::memcpy(&word, buffer.data() + buffer.size() - 8, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        word >>= 8 * (8 - avail);
     } else {
         // A byte loop: a variable-length memcpy would be a library call on the hot path.
         for (std::size_t i = 0; i < avail; ++i)
