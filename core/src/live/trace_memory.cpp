@@ -54,7 +54,11 @@ void TraceMemory::unpackInto(const Block& b, std::size_t row, TraceEntry& e) {
     f.flags = static_cast<std::uint8_t>(s.flags & ~kStoredBlanked);
     f.length = s.length;
     f.data = {};
-    std::memcpy(f.data.data(), b.data.data() + s.dataOffset, s.length);
+    if (s.length == 8) {  // the common classic frame: a fixed copy, no library call
+        std::memcpy(f.data.data(), b.data.data() + s.dataOffset, 8);
+    } else {
+        std::memcpy(f.data.data(), b.data.data() + s.dataOffset, s.length);
+    }
     e.marks = s.marks;
     e.hexBlanked = (s.flags & kStoredBlanked) != 0;
     if (b.extras.empty()) {

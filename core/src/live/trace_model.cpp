@@ -237,10 +237,12 @@ bool TraceModel::flushPending(std::int64_t nowMillis) {
         pending_.clear();
         return false;
     }
-    rowsToShow_.clear();
-    rowsToShow_.reserve(pending_.size());
+    // The rows already there are overwritten in place rather than destroyed and made anew.
+    rowsToShow_.resize(pending_.size());
+    std::size_t n = 0;
     for (std::uint64_t s : pending_)
-        if (!memory_.find(s, rowsToShow_.emplace_back())) rowsToShow_.pop_back();
+        if (memory_.find(s, rowsToShow_[n])) ++n;
+    rowsToShow_.resize(n);
     pending_.clear();
     refresh(false);
     return true;
