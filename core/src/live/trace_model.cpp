@@ -45,8 +45,8 @@ std::int64_t smallKeyIndex(std::uint64_t key) {
     const auto id = static_cast<std::uint32_t>(key);
     if (id >= kSmallIds) return -1;
     const auto bits = static_cast<std::uint8_t>(key >> 32);
-    return std::int64_t{id} << 3 | ((bits & kFrameRx) ? 4 : 0) |
-           ((bits & kFrameChannel1) ? 2 : 0) | ((bits & kFrameFromFile) ? 1 : 0);
+    return std::int64_t{id} << 3 | ((bits & kFrameRx) ? 4 : 0) | ((bits & kFrameChannel1) ? 2 : 0) |
+           ((bits & kFrameFromFile) ? 1 : 0);
 }
 
 std::int64_t deltaOfDay(const TraceEntry& e) {

@@ -21,7 +21,8 @@ namespace detail {
 struct HexTable {
     std::int8_t v[256];
     constexpr HexTable() : v() {
-        for (int c = 0; c < 256; ++c) v[c] = static_cast<std::int8_t>(hexValue(static_cast<char>(c)));
+        for (int c = 0; c < 256; ++c)
+            v[c] = static_cast<std::int8_t>(hexValue(static_cast<char>(c)));
     }
 };
 inline constexpr HexTable kHexTable{};
