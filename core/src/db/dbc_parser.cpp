@@ -127,19 +127,6 @@ CanSignalObj readSignal(const std::vector<std::string_view>& tok, std::size_t wh
 
 }  // namespace
 
-std::string latin1ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
 
 std::string canHeaderText(bool isTx, std::string_view nameToken, std::int64_t id) {
     std::string h = isTx ? "TX" : "RX";

@@ -143,19 +143,6 @@ std::string hex2(unsigned v) {
     return buf;
 }
 
-std::string latin1ToUtf8(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (unsigned char c : s) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
 
 std::size_t findSection(const std::vector<std::string>& lines, std::string_view keyword,
                         std::size_t from) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "brenox/util/text.h"
+
 namespace brenox::db::ldf {
 
 bool isBlank(char c);
@@ -35,7 +37,7 @@ std::optional<double> parseDouble(std::string_view s);
 // Decimal text of a real in the shortest round-trip form, integral values with ".0".
 std::string formatReal(double v);
 std::string hex2(unsigned v);  // upper-case, at least 2 digits
-std::string latin1ToUtf8(std::string_view s);
+using util::latin1ToUtf8;
 
 // First index >= from of a line starting (column 0) with `keyword`, or lines.size().
 std::size_t findSection(const std::vector<std::string>& lines, std::string_view keyword,

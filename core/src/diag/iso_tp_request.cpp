@@ -6,6 +6,7 @@
 #include "brenox/link/commands.h"
 #include "brenox/link/protocol_texts.h"
 #include "brenox/settings/keys.h"
+#include "brenox/util/text.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/tx/transmit_slot.h"
 
@@ -22,17 +23,7 @@ constexpr std::string_view kFallbackRequestIdentifier = "500";
 constexpr std::size_t kShortCommandLimit = 80;
 constexpr std::size_t kMinShortData = 8;
 
-std::vector<std::string_view> splitOn(std::string_view text, char sep) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(sep, start);
-        parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
-        if (at == std::string_view::npos) break;
-        start = at + 1;
-    }
-    return parts;
-}
+using util::splitOn;
 
 std::string withoutHexPrefix(std::string_view text) {
     std::string out;

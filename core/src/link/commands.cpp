@@ -6,6 +6,7 @@
 
 #include "brenox/link/protocol_texts.h"
 #include "brenox/settings/keys.h"
+#include "brenox/util/text.h"
 #include "brenox/settings/settings_store.h"
 #include "hex_text.h"
 
@@ -85,17 +86,7 @@ std::string isoTpPart(std::string_view text) {
     return detail::leftPad(text, 8);
 }
 
-std::vector<std::string_view> splitOn(std::string_view text, char sep) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(sep, start);
-        parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
-        if (at == std::string_view::npos) break;
-        start = at + 1;
-    }
-    return parts;
-}
+using util::splitOn;
 
 std::optional<std::int64_t> parseDecimal(std::string_view text) {
     std::int64_t v = 0;

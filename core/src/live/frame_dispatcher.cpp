@@ -176,7 +176,9 @@ void FrameDispatcher::onRecord(const link::RecordView& r, int messageIndex) {
     const std::uint64_t t = r.timestampMicros();
     updateTimestampe(messageIndex, t, channel);
 
-    TraceFrameEvent ev;
+    // Built in place: handing a TraceFrameEvent to onHomeEvent would copy it into a variant.
+    HomeEvent home(std::in_place_type<TraceFrameEvent>);
+    TraceFrameEvent& ev = *std::get_if<TraceFrameEvent>(&home);
     if (config_.linVariant)
         for (int i = 0; i < 6; ++i) ev.lin[static_cast<std::size_t>(i)] = r.linValue(i);
     ev.timestampMicros = t;
@@ -186,7 +188,7 @@ void FrameDispatcher::onRecord(const link::RecordView& r, int messageIndex) {
     ev.data.assign(r.data());
     ev.flags = r.flags();
     ev.messageIndex = messageIndex;
-    sink_.onHomeEvent(ev);
+    sink_.onHomeEvent(home);
     frame(known ? messageIndex : -1, ev.identifier, ev.data.span(), t, channel);
 }
 

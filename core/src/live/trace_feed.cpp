@@ -49,7 +49,8 @@ TraceFeedConfig TraceFeedConfig::fromSettings(const settings::SettingsStore& sto
 
 TraceFeedResult TraceRowFeed::onTraceFrame(const TraceFrameEvent& ev, std::int64_t nowMillis) {
     TraceFeedResult out;
-    TraceEntry e;
+    // Built where the result holds it; dropped at the end when the trace list does not take it.
+    TraceEntry& e = out.entry.emplace();
     TraceFrame& f = e.frame;
     f.timestampMicros = ev.timestampMicros;
     f.identifier = ev.identifier;
@@ -57,13 +58,28 @@ TraceFeedResult TraceRowFeed::onTraceFrame(const TraceFrameEvent& ev, std::int64
     f.lin = ev.lin;
     f.flags = ev.flags & (kFrameChannel1 | kFrameRx);
     f.length = ev.data.size;
-    std::memcpy(f.data.data(), ev.data.bytes.data(), ev.data.size);
+    if (ev.data.size == 8) {
+        std::memcpy(f.data.data(), ev.data.bytes.data(), 8);
+    } else {
+        std::memcpy(f.data.data(), ev.data.bytes.data(), ev.data.size);
+    }
 
     out.busLoadChanged = busLoad_.calcuBusLoad(ev.timestampMicros);
-    auto [it, first] = lastStamp_.try_emplace(ev.identifier, ev.timestampMicros);
+    std::uint64_t* last = nullptr;
+    bool first = false;
+    if (ev.identifier < kSmallIds) {
+        if (smallStamp_.empty()) smallStamp_.resize(kSmallIds);
+        last = &smallStamp_[ev.identifier];
+        first = !smallSeen_[ev.identifier];
+        smallSeen_.set(ev.identifier);
+    } else {
+        auto [it, fresh] = lastStamp_.try_emplace(ev.identifier, ev.timestampMicros);
+        last = &it->second;
+        first = fresh;
+    }
     f.deltaMicros = first ? static_cast<std::int64_t>(ev.timestampMicros)
-                          : static_cast<std::int64_t>(ev.timestampMicros - it->second);
-    it->second = ev.timestampMicros;
+                          : static_cast<std::int64_t>(ev.timestampMicros - *last);
+    *last = ev.timestampMicros;
 
     if (config_.notify && config_.notifyId && *config_.notifyId == ev.identifier) {
         if (notified_++ == 0) {
@@ -112,8 +128,7 @@ TraceFeedResult TraceRowFeed::onTraceFrame(const TraceFrameEvent& ev, std::int64
         }
     }
 
-    if (config_.row.lin || config_.channelDigit == (f.channel() ? '1' : '0'))
-        out.entry = std::move(e);
+    if (!config_.row.lin && config_.channelDigit != (f.channel() ? '1' : '0')) out.entry.reset();
     return out;
 }
 

@@ -39,8 +39,13 @@ std::uint64_t TraceMemory::append(const TraceEntry& e) {
 }
 
 TraceEntry TraceMemory::unpack(const Block& b, std::size_t row) {
-    const Stored& s = b.frames[row];
     TraceEntry e;
+    unpackInto(b, row, e);
+    return e;
+}
+
+void TraceMemory::unpackInto(const Block& b, std::size_t row, TraceEntry& e) {
+    const Stored& s = b.frames[row];
     TraceFrame& f = e.frame;
     f.timestampMicros = s.timestamp;
     f.deltaMicros = s.delta;
@@ -48,16 +53,28 @@ TraceEntry TraceMemory::unpack(const Block& b, std::size_t row) {
     f.messageIndex = s.messageIndex;
     f.flags = static_cast<std::uint8_t>(s.flags & ~kStoredBlanked);
     f.length = s.length;
-    std::memcpy(f.data.data(), b.data.data() + s.dataOffset, s.length);
+    f.data = {};
+    if (s.length == 8) {  // the common classic frame: a fixed copy, no library call
+        std::memcpy(f.data.data(), b.data.data() + s.dataOffset, 8);
+    } else {
+        std::memcpy(f.data.data(), b.data.data() + s.dataOffset, s.length);
+    }
     e.marks = s.marks;
     e.hexBlanked = (s.flags & kStoredBlanked) != 0;
+    if (b.extras.empty()) {
+        f.lin = {};
+        e.verbatim.reset();
+        return;
+    }
     auto it = std::lower_bound(b.extras.begin(), b.extras.end(), row,
                                [](const Extra& x, std::size_t r) { return x.row < r; });
     if (it != b.extras.end() && it->row == row) {
         f.lin = it->lin;
         e.verbatim = it->verbatim;
+    } else {
+        f.lin = {};
+        e.verbatim.reset();
     }
-    return e;
 }
 
 TraceEntry TraceMemory::entry(std::size_t block, std::size_t row) const {
@@ -78,11 +95,7 @@ bool TraceMemory::find(std::uint64_t seq, TraceEntry& out) const {
     const std::uint64_t i = seq - firstSeq_;
     const std::size_t block = static_cast<std::size_t>(i / kTraceBlockRows);
     const std::size_t row = static_cast<std::size_t>(i % kTraceBlockRows);
-    if (block < full_.size()) {
-        out = unpack(full_[block], row);
-    } else {
-        out = unpack(filling_, row);
-    }
+    unpackInto(block < full_.size() ? full_[block] : filling_, row, out);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "brenox/trace/trace.h"
 
@@ -37,6 +38,17 @@ int minuteOf(const std::string& time) {
     return (time[3] - '0') * 10 + (time[4] - '0');
 }
 
+constexpr std::uint32_t kSmallIds = 0x800;
+
+// Index of an identifier key with an 11-bit identifier in the direct table, else -1.
+std::int64_t smallKeyIndex(std::uint64_t key) {
+    const auto id = static_cast<std::uint32_t>(key);
+    if (id >= kSmallIds) return -1;
+    const auto bits = static_cast<std::uint8_t>(key >> 32);
+    return std::int64_t{id} << 3 | ((bits & kFrameRx) ? 4 : 0) | ((bits & kFrameChannel1) ? 2 : 0) |
+           ((bits & kFrameFromFile) ? 1 : 0);
+}
+
 std::int64_t deltaOfDay(const TraceEntry& e) {
     if (e.verbatim) return 0;
     constexpr std::int64_t kDay = 86'400'000'000LL;
@@ -51,13 +63,55 @@ TraceModel::TraceModel(std::vector<std::string> identifiers, std::vector<std::st
     : options_(std::move(options)),
       ids_(std::move(identifiers)),
       scrollSetting_(options_.perIdentifier) {
-    for (std::size_t i = 0; i < ids_.size(); ++i) idPos_.try_emplace(hexNumber(ids_[i]), i);
+    smallPos_.assign(kSmallIds, -1);
+    for (std::size_t i = 0; i < ids_.size(); ++i) {
+        const std::uint32_t id = hexNumber(ids_[i]);
+        if (idPos_.try_emplace(id, i).second && id < kSmallIds)
+            smallPos_[id] = static_cast<std::int32_t>(i);
+    }
+    smallKeys_.assign(std::size_t{kSmallIds} << 3, -1);
     setFlags(std::move(flags));
 }
 
 void TraceModel::setFlags(std::vector<std::string> flags) {
     flags_ = std::move(flags);
     if (flags_.size() > ids_.size()) flags_.resize(ids_.size());
+    setFlagCache();
+}
+
+void TraceModel::setFlagCache() {
+    shownFlag_.resize(flags_.size());
+    for (std::size_t i = 0; i < flags_.size(); ++i) shownFlag_[i] = flags_[i] == "1";
+}
+
+TraceModel::KeyState* TraceModel::findKey(std::uint64_t key) {
+    return const_cast<KeyState*>(std::as_const(*this).findKey(key));
+}
+
+const TraceModel::KeyState* TraceModel::findKey(std::uint64_t key) const {
+    std::int64_t slot = -1;
+    if (const std::int64_t small = smallKeyIndex(key); small >= 0) {
+        slot = smallKeys_[static_cast<std::size_t>(small)];
+    } else if (auto it = otherKeys_.find(key); it != otherKeys_.end()) {
+        slot = it->second;
+    }
+    return slot < 0 ? nullptr : &keys_[static_cast<std::size_t>(slot)];
+}
+
+TraceModel::KeyState& TraceModel::keyState(std::uint64_t key, bool& fresh) {
+    const auto next = static_cast<std::int32_t>(keys_.size());
+    std::int32_t slot = next;
+    if (const std::int64_t small = smallKeyIndex(key); small >= 0) {
+        std::int32_t& s = smallKeys_[static_cast<std::size_t>(small)];
+        if (s < 0) s = next;
+        slot = s;
+    } else {
+        slot = static_cast<std::int32_t>(
+            otherKeys_.try_emplace(key, static_cast<std::uint32_t>(next)).first->second);
+    }
+    fresh = slot == next;
+    if (fresh) keys_.emplace_back();
+    return keys_[static_cast<std::size_t>(slot)];
 }
 
 bool TraceModel::filterButtonState() const {
@@ -65,6 +119,7 @@ bool TraceModel::filterButtonState() const {
 }
 
 int TraceModel::position(std::uint32_t id) const {
+    if (id < kSmallIds) return smallPos_[id];
     auto it = idPos_.find(id);
     return it == idPos_.end() ? -1 : static_cast<int>(it->second);
 }
@@ -73,22 +128,25 @@ bool TraceModel::shown(std::uint32_t id) const {
     const int p = position(id);
     if (p < 0) return false;
     // A position without a stored flag counts as shown, as the dialog ticks it.
-    return static_cast<std::size_t>(p) >= flags_.size() || flags_[static_cast<std::size_t>(p)] == "1";
+    return static_cast<std::size_t>(p) >= shownFlag_.size() ||
+           shownFlag_[static_cast<std::size_t>(p)];
 }
 
 void TraceModel::noteIdentifier(std::uint32_t id) {
-    if (idPos_.count(id)) return;
+    if (position(id) >= 0) return;
     std::string text;
     appendIdentifierHex(text, id);
     idPos_.emplace(id, ids_.size());
+    if (id < kSmallIds) smallPos_[id] = static_cast<std::int32_t>(ids_.size());
     ids_.push_back(std::move(text));
     if (flags_.size() < ids_.size() - 1) flags_.resize(ids_.size() - 1, "1");
     flags_.push_back("1");
+    shownFlag_.resize(flags_.size(), 1);
 }
 
 int TraceModel::holdCount(const TraceFrame& f) const {
-    auto it = hold_.find(identifierKey(f));
-    return it == hold_.end() ? -1 : it->second;
+    const KeyState* k = findKey(identifierKey(f));
+    return k && k->holding ? k->hold : -1;
 }
 
 std::uint64_t TraceModel::marksAndMemory(TraceEntry& e, bool loaded) {
@@ -96,16 +154,18 @@ std::uint64_t TraceModel::marksAndMemory(TraceEntry& e, bool loaded) {
     const std::uint64_t key = identifierKey(f);
     const bool blank = e.hexBlanked || f.isNoAnswer();
     std::uint64_t marks = 0;
-    auto it = lastData_.find(key);
-    if (it != lastData_.end()) {
-        const LastData& old = it->second;
+    bool fresh = false;
+    KeyState& d = keyState(key, fresh);
+    if (!fresh) {
+        const KeyState& old = d;
         const bool differs = old.blank != blank ||
                              (!blank && (old.length != f.length ||
                                          std::memcmp(old.bytes.data(), f.data.data(), f.length)));
         if (differs) {
             const int ms = deltaMillisPart(e);
             if (ms > 0 || loaded) {
-                hold_[key] = ms > 0 ? 3000 / ms : 0;
+                d.hold = ms > 0 ? 3000 / ms : 0;
+                d.holding = true;
                 if (!blank && !old.blank) {
                     const std::size_t n = std::min<std::size_t>(old.length, f.length);
                     for (std::size_t i = 0; i < n; ++i)
@@ -114,7 +174,6 @@ std::uint64_t TraceModel::marksAndMemory(TraceEntry& e, bool loaded) {
             }
         }
     }
-    LastData& d = lastData_[key];
     d.length = f.length;
     d.blank = blank;
     std::memcpy(d.bytes.data(), f.data.data(), f.length);
@@ -136,24 +195,24 @@ void TraceModel::setLatest(const TraceEntry& e) {
 
 void TraceModel::routePerIdentifier(const TraceEntry& e) {
     const std::uint64_t key = identifierKey(e.frame);
-    auto h = hold_.find(key);
-    if (h == hold_.end()) {
+    KeyState* h = findKey(key);
+    if (!h || !h->holding) {
         setLatest(e);
         return;
     }
     const int ms = deltaMillisPart(e);
     const int now = ms > 0 ? 3000 / ms : 0;
-    if (h->second == now) {
+    if (h->hold == now) {
         setLatest(e);
     } else if (auto p = latestPos_.find(key); p != latestPos_.end()) {
         TraceEntry kept = e;
         kept.marks = latest_[p->second].marks;  // the marks stay lit while the hold runs
         latest_[p->second] = std::move(kept);
     }
-    if (h->second < 1) {
-        hold_.erase(h);
+    if (h->hold < 1) {
+        h->holding = false;
     } else {
-        --h->second;
+        --h->hold;
     }
 }
 
@@ -178,10 +237,12 @@ bool TraceModel::flushPending(std::int64_t nowMillis) {
         pending_.clear();
         return false;
     }
-    rowsToShow_.clear();
-    rowsToShow_.reserve(pending_.size());
+    // The rows already there are overwritten in place rather than destroyed and made anew.
+    rowsToShow_.resize(pending_.size());
+    std::size_t n = 0;
     for (std::uint64_t s : pending_)
-        if (!memory_.find(s, rowsToShow_.emplace_back())) rowsToShow_.pop_back();
+        if (memory_.find(s, rowsToShow_[n])) ++n;
+    rowsToShow_.resize(n);
     pending_.clear();
     refresh(false);
     return true;
@@ -192,10 +253,19 @@ bool TraceModel::refresh(bool showAll) {
 }
 
 bool TraceModel::chronologicalRefresh(bool showAll) {
+    const auto newestFirst = [&](std::vector<TraceEntry>& out) {
+        for (auto it = rowsToShow_.rbegin(); it != rowsToShow_.rend(); ++it)
+            if (showAll || shown(it->frame.identifier)) out.push_back(*it);
+    };
+    if (!columnFilter_ && (grid_.size() > kGridCutBack || showAll || grid_.empty())) {
+        // Straight into the grid, whose storage stays from refresh to refresh.
+        grid_.clear();
+        newestFirst(grid_);
+        return true;
+    }
     std::vector<TraceEntry> fresh;
     fresh.reserve(rowsToShow_.size());
-    for (auto it = rowsToShow_.rbegin(); it != rowsToShow_.rend(); ++it)
-        if (showAll || shown(it->frame.identifier)) fresh.push_back(*it);
+    newestFirst(fresh);
     if (columnFilter_) {
         std::vector<TraceEntry> passing;
         for (TraceEntry& e : fresh)
@@ -204,13 +274,8 @@ bool TraceModel::chronologicalRefresh(bool showAll) {
         grid_ = std::move(passing);
         return true;
     }
-    if (grid_.size() > kGridCutBack || showAll) grid_.clear();
-    if (grid_.empty()) {
-        grid_.swap(fresh);
-    } else {
-        grid_.insert(grid_.begin(), std::make_move_iterator(fresh.begin()),
-                     std::make_move_iterator(fresh.end()));
-    }
+    grid_.insert(grid_.begin(), std::make_move_iterator(fresh.begin()),
+                 std::make_move_iterator(fresh.end()));
     return true;
 }
 
@@ -250,7 +315,10 @@ void TraceModel::deleteMaps() {
 }
 
 void TraceModel::readForward(std::size_t block) {
-    if (flags_.size() < ids_.size()) flags_.resize(ids_.size(), "1");
+    if (flags_.size() < ids_.size()) {
+        flags_.resize(ids_.size(), "1");
+        shownFlag_.resize(flags_.size(), 1);
+    }
     for (TraceEntry& e : memory_.block(block))
         if (shown(e.frame.identifier)) rowsToShow_.insert(rowsToShow_.begin(), std::move(e));
 }

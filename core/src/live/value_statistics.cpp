@@ -35,6 +35,10 @@ unsigned ValueStatistics::sendDatatoStatistic(int messageIndex,
     unsigned changed = 0;
     for (std::size_t c = 0; c < cells_.size(); ++c) {
         StatisticCell& cell = cells_[c];
+        // Most cells name one message: the map's ends reject the others without a search.
+        const auto& a = cell.assignment;
+        if (a.empty() || messageIndex < a.begin()->first || messageIndex > a.rbegin()->first)
+            continue;
         auto assigned = cell.assignment.find(messageIndex);
         if (assigned == cell.assignment.end()) continue;
         int field = assigned->second;

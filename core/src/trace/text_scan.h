@@ -2,17 +2,55 @@
 
 // Strict number scanning shared by the trace readers. No locale, no allocation, no exceptions.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace brenox::trace::scan {
 
-inline int hexValue(char c) {
+constexpr int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
+}
+
+namespace detail {
+struct HexTable {
+    std::int8_t v[256];
+    constexpr HexTable() : v() {
+        for (int c = 0; c < 256; ++c)
+            v[c] = static_cast<std::int8_t>(hexValue(static_cast<char>(c)));
+    }
+};
+inline constexpr HexTable kHexTable{};
+}  // namespace detail
+
+// hexValue by table lookup, for the per-character loops.
+inline int hexDigit(char c) { return detail::kHexTable.v[static_cast<unsigned char>(c)]; }
+
+// First `c` in [p, end), or end. Eight bytes a step: fields are too short for a library call
+// per field to pay off.
+inline const char* findChar(const char* p, const char* end, char c) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        w ^= pattern;
+        const std::uint64_t hit = (w - kOnes) & ~w & kHighs;
+        if (hit != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return p + (std::countr_zero(hit) >> 3);
+            break;  // the byte loop below finds it
+        }
+        p += 8;
+    }
+    while (p < end && *p != c) ++p;
+    return p;
 }
 
 // Hexadecimal digits only, value <= max.
@@ -33,6 +71,15 @@ inline bool parseHex(std::string_view s, std::uint64_t max, std::uint64_t& out) 
 inline bool parseDecimal(std::string_view s, std::uint64_t& out) {
     if (s.empty() || s.size() > 20) return false;
     std::uint64_t v = 0;
+    if (s.size() < 20) {  // 19 digits cannot overflow
+        for (char c : s) {
+            const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+            if (d > 9) return false;
+            v = v * 10 + d;
+        }
+        out = v;
+        return true;
+    }
     for (char c : s) {
         if (c < '0' || c > '9') return false;
         const std::uint64_t d = static_cast<unsigned>(c - '0');

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "brenox/trace/trace_file.h"
+#include "brenox/util/memory_advice.h"
 #include "text_scan.h"
 
 namespace brenox::trace {
@@ -24,24 +25,21 @@ bool isCanonicalText(std::string_view text, std::uint32_t id) {
 }
 
 // Splits at "/" into at most `want` fields; returns the number of fields of the whole line
-// (counting only up to want + 1, which is all the callers need). A plain loop: lines are short
-// and a library search per field costs more than the scan.
+// (counting only up to want + 1, which is all the callers need).
 std::size_t splitFields(std::string_view line, std::string_view* fields, std::size_t want,
                         std::size_t& tailStart) {
     std::size_t n = 0;
-    std::size_t start = 0;
     const char* p = line.data();
-    const std::size_t size = line.size();
-    tailStart = size;
-    for (std::size_t i = 0; i <= size; ++i) {
-        if (i < size && p[i] != '/') continue;
-        if (n < want) fields[n] = std::string_view(p + start, i - start);
+    const char* end = p + line.size();
+    tailStart = line.size();
+    while (true) {
+        const char* slash = scan::findChar(p, end, '/');
+        if (n < want) fields[n] = std::string_view(p, static_cast<std::size_t>(slash - p));
         ++n;
-        if (n == 3) tailStart = i;
-        if (i == size || n > want) return n;
-        start = i + 1;
+        if (n == 3) tailStart = static_cast<std::size_t>(slash - line.data());
+        if (slash == end || n > want) return n;
+        p = slash + 1;
     }
-    return n;
 }
 
 // memchr runs many bytes per step; a plain counting loop is not vectorised at our -O2.
@@ -169,7 +167,7 @@ private:
             unsigned value = 0;
             bool good = true;
             for (; p < end && *p != ' '; ++p) {
-                const int d = scan::hexValue(*p);
+                const int d = scan::hexDigit(*p);
                 if (d < 0 || value > 0x0F) good = false;
                 value = (value << 4 | static_cast<unsigned>(d)) & 0xFFF;
             }
@@ -205,6 +203,8 @@ LoadResult isolateLoadData(std::string_view text, std::span<const std::string> h
     const std::string_view first = text.substr(0, text.find('\n'));
     trace.isLin = first.find(kHeaderLinTail) != std::string_view::npos;
     trace.frames.reserve(countLines(text));
+    // Faulting in the frame array page by page costs more than reading the lines.
+    util::adviseHugePages(trace.frames.data(), trace.frames.capacity() * sizeof(live::TraceFrame));
 
     Loader loader(hexIds, trace);
     scan::LineCursor cursor(text);

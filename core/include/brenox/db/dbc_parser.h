@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "brenox/util/text.h"
 #include "brenox/db/can_records.h"
 
 namespace brenox::db {
@@ -108,6 +109,6 @@ std::string canLayoutLine(std::string_view field, std::int64_t width);
 std::string canInitLine(std::string_view field, std::string_view value);
 
 // ISO 8859-1 bytes to UTF-8 (JSON texts must be UTF-8).
-std::string latin1ToUtf8(std::string_view text);
+using util::latin1ToUtf8;
 
 }  // namespace brenox::db

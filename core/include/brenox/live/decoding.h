@@ -46,13 +46,18 @@ std::uint64_t buildmask(int w);
 inline std::uint64_t extractField(std::span<const std::uint8_t> buffer, db::FieldSpan f) {
     if (f.width == 0) return 0;
     const std::size_t byte = f.startBit >> 3;
-    if (byte >= buffer.size()) return 0;
+    const std::size_t size = buffer.size();
+    if (byte >= size) return 0;
     const unsigned shift = f.startBit & 7u;
-    const std::size_t avail = buffer.size() - byte;
+    const std::size_t avail = size - byte;
     std::uint64_t word = 0;
-    if (avail >= 8) {
-        std::memcpy(&word, buffer.data() + byte, 8);
+    if (size >= 8) {
+        // Eight bytes from the field's byte, or the buffer's last eight shifted down so the
+        // field's byte comes first (the bits shifted in read 0, as bits past the buffer do).
+        const std::size_t at = avail >= 8 ? byte : size - 8;
+        std::memcpy(&word, buffer.data() + at, 8);
         if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        word >>= 8 * (byte - at);
     } else {
         // A byte loop: a variable-length memcpy would be a library call on the hot path.
         for (std::size_t i = 0; i < avail; ++i)
@@ -61,7 +66,7 @@ inline std::uint64_t extractField(std::span<const std::uint8_t> buffer, db::Fiel
     std::uint64_t value = word >> shift;
     const unsigned width = f.width < 64 ? f.width : 64;
     if (shift + width > 64 && avail > 8) value |= std::uint64_t{buffer[byte + 8]} << (64 - shift);
-    return width == 64 ? value : value & ((std::uint64_t{1} << width) - 1);
+    return value & (~std::uint64_t{0} >> (64 - width));
 }
 
 // Field j of message m; 0 when either index is outside the model.

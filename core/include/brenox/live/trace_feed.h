@@ -6,6 +6,7 @@
 // of day comes in with the calls.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,6 +64,10 @@ public:
 private:
     TraceFeedConfig config_;
     std::unordered_map<std::uint32_t, std::uint64_t> lastStamp_;
+    // 11-bit identifiers without hashing.
+    static constexpr std::uint32_t kSmallIds = 0x800;
+    std::vector<std::uint64_t> smallStamp_;
+    std::bitset<kSmallIds> smallSeen_;
     BusLoad busLoad_;
     std::size_t notified_ = 0;
     bool errorShown_ = false;

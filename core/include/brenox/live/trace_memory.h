@@ -63,6 +63,7 @@ private:
         std::vector<Extra> extras;  // ascending by row
     };
     static TraceEntry unpack(const Block& b, std::size_t row);
+    static void unpackInto(const Block& b, std::size_t row, TraceEntry& out);
 
     std::deque<Block> full_;
     Block filling_;

@@ -107,21 +107,32 @@ private:
     bool perIdentifierRefresh();
     void clearSort() { sortColumn_ = SortColumn::none, sortOrder_ = SortOrder::none; }
 
-    struct LastData {
+    // What the marks and hold counts remember of one identifier key.
+    struct KeyState {
         std::uint8_t length = 0;
         bool blank = false;
+        bool holding = false;  // a hold count runs
+        int hold = 0;
         std::array<std::uint8_t, 64> bytes{};
     };
+    KeyState* findKey(std::uint64_t key);
+    const KeyState* findKey(std::uint64_t key) const;
+    KeyState& keyState(std::uint64_t key, bool& fresh);
+    void setFlagCache();
 
     TraceViewOptions options_;
     std::vector<std::string> ids_;
     std::vector<std::string> flags_;
     std::unordered_map<std::uint32_t, std::size_t> idPos_;
+    // Per-frame lookups without hashing for 11-bit identifiers; -1: none.
+    std::vector<std::int32_t> smallPos_;
+    std::vector<char> shownFlag_;  // flags_[i] == "1"
     bool scrollSetting_ = false;
 
     TraceMemory memory_;
-    std::unordered_map<std::uint64_t, LastData> lastData_;
-    std::unordered_map<std::uint64_t, int> hold_;
+    std::vector<KeyState> keys_;
+    std::vector<std::int32_t> smallKeys_;  // 11-bit identifier with direction/channel/origin
+    std::unordered_map<std::uint64_t, std::uint32_t> otherKeys_;
     std::vector<TraceEntry> latest_;  // insertion order
     std::unordered_map<std::uint64_t, std::size_t> latestPos_;
     std::vector<TraceEntry> shown_;
