@@ -1,12 +1,15 @@
-# Qt Test suites of the application, run on the offscreen platform.
+# Qt Test suites of the application, run on the offscreen platform. Under the sanitizers, the
+# system OpenSSL's lifetime allocations made when Qt loads its TLS backend are not ours to free.
+set(brenox_qt_test_env "QT_QPA_PLATFORM=offscreen"
+    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan_qt.supp")
 add_executable(test_app_shell ${CMAKE_CURRENT_LIST_DIR}/app_shell_test.cpp)
 set_target_properties(test_app_shell PROPERTIES AUTOMOC ON)
 target_link_libraries(test_app_shell PRIVATE brenox_app Qt6::Test)
 add_test(NAME test_app_shell COMMAND test_app_shell)
-set_tests_properties(test_app_shell PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+set_tests_properties(test_app_shell PROPERTIES ENVIRONMENT "${brenox_qt_test_env}" TIMEOUT 120)
 
 add_executable(test_home_page ${CMAKE_CURRENT_LIST_DIR}/home_page_test.cpp)
 set_target_properties(test_home_page PROPERTIES AUTOMOC ON)
 target_link_libraries(test_home_page PRIVATE brenox_app Qt6::Test)
 add_test(NAME test_home_page COMMAND test_home_page)
-set_tests_properties(test_home_page PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+set_tests_properties(test_home_page PROPERTIES ENVIRONMENT "${brenox_qt_test_env}" TIMEOUT 120)
