@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QPointer>
 #include <QtTest>
 
 #include "app_services.h"
@@ -66,6 +67,22 @@ QPushButton* buttonOf(QWidget* w, const QString& text) {
 }
 
 }  // namespace
+
+// Dialogs under test have no parent; whatever they did not delete themselves goes at scope end.
+class Owned {
+public:
+    ~Owned() {
+        for (const QPointer<QObject>& p : objects_) delete p.data();
+    }
+    template <typename T>
+    T* operator()(T* object) {
+        objects_.append(QPointer<QObject>(object));
+        return object;
+    }
+
+private:
+    QList<QPointer<QObject>> objects_;
+};
 
 class HomePageTest : public QObject {
     Q_OBJECT
@@ -124,7 +141,8 @@ private Q_SLOTS:
     }
 
     void startActionDialogSendsTasksAndSelection() {
-        auto* d = new StartActionDialog(store(), capture());
+        Owned own;
+        auto* d = own(new StartActionDialog(store(), capture()));
         d->combo()->setCurrentIndex(2);
         d->renameShown("blink");
         buttonOf(d, "set")->click();
@@ -135,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(store().intOr(keys::kActionsSelected, -1), 2);
 
         // Without a port "start" still stores the choice and sends nothing.
-        auto* quiet = new StartActionDialog(store(), capture(false));
+        auto* quiet = own(new StartActionDialog(store(), capture(false)));
         QCOMPARE(quiet->combo()->currentText(), QString("blink"));
         quiet->combo()->setCurrentIndex(0);
         buttonOf(quiet, "start")->click();
@@ -152,9 +170,10 @@ private Q_SLOTS:
         QTest::newRow("6") << 6 << "LISTEN_ONLY_BUS11";
     }
     void modeDialog() {
+        Owned own;
         QFETCH(int, modeByte);
         QFETCH(QString, command);
-        auto* d = new ModeDialog(store(), modeByte, capture());
+        auto* d = own(new ModeDialog(store(), modeByte, capture()));
         QCOMPARE(d->combo()->itemText(0), QString("simualtion mode"));
         buttonOf(d, "send")->click();
         QCOMPARE(sent_, QStringList{command});
@@ -162,15 +181,16 @@ private Q_SLOTS:
     }
 
     void connectionModeOkKeepsTheType() {
+        Owned own;
         store().setInt(keys::kConnectionType, 1);
-        auto* d = new ConnectionModeDialog(store(), capture());
+        auto* d = own(new ConnectionModeDialog(store(), capture()));
         QCOMPARE(d->combo()->currentText(), QString("Wifi mode"));
         buttonOf(d, "ok ")->click();
         QCOMPARE(sent_, QStringList{"CONNECTION_TYPE1"});
         QCOMPARE(store().intOr(keys::kConnectionType, -1), 1);
         QCOMPARE(restarts_, 1);
         // Without a port the choice is stored and the tree restarts all the same.
-        auto* usb = new ConnectionModeDialog(store(), capture(false));
+        auto* usb = own(new ConnectionModeDialog(store(), capture(false)));
         usb->combo()->setCurrentIndex(0);
         buttonOf(usb, "ok ")->click();
         QCOMPARE(sent_.size(), 1);
@@ -179,13 +199,14 @@ private Q_SLOTS:
     }
 
     void channelDialog() {
-        auto* d = new CanChannelDialog(store(), true, capture());
+        Owned own;
+        auto* d = own(new CanChannelDialog(store(), true, capture()));
         d->combo()->setCurrentText("channel1");
         QCOMPARE(QString::fromStdString(store().stringOr(keys::kCanChannel, "")),
                  QString("channel1"));
         buttonOf(d, "set to Zurazazur")->click();
         QCOMPARE(sent_, QStringList{"SET_CHANNELchannel1"});
-        auto* lin = new CanChannelDialog(store(), false, capture());
+        auto* lin = own(new CanChannelDialog(store(), false, capture()));
         QVERIFY(!buttonOf(lin, "set to Zurazazur"));
     }
 
