@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include "app_services.h"
+#include "fake_box.h"
 #include "brenox/link/envelope.h"
 #include "brenox/link/record.h"
 #include "brenox/settings/keys.h"
@@ -37,43 +38,8 @@ namespace keys = brenox::settings::keys;
 
 namespace {
 
-// Accepts the application and collects the command payloads it sends. Each connection has its
-// own envelope reader; the newest connection is the one `send` writes to.
-class FakeBox : public QObject {
-public:
-    FakeBox() {
-        server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            auto* client = server_.nextPendingConnection();
-            client_ = client;
-            auto reader = std::make_shared<link::EnvelopeReader>();
-            connect(client, &QTcpSocket::readyRead, this, [this, client, reader] {
-                QByteArray b = client->readAll();
-                for (auto& p : reader->feed(
-                         std::span(reinterpret_cast<const uint8_t*>(b.data()), size_t(b.size()))))
-                    commands.push_back(
-                        QByteArray(reinterpret_cast<const char*>(p.data()), int(p.size())));
-            });
-        });
-    }
-    int port() const { return server_.serverPort(); }
-    void send(const QByteArray& bytes) {
-        if (client_) client_->write(bytes);
-    }
-    bool connected() const { return client_ != nullptr; }
-    int count(const QByteArray& prefix) const {
-        int n = 0;
-        for (const auto& c : commands)
-            if (c.startsWith(prefix)) ++n;
-        return n;
-    }
-    bool received(const QByteArray& prefix) const { return count(prefix) > 0; }
-    QList<QByteArray> commands;
+using test::FakeBox;
 
-private:
-    QTcpServer server_;
-    QPointer<QTcpSocket> client_;
-};
 
 QByteArray record(std::uint32_t id, std::uint64_t t = 1, std::vector<std::uint8_t> data = {}) {
     auto r = link::encodeRecord({id, t, data, 0, true, data.empty() ? 8 : -1});

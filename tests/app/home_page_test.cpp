@@ -23,6 +23,7 @@
 #include "brenox/link/envelope.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
+#include "fake_box.h"
 #include "link/appl_port.h"
 #include "live/live_view.h"
 #include "shell/home_bars.h"
@@ -37,28 +38,7 @@ namespace keys = brenox::settings::keys;
 
 namespace {
 
-class FakeBox : public QObject {
-public:
-    FakeBox() {
-        server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            auto* client = server_.nextPendingConnection();
-            auto reader = std::make_shared<link::EnvelopeReader>();
-            connect(client, &QTcpSocket::readyRead, this, [this, client, reader] {
-                QByteArray b = client->readAll();
-                for (auto& p : reader->feed(
-                         std::span(reinterpret_cast<const uint8_t*>(b.data()), size_t(b.size()))))
-                    commands.push_back(
-                        QByteArray(reinterpret_cast<const char*>(p.data()), int(p.size())));
-            });
-        });
-    }
-    int port() const { return server_.serverPort(); }
-    QList<QByteArray> commands;
-
-private:
-    QTcpServer server_;
-};
+using test::FakeBox;
 
 QPushButton* buttonOf(QWidget* w, const QString& text) {
     for (auto* b : w->findChildren<QPushButton*>())

@@ -1,0 +1,57 @@
+#pragma once
+
+// A stand-in box on 127.0.0.1 for the Qt test suites.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "brenox/link/envelope.h"
+
+namespace brenox::app::test {
+
+// Accepts the application and collects the command payloads it sends. Each connection has its
+// own envelope reader; the newest connection is the one `send` writes to.
+class FakeBox : public QObject {
+public:
+    FakeBox() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            auto* client = server_.nextPendingConnection();
+            client_ = client;
+            auto reader = std::make_shared<link::EnvelopeReader>();
+            connect(client, &QTcpSocket::readyRead, this, [this, client, reader] {
+                QByteArray b = client->readAll();
+                for (auto& p : reader->feed(
+                         std::span(reinterpret_cast<const uint8_t*>(b.data()), size_t(b.size()))))
+                    commands.push_back(
+                        QByteArray(reinterpret_cast<const char*>(p.data()), int(p.size())));
+            });
+        });
+    }
+    int port() const { return server_.serverPort(); }
+    void send(const QByteArray& bytes) {
+        if (client_) client_->write(bytes);
+    }
+    bool connected() const { return client_ != nullptr; }
+    int count(const QByteArray& prefix) const {
+        int n = 0;
+        for (const auto& c : commands)
+            if (c.startsWith(prefix)) ++n;
+        return n;
+    }
+    bool received(const QByteArray& prefix) const { return count(prefix) > 0; }
+    QList<QByteArray> commands;
+
+private:
+    QTcpServer server_;
+    QPointer<QTcpSocket> client_;
+};
+
+}  // namespace brenox::app::test
