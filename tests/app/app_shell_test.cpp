@@ -39,6 +39,7 @@ namespace keys = brenox::settings::keys;
 namespace {
 
 using test::FakeBox;
+using test::startHome;
 
 
 QByteArray record(std::uint32_t id, std::uint64_t t = 1, std::vector<std::uint8_t> data = {}) {
@@ -74,19 +75,6 @@ private:
         store().setBool(keys::kAutoconnectBo, true);
         store().setString(keys::kValideIpPrefTag, "127.0.0.1");
         AppServices::instance().boxPort = box.port();
-    }
-    // The home page with a model: on a first start the demo database is loaded and the tree
-    // restarts once before that.
-    MyHomePage* startHome(RestartableRoot& root) {
-        root.show();
-        if (!QTest::qWaitFor(
-                [&] {
-                    auto* view = root.mainView();
-                    return view && view->homePage() && view->homePage()->model();
-                },
-                10000))
-            return nullptr;
-        return root.mainView()->homePage();
     }
 
     // The live view of the current home page greeted the box (every home page greets once).

@@ -1,6 +1,6 @@
 #pragma once
 
-// A stand-in box on 127.0.0.1 for the Qt test suites.
+// A stand-in box on 127.0.0.1 and the start of a home page, for the Qt test suites.
 
 #include <QByteArray>
 #include <QList>
@@ -8,11 +8,15 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtTest>
 #include <cstdint>
 #include <memory>
 #include <span>
 
 #include "brenox/link/envelope.h"
+#include "shell/home_page.h"
+#include "shell/main_view.h"
+#include "shell/root.h"
 
 namespace brenox::app::test {
 
@@ -53,5 +57,19 @@ private:
     QTcpServer server_;
     QPointer<QTcpSocket> client_;
 };
+
+// The home page with a model: on a first start the demo database is loaded and the tree
+// restarts once before that. Null when it does not come within 10 s.
+inline MyHomePage* startHome(RestartableRoot& root) {
+    root.show();
+    if (!QTest::qWaitFor(
+            [&] {
+                auto* view = root.mainView();
+                return view && view->homePage() && view->homePage()->model();
+            },
+            10000))
+        return nullptr;
+    return root.mainView()->homePage();
+}
 
 }  // namespace brenox::app::test

@@ -39,6 +39,7 @@ namespace keys = brenox::settings::keys;
 namespace {
 
 using test::FakeBox;
+using test::startHome;
 
 QPushButton* buttonOf(QWidget* w, const QString& text) {
     for (auto* b : w->findChildren<QPushButton*>())
@@ -78,17 +79,6 @@ class HomePageTest : public QObject {
         if (port) link.send = [this](const std::string& c) { sent_ << QString::fromStdString(c); };
         link.restartWithReset = [this] { ++restarts_; };
         return link;
-    }
-    MyHomePage* startHome(RestartableRoot& root) {
-        root.show();
-        if (!QTest::qWaitFor(
-                [&] {
-                    auto* view = root.mainView();
-                    return view && view->homePage() && view->homePage()->model();
-                },
-                10000))
-            return nullptr;
-        return root.mainView()->homePage();
     }
 
 private Q_SLOTS:

@@ -10,6 +10,7 @@
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/util/console.h"
+#include "db_test_env.h"
 #include "test_util.h"
 
 namespace brenox::db {
@@ -29,25 +30,7 @@ const json kLinDb = {{"obj_dlc", {2}},
                      {"SCHEDULER_LIST", {"Normal", "Diag"}},
                      {"ZurazaZurData", json::array({1, 2, 3})}};
 
-struct Env {
-    test::TempDir dir;
-    settings::SettingsStore store{dir / "settings.json"};
-    std::filesystem::path folder = dir / "local";
-
-    Env() {
-        store.init();
-        std::filesystem::create_directory(folder);
-        store.setString(keys::kApplLocalPath, folder.string());
-    }
-    void writeDb(const std::string& name, const json& content) {
-        ASSERT_EQ(writeDatabaseFile(databaseFilePath(folder, name), content,
-                                    settings::defaults::kDatabasePassword),
-                  "");
-    }
-    StringList list(std::string_view key) const {
-        return store.getStringList(key).value_or(StringList{});
-    }
-};
+using Env = testing::DbEnv;
 
 TEST(DatabaseSelection, DialogOffersTheListedDatabasesWhoseFilesExist) {
     struct Case {

@@ -8,6 +8,7 @@
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/util/console.h"
+#include "db_test_env.h"
 #include "test_util.h"
 
 namespace brenox::db {
@@ -123,23 +124,7 @@ TEST(ViewModel, ContentThatDoesNotFitIsAnError) {
     }
 }
 
-// Settings and database folder for the selection rules of the model.
-struct Env {
-    test::TempDir dir;
-    settings::SettingsStore store{dir / "settings.json"};
-    std::filesystem::path folder = dir / "local";
-
-    Env() {
-        store.init();
-        std::filesystem::create_directory(folder);
-        store.setString(keys::kApplLocalPath, folder.string());
-    }
-    void writeDb(const std::string& name, const json& content) {
-        ASSERT_EQ(writeDatabaseFile(databaseFilePath(folder, name), content,
-                                    settings::defaults::kDatabasePassword),
-                  "");
-    }
-};
+using Env = testing::DbEnv;
 
 TEST(ViewModel, SelectionRulesDecideWhetherAModelIsBuilt) {
     struct Case {
