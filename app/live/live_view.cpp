@@ -8,6 +8,7 @@
 #include "brenox/link/protocol_texts.h"
 #include "link/appl_port.h"
 #include "live/live_session.h"
+#include "shell/reflow_box.h"
 #include "shell/show_toast.h"
 
 namespace brenox::app {
@@ -17,6 +18,8 @@ namespace {
 QLabel* label(const QString& text, const char* name, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
+    // Names wrap so that a card fits a narrow column.
+    if (qstrcmp(name, "muted") == 0) l->setWordWrap(true);
     return l;
 }
 
@@ -40,9 +43,10 @@ QString sv(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size()
 
 LiveView::LiveView(ApplPort* port, QWidget* parent)
     : QWidget(parent), session_(new LiveSession(port, this)) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* layout = new ReflowBox(16, this);
+    outer->addWidget(layout);
 
     QGridLayout* g = nullptr;
     auto* box = card("ZurazaZur", this, g);

@@ -1,7 +1,8 @@
 #pragma once
 
-// The home page's two indicator bars, drawing what the core state gives and turning gestures
-// into the core's rules. The page wires their signals to the port, toasts and assignment pages.
+// The home page's bottom information bar and the small widgets its bars share, drawing what the
+// core state gives and turning gestures into the core's rules. The page wires their signals to
+// the port, toasts and assignment pages.
 
 #include <QFrame>
 #include <QList>
@@ -11,14 +12,6 @@
 #include "brenox/shell/home_indicators.h"
 
 class QLabel;
-class QGridLayout;
-class QSlider;
-class QToolButton;
-class QLCDNumber;
-
-namespace brenox::settings {
-class SettingsStore;
-}
 
 namespace brenox::app {
 
@@ -56,43 +49,6 @@ protected:
 private:
     class QTimer* timer_;
     bool fired_ = false;
-};
-
-class IconPanel : public QFrame {
-    Q_OBJECT
-public:
-    IconPanel(shell::IconPanelState& state, settings::SettingsStore& store,
-              QWidget* parent = nullptr);
-    void setContext(bool hasModel, std::string variant, std::string channel);
-    void setColumnsMode(int mode);
-    int perPage() const { return perPage_; }
-    int page() const { return page_; }
-    void setPage(int page);
-    // Redraws the icons from the state.
-    void refresh();
-
-Q_SIGNALS:
-    void message(const QString& text);
-    void openAssignment(const QString& title, const QString& slotKey, const QString& listName);
-
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-
-private:
-    void relayout();
-
-    shell::IconPanelState& state_;
-    settings::SettingsStore& store_;
-    bool hasModel_ = false;
-    std::string variant_ = "CAN Variant", channel_ = "channel0";
-    int columnsMode_ = 4;
-    int perPage_ = 6;
-    int page_ = 0;
-    QLabel* header_;
-    QSlider* slider_;
-    QGridLayout* grid_;
-    QLabel* dots_;
-    QList<QWidget*> tiles_;
 };
 
 class BottomBar : public QFrame {

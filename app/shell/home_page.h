@@ -83,6 +83,8 @@ protected:
 
 private:
     void buildAppBar();
+    void buildBody(int linkType);
+    QFrame* placeholderFrame(const QString& title, const QString& text);
     void connectPort();
     void onTransportReady();
     void refreshConnectIcon();

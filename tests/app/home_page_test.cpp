@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QTcpServer>
@@ -28,6 +30,7 @@
 #include "live/live_view.h"
 #include "shell/home_bars.h"
 #include "shell/home_dialogs.h"
+#include "shell/icon_panel.h"
 #include "shell/main_view.h"
 #include "shell/root.h"
 #include "shell/show_toast.h"
@@ -295,6 +298,39 @@ private Q_SLOTS:
         auto* d = home->openStartActionDialog();
         buttonOf(d, "start")->click();
         QTRY_VERIFY(box.commands.contains("ACTIONS_SELECTED0001"));
+    }
+
+    // Whatever the window and the split weight, the left column fits its pane: no part of it is
+    // cut off behind a horizontal scrollbar.
+    void wideColumnFitsItsPane() {
+        FakeBox box;
+        store().setInt(keys::kConnectionType, 1);
+        store().setBool(keys::kAutoconnectBo, true);
+        store().setString(keys::kValideIpPrefTag, "127.0.0.1");
+        AppServices::instance().boxPort = box.port();
+        RestartableRoot root;
+        MyHomePage* home = startHome(root);
+        QVERIFY(home);
+        QVERIFY(QTest::qWaitFor([&] { return home->liveView() != nullptr; }));
+        auto* scroll = home->findChild<QScrollArea*>("homeLeftScroll");
+        auto* pane = home->findChild<QWidget*>("homeLeft");
+        QVERIFY(scroll && pane);
+        const QSize sizes[] = {{1200, 800}, {1920, 1080}};
+        for (QSize size : sizes) {
+            root.resize(size);
+            for (double weight : {0.3, 0.5, 0.7}) {
+                auto* split = home->splitter();
+                QTRY_COMPARE(split->orientation(), Qt::Horizontal);
+                int total = split->sizes()[0] + split->sizes()[1];
+                split->setSizes({int(total * weight), total - int(total * weight)});
+                Q_EMIT split->splitterMoved(int(total * weight), 1);
+                const QString at = QString("%1x%2 at %3").arg(size.width()).arg(size.height()).arg(weight);
+                QTRY_VERIFY2(pane->minimumSizeHint().width() <= scroll->viewport()->width(),
+                             qPrintable(at));
+                QTRY_VERIFY2(!scroll->horizontalScrollBar()->isVisible(), qPrintable(at));
+                QVERIFY2(pane->width() <= scroll->viewport()->width(), qPrintable(at));
+            }
+        }
     }
 
     void subscribingServerWithoutDatabaseHasNoConnectIcon() {

@@ -1,0 +1,185 @@
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app_services.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
+#include "brenox/shell/home_app_bar.h"
+#include "brenox/shell/home_texts.h"
+#include "link/appl_port.h"
+#include "live/live_view.h"
+#include "shell/decor.h"
+#include "shell/home_bars.h"
+#include "shell/home_page.h"
+#include "shell/icon_panel.h"
+#include "shell/theme_switcher.h"
+
+// The home page's app bar: title, action row and menu.
+
+namespace brenox::app {
+
+namespace keys = settings::keys;
+
+namespace {
+
+QToolButton* action(const QString& text, const QString& tip, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    return b;
+}
+
+}  // namespace
+
+void MyHomePage::buildAppBar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName("appBar");
+    bar->setFixedHeight(56);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 12, 0);
+    row->setSpacing(4);
+    row->addWidget(new ApplicationLogo(30, bar));
+    row->addSpacing(8);
+    title_ = new QLabel(QString::fromStdString(shell::appBarTitle(width())), bar);
+    title_->setObjectName("appTitle");
+    row->addWidget(title_);
+    row->addStretch(1);
+
+    themeSwitch_ = new QCheckBox("Dark theme", bar);
+    themeSwitch_->setToolTip("Light/Black Theme");
+    themeSwitch_->setChecked(!shell::isLightThemeSetting(AppServices::instance().settings()));
+    connect(themeSwitch_, &QCheckBox::toggled, this,
+            [this](bool) { toggleTheme(ThemeSwitcher::of(this)); });
+    row->addWidget(themeSwitch_);
+    row->addSpacing(8);
+    auto& store = AppServices::instance().settings();
+    const auto platform = shell::currentHostPlatform();
+    if (platform == shell::HostPlatform::Windows) {
+        auto* companion = action("Chart", "open RazoroDoduduvera", bar);
+        connect(companion, &QToolButton::clicked, this, [this] {
+            QString exe = QDir(QCoreApplication::applicationDirPath())
+                              .filePath(QString::fromUtf8(shell::companionProgramName().data()));
+            if (!QFileInfo::exists(exe) || !QProcess::startDetached(exe, {}))
+                toast(QString::fromUtf8(shell::texts::kCompanionMissing.data()));
+        });
+        row->insertWidget(row->indexOf(themeSwitch_), companion);
+    }
+    if (store.boolOr(keys::kNotificationPrefTag, false)) {
+        auto* bell = action(
+            "🔔",
+            QString::fromStdString(shell::notificationTooltip(shell::readNotificationId(store))),
+            bar);
+        bell->setObjectName("bell");
+        row->addWidget(bell);
+    }
+
+    auto* folder = action("Work folder", "open work folder", bar);
+    connect(folder, &QToolButton::clicked, this, [] {
+        std::string work =
+            AppServices::instance().settings().stringOr(keys::kApplWorkLocalPath, "");
+        if (!work.empty()) AppServices::instance().openFolder(QString::fromStdString(work));
+    });
+    row->addWidget(folder);
+
+    connectButton_ = action("Connect", "connect to ZurazaZur", bar);
+    connectButton_->setObjectName("connectAction");
+    connect(connectButton_, &QToolButton::clicked, this, [this] {
+        if (!AppServices::instance().settings().boolOr(keys::kAutoconnectBo, false)) connectPort();
+    });
+    row->addWidget(connectButton_);
+
+    busButton_ = action("Bus", "busload 0.00 %", bar);
+    row->addWidget(busButton_);
+
+    auto* start = action("Start", "start Action", bar);
+    start->setObjectName("startAction");
+    connect(start, &QToolButton::clicked, this, [this] { openStartActionDialog(); });
+    row->addWidget(start);
+    const bool lin = store.stringOr(keys::kCanLin, settings::defaults::kVariantCan) ==
+                     settings::defaults::kVariantLin;
+    if (lin) {
+        auto* nad = action("NAD", "select NAD", bar);
+        nad->setEnabled(false);  // the NAD dialog comes with the LIN scheduler
+        row->addWidget(nad);
+    }
+    auto* channel = lin ? action("Scheduler", "start lin scheduler", bar)
+                        : action("Channel", QString::fromStdString(shell::channelText(store)), bar);
+    channel->setObjectName("channelAction");
+    if (lin)
+        channel->setEnabled(false);  // the scheduler dialog comes with the LIN scheduler
+    else
+        connect(channel, &QToolButton::clicked, this, [this] { openChannelDialog(); });
+    row->addWidget(channel);
+
+    auto* restart = action("Restart", "restart application", bar);
+    connect(restart, &QToolButton::clicked, this, [this] { restartAppl(true); });
+    row->addWidget(restart);
+
+    auto* menuButton = action("Menu", "", bar);
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    menu_ = new QMenu(menuButton);
+    for (const auto& entry : shell::menuEntries()) {
+        auto* a = menu_->addAction(QString::fromUtf8(entry.text.data(), int(entry.text.size())));
+        a->setData(int(entry.value));
+        if (entry.value == shell::AppBarActionsEnum::connectionType)
+            connect(a, &QAction::triggered, this, [this] { openConnectionModeDialog(); });
+        else if (entry.value == shell::AppBarActionsEnum::zurazaZurMode)
+            connect(a, &QAction::triggered, this, [this] {
+                if (!model_)
+                    toast(QString::fromUtf8(shell::texts::kImportFirst.data()));
+                else
+                    openModeDialog();
+            });
+    }
+    menuButton->setMenu(menu_);
+    auto* tips = new DelayedTooltip(shell::kActionTooltipDelayMs, bar);
+    for (auto* w : bar->findChildren<QWidget*>())
+        if (!w->toolTip().isEmpty()) tips->watch(w);
+    refreshMenu();
+    row->addWidget(menuButton);
+    static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+    refreshConnectIcon();
+}
+
+void MyHomePage::refreshConnectIcon() {
+    if (iconPanel_ && bottomBar_) {
+        auto& store = AppServices::instance().settings();
+        std::string variant(store.stringOr(keys::kCanLin, settings::defaults::kVariantCan));
+        std::string channel = shell::channelText(store);
+        iconPanel_->setContext(model_ != nullptr, variant, channel);
+        bottomBar_->setContext(model_ != nullptr, hasPort(), variant, channel);
+    }
+    bool wifi = !port_ || port_->isWifi();
+    connectButton_->setText(wifi ? "Wi-Fi" : "USB");
+    connectButton_->setProperty("connected", connected_);
+    connectButton_->setVisible(model_ && !subscribes_);
+    connectButton_->setToolTip(connected_ ? "ZurazaZur is connected" : "connect to ZurazaZur");
+    connectButton_->style()->unpolish(connectButton_);
+    connectButton_->style()->polish(connectButton_);
+}
+
+void MyHomePage::refreshMenu() {
+    if (!menu_) return;
+    auto entries = shell::menuEntries();
+    auto actions = menu_->actions();
+    for (int i = 0; i < actions.size() && i < int(entries.size()); ++i) {
+        auto v = entries[std::size_t(i)].value;
+        bool built = v == shell::AppBarActionsEnum::connectionType ||
+                     v == shell::AppBarActionsEnum::zurazaZurMode;
+        // Entries whose screens are not built yet stay disabled.
+        actions[i]->setEnabled(built &&
+                               shell::menuEntryEnabled(entries[std::size_t(i)], connected_));
+    }
+}
+
+}  // namespace brenox::app

@@ -1,0 +1,187 @@
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "app_services.h"
+#include "brenox/settings/settings_store.h"
+#include "brenox/shell/home_app_bar.h"
+#include "live/live_view.h"
+#include "shell/decor.h"
+#include "shell/home_bars.h"
+#include "shell/home_page.h"
+#include "shell/icon_panel.h"
+#include "link/appl_port.h"
+
+// The home page's body: the scrolled left column, the right pane, and how they share the window.
+
+namespace brenox::app {
+
+namespace {
+
+QFrame* placeholder(const QString& title, const QString& text, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName("placeholder");
+    auto* v = new QVBoxLayout(frame);
+    v->setContentsMargins(18, 14, 18, 14);
+    auto* t = new QLabel(title + "  ·  placeholder", frame);
+    t->setObjectName("placeholderTitle");
+    auto* l = new QLabel(text, frame);
+    l->setObjectName("placeholderText");
+    l->setWordWrap(true);
+    v->addWidget(t);
+    v->addWidget(l);
+    v->addStretch(1);
+    return frame;
+}
+
+QFrame* smallCard(const QString& title, const QString& sub, QWidget* parent) {
+    auto* c = new QFrame(parent);
+    c->setObjectName("card");
+    auto* v = new QVBoxLayout(c);
+    v->setContentsMargins(16, 10, 16, 10);
+    auto* t = new QLabel(title, c);
+    t->setObjectName("cardTitle");
+    auto* s = new QLabel(sub, c);
+    s->setObjectName("muted");
+    v->addWidget(t);
+    v->addWidget(s);
+    return c;
+}
+
+}  // namespace
+
+QFrame* MyHomePage::placeholderFrame(const QString& title, const QString& text) {
+    return placeholder(title, text, this);
+}
+
+void MyHomePage::buildBody(int linkType) {
+    auto& store = AppServices::instance().settings();
+    splitter_ = new QSplitter(this);
+    splitter_->setObjectName("homeSplit");
+    splitter_->setChildrenCollapsible(false);
+    auto* leftScroll = new QScrollArea(splitter_);
+    leftScroll->setObjectName("homeLeftScroll");
+    leftScroll->setWidgetResizable(true);
+    leftScroll->setFrameShape(QFrame::NoFrame);
+    leftScroll->setMinimumWidth(200);
+    // The page's themed background shows through the scrolled column.
+    leftScroll->setStyleSheet(
+        "QScrollArea, QScrollArea > QWidget > QWidget#homeLeft { background: transparent; }");
+    auto* leftPane = new QWidget(leftScroll);
+    leftPane->setObjectName("homeLeft");
+    leftScroll->setWidget(leftPane);
+    auto* left = new QVBoxLayout(leftPane);
+    left->setContentsMargins(20, 18, 10, 18);
+    left->setSpacing(16);
+
+    auto* picture = new QHBoxLayout;
+    picture->setSpacing(12);
+    picture->addWidget(smallCard("Brenox", "application", this));
+    picture->addWidget(new LineAnimated(QColor(0x4C, 0xAF, 0x50), this), 1);
+    picture->addWidget(smallCard("ZurazaZur", linkType == 0 ? "USB serial link" : "Wi-Fi", this));
+    left->addLayout(picture);
+
+    iconPanel_ = new IconPanel(icons_, store, this);
+    connect(iconPanel_, &IconPanel::message, this, &MyHomePage::toast);
+    connect(iconPanel_, &IconPanel::openAssignment, this, &MyHomePage::assignmentRequested);
+    left->addWidget(iconPanel_);
+
+    liveHost_ = new QWidget(this);
+    auto* liveLayout = new QVBoxLayout(liveHost_);
+    liveLayout->setContentsMargins(0, 0, 0, 0);
+    welcomeHint_ = new QLabel(
+        linkType == 0 ? "Press USB icon above to connect." : "Press Wifi icon above to connect.",
+        liveHost_);
+    welcomeHint_->setObjectName("muted");
+    welcomeHint_->setAlignment(Qt::AlignCenter);
+    liveLayout->addWidget(welcomeHint_);
+    left->addWidget(liveHost_);
+    cardsPlaceholder_ = placeholder("Message cards",
+                                    "Live message cards with decoded signals appear here once "
+                                    "the cards page is built.",
+                                    this);
+    left->addWidget(cardsPlaceholder_, 1);
+    rightPane_ = new QWidget(splitter_);
+    auto* right = new QVBoxLayout(rightPane_);
+    right->setContentsMargins(10, 18, 20, 18);
+    rightPane_->setMinimumWidth(200);
+    bottomBar_ = new BottomBar(bottom_, this);
+    connect(bottomBar_, &BottomBar::message, this, &MyHomePage::toast);
+    connect(bottomBar_, &BottomBar::command, this, [this](const QString& c) {
+        if (port_) port_->write(c.toStdString());
+    });
+    connect(bottomBar_, &BottomBar::toCards, this, &MyHomePage::bottomBarCommand);
+    connect(bottomBar_, &BottomBar::openAssignment, this, &MyHomePage::assignmentRequested);
+    right->addWidget(bottomBar_);
+    right->addWidget(placeholder("Trace sheet",
+                                 "The trace list and the box information panel appear here.", this),
+                     1);
+    splitter_->addWidget(leftScroll);
+    splitter_->addWidget(rightPane_);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { onSplitMoved(); });
+    static_cast<QVBoxLayout*>(layout())->addWidget(splitter_, 1);
+}
+
+void MyHomePage::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (title_) title_->setText(QString::fromStdString(shell::appBarTitle(window()->width())));
+    if (sidePanel_ && sidePanel_->isVisible()) setSidePanelOpen(true);
+    applyLayout();
+}
+
+void MyHomePage::buildSidePanel() {
+    sidePanel_ = new QFrame(this);
+    sidePanel_->setObjectName("sidePanel");
+    sidePanel_->setAutoFillBackground(true);
+    auto* v = new QVBoxLayout(sidePanel_);
+    v->addStretch(1);  // the diagnose screens fill the panel
+    auto* version = new QLabel(QString::fromStdString(shell::sidePanelVersionText()), sidePanel_);
+    version->setObjectName("sidePanelVersion");
+    v->addWidget(version, 0, Qt::AlignLeft | Qt::AlignBottom);
+    sidePanel_->hide();
+}
+
+void MyHomePage::setSidePanelOpen(bool open) {
+    sidePanel_->setGeometry(0, 0, shell::sidePanelWidth(window()->width()), height());
+    sidePanel_->setVisible(open);
+    if (open) sidePanel_->raise();
+}
+
+void MyHomePage::applyLayout() {
+    if (!splitter_) return;
+    auto& store = AppServices::instance().settings();
+    bool split = shell::splitLayout(window()->width());
+    Qt::Orientation o = split ? Qt::Horizontal : Qt::Vertical;
+    if (splitter_->orientation() == o && layoutApplied_) return;
+    layoutApplied_ = true;
+    splitter_->setOrientation(o);
+    if (split) {
+        rightPane_->setMinimumHeight(0);
+        double w = shell::readSplitWeight(store);
+        columnsMode_ = shell::columnsModeFor(w);
+        int total = std::max(splitter_->width(), 2);
+        splitter_->setSizes({int(total * w), total - int(total * w)});
+    } else {
+        // The bottom sheet: 12 % at first and at least.
+        int total = std::max(splitter_->height(), 2);
+        int sheet = int(total * shell::kSheetFraction);
+        rightPane_->setMinimumHeight(sheet);
+        splitter_->setSizes({total - sheet, sheet});
+    }
+    iconPanel_->setColumnsMode(columnsMode_);
+}
+
+void MyHomePage::onSplitMoved() {
+    if (splitter_->orientation() != Qt::Horizontal) return;
+    auto sizes = splitter_->sizes();
+    int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0) return;
+    columnsMode_ =
+        shell::storeSplitWeight(AppServices::instance().settings(), double(sizes[0]) / total,
+                                window()->width(), window()->height());
+    iconPanel_->setColumnsMode(columnsMode_);
+}
+
+}  // namespace brenox::app

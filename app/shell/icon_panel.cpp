@@ -1,0 +1,202 @@
+#include "shell/icon_panel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QPixmap>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "brenox/settings/settings_store.h"
+#include "shell/home_bars.h"
+#include "shell/reflow_box.h"
+
+namespace brenox::app {
+
+namespace {
+
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
+
+}  // namespace
+
+IconPanel::IconPanel(shell::IconPanelState& state, settings::SettingsStore& store, QWidget* parent)
+    : QFrame(parent), state_(state), store_(store) {
+    setObjectName("iconPanel");
+    perPage_ = shell::readIconsPerPage(store);
+    auto* v = new QVBoxLayout(this);
+    auto* head = new QHBoxLayout;
+    head_ = head;
+    header_ = new QLabel(this);
+    head->addWidget(header_, 1);
+    auto* out = new QToolButton(this);
+    out->setText("−");
+    out->setToolTip("zoom out");
+    out->setObjectName("zoomOut");
+    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_->setRange(shell::kMinIconsPerPage, shell::kMaxIconsPerPage);
+    slider_->setValue(perPage_);
+    slider_->setMinimumWidth(48);
+    slider_->setMaximumWidth(160);
+    auto* in = new QToolButton(this);
+    in->setText("+");
+    in->setToolTip("zoom in");
+    in->setObjectName("zoomIn");
+    head->addWidget(out);
+    head->addWidget(slider_, 1);
+    head->addWidget(in);
+    v->addLayout(head);
+    connect(out, &QToolButton::clicked, this,
+            [this] { slider_->setValue(shell::zoomOut(store_)); });
+    connect(in, &QToolButton::clicked, this, [this] { slider_->setValue(shell::zoomIn(store_)); });
+    connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+        shell::setIconsPerPage(store_, value);
+        relayout();
+    });
+    pageWidget_ = new QWidget(this);
+    grid_ = new QGridLayout(pageWidget_);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(pageWidget_);
+    dots_ = new QLabel(this);
+    dots_->setObjectName("pageDots");
+    dots_->setAlignment(Qt::AlignCenter);
+    v->addWidget(dots_);
+    relayout();
+}
+
+void IconPanel::setContext(bool hasModel, std::string variant, std::string channel) {
+    hasModel_ = hasModel;
+    variant_ = std::move(variant);
+    channel_ = std::move(channel);
+}
+
+void IconPanel::setColumnsMode(int mode) {
+    columnsMode_ = mode;
+    relayout();
+}
+
+void IconPanel::setPage(int page) {
+    page_ = std::clamp(page, 0, shell::iconPageCount(perPage_) - 1);
+    relayout();
+}
+
+QSize IconPanel::minimumSizeHint() const {
+    // One column of icons at the least; the header row and the dots fit in that or less.
+    QSize s = QFrame::minimumSizeHint();
+    int tile = tiles_.isEmpty() ? 0 : layoutMinimumWidth(tiles_.first());
+    auto m = layout()->contentsMargins();
+    auto f = contentsMargins();
+    int inner = std::max({head_->minimumSize().width(), tile, dots_->minimumSizeHint().width()});
+    s.setWidth(inner + m.left() + m.right() + f.left() + f.right());
+    return s;
+}
+
+void IconPanel::resizeEvent(QResizeEvent* e) {
+    QFrame::resizeEvent(e);
+    int w = window()->width();
+    if (shell::iconsPerPage(w, columnsMode_, shell::readIconsPerPage(store_)) != perPage_)
+        relayout();
+    else if (columnsFor(pageWidget_->width()) != columns_)
+        placeTiles();
+}
+
+int IconPanel::columnsFor(int width) const {
+    int most = perPage_ <= 4 ? 2 : perPage_ / 2;
+    if (tiles_.isEmpty()) return most;
+    int tile = layoutMinimumWidth(tiles_.first()) + grid_->horizontalSpacing();
+    int fit = (width + grid_->horizontalSpacing()) / std::max(tile, 1);
+    return std::clamp(fit, 1, most);
+}
+
+void IconPanel::placeTiles() {
+    columns_ = columnsFor(pageWidget_->width());
+    for (auto* t : tiles_) grid_->removeWidget(t);
+    for (int k = 0; k < tiles_.size(); ++k) grid_->addWidget(tiles_[k], k / columns_, k % columns_);
+    for (int c = 0; c < grid_->columnCount(); ++c) grid_->setColumnStretch(c, c < columns_ ? 1 : 0);
+    updateGeometry();
+}
+
+QWidget* IconPanel::makeTile(int slot) {
+    auto* tile = new HoldButton(pageWidget_);
+    tile->setObjectName(QString("icon%1").arg(slot));
+    auto* tv = new QVBoxLayout(tile);
+    auto* led = new QLabel(tile);
+    led->setObjectName("led");
+    auto* text = new QLabel(tile);
+    text->setObjectName("iconText");
+    text->setWordWrap(true);
+    auto* value = new QLCDNumber(8, tile);
+    value->setObjectName("iconValue");
+    value->setMinimumSize(48, 24);
+    value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* counterRow = new HoldButton(tile);
+    counterRow->setObjectName("counterRow");
+    auto* cr = new QHBoxLayout(counterRow);
+    cr->setContentsMargins(0, 0, 0, 0);
+    // Label and counter side by side while the tile is wide enough, else one above the other.
+    auto* reflow = new ReflowBox(4, counterRow);
+    reflow->addWidget(new QLabel(" Signal Counter  ", reflow));
+    auto* counter = new QLCDNumber(4, reflow);
+    counter->setObjectName("iconCounter");
+    counter->setMinimumSize(36, 24);
+    counter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    reflow->addWidget(counter, 1);
+    cr->addWidget(reflow);
+    tv->addWidget(led);
+    tv->addWidget(text);
+    tv->addWidget(value);
+    tv->addWidget(counterRow);
+    connect(tile, &HoldButton::doubleClicked, this, [this, slot] { state_.requestToggle(slot); });
+    connect(counterRow, &HoldButton::doubleClicked, this, [this, slot] {
+        state_.resetCounter(slot);
+        refresh();
+    });
+    connect(tile, &HoldButton::held, this, [this, slot] {
+        auto lp = state_.longPress(slot, hasModel_, variant_, channel_);
+        if (lp.open)
+            Q_EMIT openAssignment(QString::fromStdString(lp.open->title),
+                                  QString::fromStdString(lp.open->slotKey),
+                                  QString::fromStdString(lp.open->listName));
+        else
+            Q_EMIT message(QString::fromStdString(lp.message));
+    });
+    return tile;
+}
+
+void IconPanel::relayout() {
+    perPage_ =
+        shell::iconsPerPage(window()->width(), columnsMode_, shell::readIconsPerPage(store_));
+    page_ = std::clamp(page_, 0, shell::iconPageCount(perPage_) - 1);
+    header_->setText(QString::fromStdString(shell::iconPanelHeader(page_)));
+    for (auto* t : tiles_) {
+        grid_->removeWidget(t);
+        t->deleteLater();
+    }
+    tiles_.clear();
+    int first = page_ * perPage_;
+    for (int k = 0; k < perPage_ && first + k < shell::kIconSlots; ++k)
+        tiles_ << makeTile(first + k);
+    placeTiles();
+    QString dots;
+    for (int p = 0; p < shell::iconPageCount(perPage_); ++p) dots += p == page_ ? "●" : "○";
+    dots_->setText(dots);
+    refresh();
+}
+
+void IconPanel::refresh() {
+    for (auto* tile : tiles_) {
+        int slot = tile->objectName().mid(4).toInt();
+        const auto& s = state_.slot(slot);
+        tile->setToolTip(QString::fromStdString(state_.tooltip(slot)));
+        auto* led = tile->findChild<QLabel*>("led");
+        led->setProperty("image", q(shell::ledImage(s.led)));
+        led->setPixmap(QPixmap(":/" + q(shell::ledImage(s.led))));
+        tile->findChild<QLabel*>("iconText")->setText(QString::fromStdString(s.text));
+        tile->findChild<QLCDNumber*>("iconValue")->display(QString::fromStdString(s.value));
+        tile->findChild<QLCDNumber*>("iconCounter")->display(s.counter);
+    }
+}
+
+}  // namespace brenox::app

@@ -1,0 +1,69 @@
+#pragma once
+
+// The home page's paged indicator icon panel: draws what the core state gives and turns gestures
+// into the core's rules. Its grid takes as many columns as its width holds, so it never forces
+// the column it sits in to grow.
+
+#include <QFrame>
+#include <QList>
+#include <QString>
+#include <string>
+
+#include "brenox/shell/home_indicators.h"
+
+class QGridLayout;
+class QLabel;
+class QSlider;
+
+namespace brenox::settings {
+class SettingsStore;
+}
+
+namespace brenox::app {
+
+class IconPanel : public QFrame {
+    Q_OBJECT
+public:
+    IconPanel(shell::IconPanelState& state, settings::SettingsStore& store,
+              QWidget* parent = nullptr);
+    void setContext(bool hasModel, std::string variant, std::string channel);
+    void setColumnsMode(int mode);
+    int perPage() const { return perPage_; }
+    int page() const { return page_; }
+    int columns() const { return columns_; }
+    void setPage(int page);
+    // Redraws the icons from the state.
+    void refresh();
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void message(const QString& text);
+    void openAssignment(const QString& title, const QString& slotKey, const QString& listName);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void relayout();
+    QWidget* makeTile(int slot);
+    int columnsFor(int width) const;
+    void placeTiles();
+
+    shell::IconPanelState& state_;
+    settings::SettingsStore& store_;
+    bool hasModel_ = false;
+    std::string variant_ = "CAN Variant", channel_ = "channel0";
+    int columnsMode_ = 4;
+    int perPage_ = 6;
+    int page_ = 0;
+    int columns_ = 0;
+    QLayout* head_;
+    QLabel* header_;
+    QSlider* slider_;
+    QWidget* pageWidget_;
+    QGridLayout* grid_;
+    QLabel* dots_;
+    QList<QWidget*> tiles_;
+};
+
+}  // namespace brenox::app
