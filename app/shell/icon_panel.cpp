@@ -7,11 +7,13 @@
 #include <QPixmap>
 #include <QSlider>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "brenox/settings/settings_store.h"
 #include "shell/home_bars.h"
+#include "shell/page_dots.h"
 #include "shell/reflow_box.h"
 
 namespace brenox::app {
@@ -59,10 +61,18 @@ IconPanel::IconPanel(shell::IconPanelState& state, settings::SettingsStore& stor
     grid_ = new QGridLayout(pageWidget_);
     grid_->setContentsMargins(0, 0, 0, 0);
     v->addWidget(pageWidget_);
-    dots_ = new QLabel(this);
-    dots_->setObjectName("pageDots");
-    dots_->setAlignment(Qt::AlignCenter);
+    dots_ = new PageDots(this);
+    connect(dots_, &PageDots::pageClicked, this, &IconPanel::setPage);
     v->addWidget(dots_);
+    slide_ = new QVariantAnimation(this);
+    slide_->setDuration(shell::kPageMoveMs);
+    slide_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(slide_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& x) { pageWidget_->move(x.toInt(), pageWidget_->y()); });
+    connect(slide_, &QVariantAnimation::finished, this, [this] {
+        pageWidget_->move(0, pageWidget_->y());
+        layout()->invalidate();
+    });
     relayout();
 }
 
@@ -78,8 +88,23 @@ void IconPanel::setColumnsMode(int mode) {
 }
 
 void IconPanel::setPage(int page) {
-    page_ = std::clamp(page, 0, shell::iconPageCount(perPage_) - 1);
+    page = std::clamp(page, 0, shell::iconPageCount(perPage_) - 1);
+    if (page == page_) return;
+    const int from = page_;
+    page_ = page;
+    dots_->moveTo(page_, true);
     relayout();
+    if (!isVisible()) return;
+    // The new page comes in from the side it lies on.
+    const int width = std::max(pageWidget_->width(), 1);
+    slide_->stop();
+    slide_->setStartValue(page > from ? width : -width);
+    slide_->setEndValue(0);
+    slide_->start();
+}
+
+bool IconPanel::pageMoving() const {
+    return slide_->state() == QAbstractAnimation::Running || dots_->moving();
 }
 
 QSize IconPanel::minimumSizeHint() const {
@@ -179,9 +204,8 @@ void IconPanel::relayout() {
     for (int k = 0; k < perPage_ && first + k < shell::kIconSlots; ++k)
         tiles_ << makeTile(first + k);
     placeTiles();
-    QString dots;
-    for (int p = 0; p < shell::iconPageCount(perPage_); ++p) dots += p == page_ ? "●" : "○";
-    dots_->setText(dots);
+    dots_->setCount(shell::iconPageCount(perPage_));
+    if (!dots_->moving()) dots_->moveTo(page_, false);
     refresh();
 }
 

@@ -14,12 +14,15 @@
 class QGridLayout;
 class QLabel;
 class QSlider;
+class QVariantAnimation;
 
 namespace brenox::settings {
 class SettingsStore;
 }
 
 namespace brenox::app {
+
+class PageDots;
 
 class IconPanel : public QFrame {
     Q_OBJECT
@@ -31,7 +34,10 @@ public:
     int perPage() const { return perPage_; }
     int page() const { return page_; }
     int columns() const { return columns_; }
+    // Shows a page: the page slides in and the dots move, both over 500 ms with an ease curve.
     void setPage(int page);
+    bool pageMoving() const;
+    PageDots* dots() const { return dots_; }
     // Redraws the icons from the state.
     void refresh();
     QSize minimumSizeHint() const override;
@@ -62,7 +68,8 @@ private:
     QSlider* slider_;
     QWidget* pageWidget_;
     QGridLayout* grid_;
-    QLabel* dots_;
+    PageDots* dots_;
+    QVariantAnimation* slide_;
     QList<QWidget*> tiles_;
 };
 

@@ -32,6 +32,7 @@
 #include "shell/home_dialogs.h"
 #include "shell/icon_panel.h"
 #include "shell/main_view.h"
+#include "shell/page_dots.h"
 #include "shell/root.h"
 #include "shell/show_toast.h"
 
@@ -205,6 +206,21 @@ private Q_SLOTS:
         QCOMPARE(s.intOr(keys::kNumberOfIconBar, 0), 12);
         panel->setPage(2);
         QCOMPARE(panel->findChild<QLabel*>()->text(), QString("Signal Groups3 :"));
+        // The page and the dots glide there; afterwards both rest on the page.
+        QVERIFY(QTest::qWaitFor([&] { return !panel->pageMoving(); }));
+        QCOMPARE(panel->page(), 2);
+        QCOMPARE(panel->dots()->current(), 2);
+        QCOMPARE(panel->dots()->position(), 2.0);
+        QCOMPARE(panel->findChild<HoldButton*>("icon24")->parentWidget()->x(), 0);
+        // A click on the first dot goes back to the first page.
+        auto* dots = panel->dots();
+        QTest::mouseClick(dots, Qt::LeftButton, {},
+                          QPoint((dots->width() - dots->count() * 16) / 2 + 8, dots->height() / 2));
+        QVERIFY(QTest::qWaitFor([&] { return !panel->pageMoving(); }));
+        QCOMPARE(panel->page(), 0);
+        QCOMPARE(dots->position(), 0.0);
+        panel->setPage(2);
+        QVERIFY(QTest::qWaitFor([&] { return !panel->pageMoving(); }));
 
         // Double tap on the counter row resets it; a long press without a model says so.
         state.slot(24).counter = 5;
