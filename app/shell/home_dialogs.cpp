@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -13,6 +12,7 @@
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
+#include "shell/name_dialog.h"
 
 namespace brenox::app {
 
@@ -55,12 +55,7 @@ StartActionDialog::StartActionDialog(settings::SettingsStore& store, DialogLink 
     auto* edit = new QToolButton(this);
     edit->setText("✎");
     edit->setObjectName("rename");
-    connect(edit, &QToolButton::clicked, this, [this] {
-        bool ok = false;
-        QString name = QInputDialog::getText(this, "name", "name", QLineEdit::Normal,
-                                             combo_->currentText(), &ok);
-        if (ok && !name.isEmpty()) renameShown(name);
-    });
+    connect(edit, &QToolButton::clicked, this, [this] { openRename(); });
     top->addWidget(edit);
     v->addLayout(top);
     auto* row = new QHBoxLayout;
@@ -79,9 +74,13 @@ StartActionDialog::StartActionDialog(settings::SettingsStore& store, DialogLink 
     v->addLayout(row);
 }
 
-void StartActionDialog::renameShown(const QString& name) {
-    int i = combo_->currentIndex();
-    if (shell::renameStartAction(store_, i, name.toStdString())) combo_->setItemText(i, name);
+QDialog* StartActionDialog::openRename() {
+    // The entry shown now is the one renamed, even if the drop-down moves meanwhile.
+    const int index = combo_->currentIndex();
+    return NameDialog::ask(combo_->currentText(), this, [this, index](const QString& name) {
+        if (shell::renameStartAction(store_, index, name.toStdString()))
+            combo_->setItemText(index, name);
+    });
 }
 
 ModeDialog::ModeDialog(settings::SettingsStore& store, int modeByte, DialogLink link,

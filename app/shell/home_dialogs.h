@@ -29,8 +29,8 @@ class StartActionDialog : public QDialog {
 public:
     StartActionDialog(settings::SettingsStore& store, DialogLink link, QWidget* parent = nullptr);
     QComboBox* combo() const { return combo_; }
-    // Renames the shown entry (the name dialog's answer).
-    void renameShown(const QString& name);
+    // The name dialog for the shown entry; its answer renames the entry and stores the list.
+    QDialog* openRename();
 
 private:
     settings::SettingsStore& store_;

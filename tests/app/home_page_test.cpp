@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -32,6 +33,7 @@
 #include "shell/home_dialogs.h"
 #include "shell/icon_panel.h"
 #include "shell/main_view.h"
+#include "shell/name_dialog.h"
 #include "shell/page_dots.h"
 #include "shell/root.h"
 #include "shell/show_toast.h"
@@ -118,10 +120,24 @@ private Q_SLOTS:
         Owned own;
         auto* d = own(new StartActionDialog(store(), capture()));
         d->combo()->setCurrentIndex(2);
-        d->renameShown("blink");
+        // Through the name dialog: an empty or unchanged name changes nothing.
+        const std::pair<QString, const char*> answers[] = {
+            {"", "actions3"}, {"  ", "actions3"}, {"actions3", "actions3"}, {"blink", "blink"}};
+        for (const auto& [typed, shown] : answers) {
+            d->findChild<QToolButton*>("rename")->click();
+            auto* names = d->findChild<NameDialog*>();
+            QVERIFY(names);
+            QCOMPARE(names->edit()->text(), d->combo()->currentText());
+            names->edit()->setText(typed);
+            names->findChild<QPushButton*>("ok")->click();
+            QTRY_VERIFY(!d->findChild<NameDialog*>());
+            QCOMPARE(d->combo()->currentText(), QString(shown));
+        }
+        QCOMPARE(store().getStringList(keys::kStartAction).value().at(2), std::string("blink"));
         buttonOf(d, "set")->click();
-        QVERIFY(sent_.value(0).startsWith("ACTIONS_TASKSactions1\nactions2\nblink\nactions4"));
-        QVERIFY(sent_.value(0).endsWith("actions100"));
+        QCOMPARE(sent_.value(0), QString("ACTIONS_TASKSactions1\nactions2\nblink\nactions4\n"
+                                         "actions5\nactions6\nactions7\nactions8\nactions9\n"
+                                         "actions100"));
         buttonOf(d, "start")->click();
         QCOMPARE(sent_.value(1), QString("ACTIONS_SELECTED0003"));
         QCOMPARE(store().intOr(keys::kActionsSelected, -1), 2);
