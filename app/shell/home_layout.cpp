@@ -8,6 +8,7 @@
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
 #include "live/live_view.h"
+#include "shell/bottom_sheet.h"
 #include "shell/decor.h"
 #include "shell/home_bars.h"
 #include "shell/home_page.h"
@@ -58,7 +59,11 @@ QFrame* MyHomePage::placeholderFrame(const QString& title, const QString& text) 
 
 void MyHomePage::buildBody(int linkType) {
     auto& store = AppServices::instance().settings();
-    splitter_ = new QSplitter(this);
+    body_ = new QWidget(this);
+    body_->setObjectName("homeBody");
+    auto* bodyLayout = new QVBoxLayout(body_);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    splitter_ = new QSplitter(body_);
     splitter_->setObjectName("homeSplit");
     splitter_->setChildrenCollapsible(false);
     auto* leftScroll = new QScrollArea(splitter_);
@@ -73,6 +78,7 @@ void MyHomePage::buildBody(int linkType) {
     leftPane->setObjectName("homeLeft");
     leftScroll->setWidget(leftPane);
     auto* left = new QVBoxLayout(leftPane);
+    leftColumn_ = left;
     left->setContentsMargins(20, 18, 10, 18);
     left->setSpacing(16);
 
@@ -121,7 +127,10 @@ void MyHomePage::buildBody(int linkType) {
     splitter_->addWidget(leftScroll);
     splitter_->addWidget(rightPane_);
     connect(splitter_, &QSplitter::splitterMoved, this, [this] { onSplitMoved(); });
-    static_cast<QVBoxLayout*>(layout())->addWidget(splitter_, 1);
+    bodyLayout->addWidget(splitter_);
+    static_cast<QVBoxLayout*>(layout())->addWidget(body_, 1);
+    sheet_ = new BottomSheet(shell::kSheetFraction, body_);
+    sheet_->hide();
 }
 
 void MyHomePage::resizeEvent(QResizeEvent* e) {
@@ -151,30 +160,34 @@ void MyHomePage::setSidePanelOpen(bool open) {
 
 void MyHomePage::applyLayout() {
     if (!splitter_) return;
-    auto& store = AppServices::instance().settings();
-    bool split = shell::splitLayout(window()->width());
-    Qt::Orientation o = split ? Qt::Horizontal : Qt::Vertical;
-    if (splitter_->orientation() == o && layoutApplied_) return;
-    layoutApplied_ = true;
-    splitter_->setOrientation(o);
-    if (split) {
-        rightPane_->setMinimumHeight(0);
-        double w = shell::readSplitWeight(store);
+    const bool wide = shell::splitLayout(window()->width());
+    const bool shown = model_ || subscribes_;
+    // The column can scroll its last part out from under the sheet at its smallest.
+    int under = !wide && shown ? sheet_->minimumSheetHeight() : 0;
+    leftColumn_->setContentsMargins(20, 18, wide ? 10 : 20, 18 + under);
+    const int mode = wide ? 1 : 0;
+    if (mode == layoutMode_) return;
+    layoutMode_ = mode;
+    // The same right pane (bottom bar and trace sheet) moves between the split view and the
+    // sheet, so nothing it shows is rebuilt.
+    if (wide) {
+        sheet_->takeContent();
+        sheet_->hide();
+        splitter_->addWidget(rightPane_);
+        rightPane_->setVisible(shown);
+        double w = shell::readSplitWeight(AppServices::instance().settings());
         columnsMode_ = shell::columnsModeFor(w);
         int total = std::max(splitter_->width(), 2);
         splitter_->setSizes({int(total * w), total - int(total * w)});
     } else {
-        // The bottom sheet: 12 % at first and at least.
-        int total = std::max(splitter_->height(), 2);
-        int sheet = int(total * shell::kSheetFraction);
-        rightPane_->setMinimumHeight(sheet);
-        splitter_->setSizes({total - sheet, sheet});
+        sheet_->setContent(rightPane_);
+        sheet_->setVisible(shown);
     }
     iconPanel_->setColumnsMode(columnsMode_);
 }
 
 void MyHomePage::onSplitMoved() {
-    if (splitter_->orientation() != Qt::Horizontal) return;
+    if (layoutMode_ != 1) return;
     auto sizes = splitter_->sizes();
     int total = sizes.value(0) + sizes.value(1);
     if (total <= 0) return;

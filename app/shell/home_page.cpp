@@ -90,7 +90,6 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     bottom_.readAssignments(store, model_.get());
     bottomBar_->refresh();
     refreshConnectIcon();
-    rightPane_->setVisible(model_ || subscribes_);
     buildSidePanel();
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         if (auto* net = QNetworkInformation::instance())

@@ -18,6 +18,7 @@ class QCheckBox;
 class QFrame;
 class QMenu;
 class QSplitter;
+class QVBoxLayout;
 
 namespace brenox::app {
 
@@ -25,6 +26,7 @@ class ApplPort;
 class LiveView;
 class IconPanel;
 class BottomBar;
+class BottomSheet;
 struct DialogLink;
 
 class MyHomePage : public QWidget {
@@ -49,6 +51,8 @@ public:
     shell::BottomBarState& bottomState() { return bottom_; }
     QMenu* menu() const { return menu_; }
     QSplitter* splitter() const { return splitter_; }
+    // The narrow layout's sheet over the left column (hidden in the wide layout).
+    BottomSheet* bottomSheet() const { return sheet_; }
     int columnsMode() const { return columnsMode_; }
     // The side panel frame that the diagnose screens fill.
     QFrame* sidePanel() const { return sidePanel_; }
@@ -115,7 +119,10 @@ private:
     shell::BottomBarState bottom_;
     int modeByte_ = 0;
     int columnsMode_ = 4;
-    bool layoutApplied_ = false;
+    int layoutMode_ = -1;  // 1 split view, 0 sheet
+    QWidget* body_ = nullptr;
+    QVBoxLayout* leftColumn_ = nullptr;
+    BottomSheet* sheet_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QWidget* rightPane_ = nullptr;
     QFrame* sidePanel_ = nullptr;

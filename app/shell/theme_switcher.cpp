@@ -83,6 +83,10 @@ QLineEdit { background: %3; border: none; border-bottom: 1px solid %2; padding: 
             border-top-left-radius: 4px; border-top-right-radius: 4px;
             selection-background-color: %10; }
 QToolTip { background: %3; color: %2; border: 1px solid %6; }
+QFrame#bottomSheet { background: %7; border: 1px solid %6; border-bottom: none;
+                     border-top-left-radius: 16px; border-top-right-radius: 16px; }
+QFrame#sheetHandle { background: transparent; border: none; }
+QFrame#sheetGrip { background: %5; border: none; border-radius: 2px; }
 )")
         .arg(hex(s.background), hex(s.onBackground), hex(s.surface), hex(s.primary), muted, border,
              bar, t.isDark ? "#2A2A2A" : "#EEF2FA", hex(s.onPrimary), hex(s.selection))

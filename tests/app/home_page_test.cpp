@@ -29,6 +29,7 @@
 #include "fake_box.h"
 #include "link/appl_port.h"
 #include "live/live_view.h"
+#include "shell/bottom_sheet.h"
 #include "shell/home_bars.h"
 #include "shell/home_dialogs.h"
 #include "shell/icon_panel.h"
@@ -283,8 +284,44 @@ private Q_SLOTS:
         QCOMPARE(home->columnsMode(), 6);
         QCOMPARE(store().intOr(keys::kContextWidth, 0), root.width());
         QCOMPARE(home->iconPanel()->perPage(), 12);
+        // Narrow: the same bottom bar moves to a sheet over the left column, 12 % of the body
+        // at first and at least; dragging its handle changes its height.
+        auto* bar = home->bottomBar();
         root.resize(900, 800);
-        QTRY_COMPARE(split->orientation(), Qt::Vertical);
+        auto* sheet = home->bottomSheet();
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(bar, home->bottomBar());
+        QVERIFY(sheet->isAncestorOf(bar));
+        auto* body = sheet->parentWidget();
+        QTRY_COMPARE(sheet->height(), qRound(body->height() * 0.12));
+        QCOMPARE(sheet->geometry().bottom(), body->rect().bottom());
+        auto drag = [&](int dy) {
+            auto* handle = sheet->handle();
+            QPoint at = handle->rect().center();
+            QTest::mousePress(handle, Qt::LeftButton, {}, at);
+            QTest::mouseMove(handle, at + QPoint(0, dy));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, at + QPoint(0, dy));
+        };
+        const int smallest = sheet->height();
+        drag(-150);
+        QCOMPARE(sheet->height(), smallest + 150);
+        drag(400);
+        QCOMPARE(sheet->height(), smallest);
+        drag(-5000);
+        QCOMPARE(sheet->height(), body->height());
+        drag(5000);
+        QCOMPARE(sheet->height(), smallest);
+        // "NM Sleep" tapped on the sheet goes to the box.
+        bar->setContext(true, true, "CAN Variant", "channel0");
+        QTest::mouseClick(bar->entry(0), Qt::LeftButton);
+        QTRY_VERIFY(box.commands.contains("SLEEP_MESSAGE1"));
+        // Back to wide: the bar returns to the split view with its state.
+        root.resize(1200, 800);
+        QTRY_VERIFY(!sheet->isVisible());
+        QVERIFY(split->isAncestorOf(bar));
+        QCOMPARE(home->bottomBar()->entryText(0), QString("○ NM Sleep"));
+        root.resize(900, 800);
+        QTRY_VERIFY(sheet->isVisible());
 
         home->setSidePanelOpen(true);
         QCOMPARE(home->sidePanel()->width(), 860);
@@ -302,11 +339,10 @@ private Q_SLOTS:
         QVERIFY(disabled.contains("Update ZurazaZur"));
         QVERIFY(!disabled.contains("Connection mode"));
 
-        // "NM Sleep" goes to the box.
-        home->bottomBar()->setContext(true, true, "CAN Variant", "channel0");
+        // "NM Sleep" flips back.
         QTest::mouseClick(home->bottomBar()->entry(0), Qt::LeftButton);
-        QTRY_VERIFY(box.commands.contains("SLEEP_MESSAGE1"));
-        QCOMPARE(home->bottomBar()->entryText(0), QString("○ NM Sleep"));
+        QTRY_VERIFY(box.commands.contains("SLEEP_MESSAGE0"));
+        QCOMPARE(home->bottomBar()->entryText(0), QString("● NM Sleep"));
 
         // The second entry assigned and the first not: frames move the second's mark.
         home->bottomState().assign({std::nullopt, std::pair{0, 0}, std::nullopt, std::nullopt},
