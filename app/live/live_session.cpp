@@ -70,6 +70,7 @@ void LiveSession::onRecord(const link::FoundRecord& r) {
         ++records_;
         identifiers_.insert(id);
         busLoad_.calcuBusLoad(view.timestampMicros());
+        if (frameSink_) frameSink_(r);
         return;
     }
     auto& store = AppServices::instance().settings();

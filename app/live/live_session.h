@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -32,6 +33,10 @@ public:
     void start();
     // Identifiers of the model's messages, for the message index of each record.
     void setModelIdentifiers(const std::vector<std::int64_t>& ids);
+    // Receives every bus frame (never a status record: those are handled here, once).
+    void setFrameSink(std::function<void(const link::FoundRecord&)> sink) {
+        frameSink_ = std::move(sink);
+    }
 
     std::uint64_t records() const { return records_; }
     std::uint64_t skippedBytes() const { return stream_.skippedBytes(); }
@@ -66,6 +71,7 @@ private:
     std::uint64_t records_ = 0;
     std::unordered_set<std::uint32_t> identifiers_;
     live::BusLoad busLoad_;
+    std::function<void(const link::FoundRecord&)> frameSink_;
 };
 
 }  // namespace brenox::app

@@ -23,12 +23,14 @@
 #include "app_services.h"
 #include "brenox/link/commands.h"
 #include "brenox/link/protocol_texts.h"
+#include "brenox/live/decoding.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
 #include "brenox/shell/home_texts.h"
 #include "brenox/shell/work_folder.h"
 #include "link/appl_port.h"
+#include "live/home_dispatch.h"
 #include "live/live_session.h"
 #include "live/live_view.h"
 #include "shell/decor.h"
@@ -88,6 +90,8 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     });
     obtainModel();
     bottom_.readAssignments(store, model_.get());
+    if (model_) icons_.readAssignments(store, *model_);
+    iconPanel_->refresh();
     bottomBar_->refresh();
     refreshConnectIcon();
     buildSidePanel();
@@ -144,7 +148,13 @@ void MyHomePage::showLiveView() {
     if (live_) return;
     welcomeHint_->hide();
     live_ = new LiveView(port_, liveHost_);
-    if (model_) live_->session()->setModelIdentifiers(model_->ids);
+    if (model_) {
+        live_->session()->setModelIdentifiers(model_->ids);
+        auto* dispatch = new HomeDispatch(this, port_, live_);
+        live_->session()->setFrameSink(
+            [dispatch](const link::FoundRecord& r) { dispatch->onRecord(r); });
+        connect(this, &MyHomePage::bottomBarCommand, dispatch, &HomeDispatch::onBottomBarCommand);
+    }
     liveHost_->layout()->addWidget(live_);
     connect(live_, &LiveView::boxInfoReceived, this, [this](const link::BoxInfo& info) {
         connected_ = true;
@@ -243,6 +253,18 @@ void MyHomePage::dropEvent(QDropEvent* e) {
 void MyHomePage::buildSnack(const QString& text) {
     showSnack(this, text, 6, text);
     Q_EMIT snackText(text);
+}
+
+void MyHomePage::onIconEvent(int message, int field, std::span<const std::uint8_t> buffer) {
+    if (!model_) return;
+    auto& store = AppServices::instance().settings();
+    live::SendTarget target;
+    target.linVariant = store.stringOr(keys::kCanLin, settings::defaults::kVariantCan) ==
+                        settings::defaults::kVariantLin;
+    target.canChannel = shell::channelText(store);
+    auto update = icons_.onIconEvent(*model_, message, field, buffer, target);
+    if (update.changed) iconPanel_->refresh();
+    if (update.resend && port_) port_->write(*update.resend);
 }
 
 void MyHomePage::updateBottomNav(int messageIndex, std::span<const std::uint8_t> frame) {

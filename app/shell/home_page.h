@@ -68,6 +68,8 @@ public:
     QWidget* openChannelDialog();
     // Called by the home dispatcher with new frame data.
     void updateBottomNav(int messageIndex, std::span<const std::uint8_t> frame);
+    // Kind 0: field `field` of message `message` for the icons assigned to it.
+    void onIconEvent(int message, int field, std::span<const std::uint8_t> buffer);
     void updateAppBarIconState(std::uint64_t v);
 
 Q_SIGNALS:

@@ -14,6 +14,7 @@
 #include <span>
 
 #include "brenox/link/envelope.h"
+#include "brenox/link/record.h"
 #include "shell/home_page.h"
 #include "shell/main_view.h"
 #include "shell/root.h"
@@ -57,6 +58,13 @@ private:
     QTcpServer server_;
     QPointer<QTcpSocket> client_;
 };
+
+// One 84-byte record as the box sends it (received, channel 0).
+inline QByteArray boxRecord(std::uint32_t id, std::span<const std::uint8_t> data,
+                            std::uint64_t t = 1) {
+    auto r = link::encodeRecord({id, t, data, 0, true, -1});
+    return QByteArray(reinterpret_cast<const char*>(r.data()), int(r.size()));
+}
 
 // The home page with a model: on a first start the demo database is loaded and the tree
 // restarts once before that. Null when it does not come within 10 s.

@@ -368,6 +368,52 @@ private Q_SLOTS:
         QTRY_VERIFY(box.commands.contains("ACTIONS_SELECTED0001"));
     }
 
+    // Frames from the box go through the frame dispatcher to the bars: the second bottom-bar
+    // entry assigned and the first not, and an icon on the same signal.
+    void framesFromTheBoxReachTheBars() {
+        FakeBox box;
+        store().setInt(keys::kConnectionType, 1);
+        store().setBool(keys::kAutoconnectBo, true);
+        store().setString(keys::kValideIpPrefTag, "127.0.0.1");
+        // Whichever channel the demo database settles on.
+        for (const char* channel : {"channel0", "channel1"}) {
+            store().setString(settings::slotKey("CAN Variant", channel, keys::kSlotBottomBar, 2),
+                              "0/0");
+            store().setString(settings::slotKey("CAN Variant", channel, keys::kSlotIcon, 0),
+                              "0/0");
+        }
+        AppServices::instance().boxPort = box.port();
+        RestartableRoot root;
+        MyHomePage* home = startHome(root);
+        QVERIFY(home);
+        QVERIFY(QTest::qWaitFor([&] {
+            return home->liveView() && box.count("BRENOXHELLOBOXZ") == root.builds();
+        }));
+        auto* bar = home->bottomBar();
+        QCOMPARE(bar->entryText(1), QString("○ not assigned"));
+        QVERIFY(bar->entryText(2).startsWith("○ "));
+        QVERIFY(!bar->entryText(2).contains("not assigned"));
+        QCOMPARE(home->iconState().slot(0).text, std::string("waiting for signal"));
+
+        // Each frame is followed by one of another message: the stream scans a chunk once the
+        // next one came.
+        const auto first = std::uint32_t(home->model()->ids[0]);
+        const auto other = std::uint32_t(home->model()->ids[1]);
+        const std::vector<std::uint8_t> ones(8, 0xFF), zeros(8, 0);
+        box.send(test::boxRecord(first, ones, 1));
+        box.send(test::boxRecord(other, ones, 2));
+        QTRY_VERIFY(bar->entryText(2).startsWith("● "));
+        QCOMPARE(bar->entryText(1), QString("○ not assigned"));
+        QTRY_VERIFY(home->iconState().slot(0).text != "waiting for signal");
+        QVERIFY(!home->iconState().slot(0).value.empty());
+
+        // Zeros clear the mark again and count as the icon's first change.
+        box.send(test::boxRecord(first, zeros, 3));
+        box.send(test::boxRecord(other, ones, 4));
+        QTRY_VERIFY(bar->entryText(2).startsWith("○ "));
+        QTRY_COMPARE(home->iconState().slot(0).counter, 1);
+    }
+
     // Whatever the window and the split weight, the left column fits its pane: no part of it is
     // cut off behind a horizontal scrollbar.
     void wideColumnFitsItsPane() {

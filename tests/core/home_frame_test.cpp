@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brenox/link/commands.h"
+#include "brenox/live/decoding.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
@@ -267,6 +268,60 @@ TEST(HomeIcons, SlotGesturesAndTooltip) {
     EXPECT_EQ(lp.open->listName, "SET_ICON_ELEMENTS_NAME");
     EXPECT_EQ(ledImage(7), "images/led_amber.png");
     EXPECT_EQ(ledImage(8), "images/led_white.png");
+}
+
+// Kind 0 events reach every slot assigned to the field, and only those; the first value is not a
+// change, later different values count; a toggle request sends the frame back inverted once.
+TEST(HomeIcons, IconEventsUpdateTheirSlots) {
+    auto model = test::makeModel({{0x100, 8, {4, 4}}, {0x200, 8, {8}}});
+    Store s;
+    s.store.setString(settings::slotKey(s.store, keys::kSlotIcon, 2), "0/1");
+    s.store.setString(settings::slotKey(s.store, keys::kSlotIcon, 5), "0/1");
+    s.store.setString(settings::slotKey(s.store, keys::kSlotIcon, 7), "0/0");
+    s.store.setString(settings::slotKey(s.store, keys::kSlotIcon, 8), "0/9");  // no such field
+    IconPanelState icons;
+    icons.readAssignments(s.store, *model);
+    EXPECT_EQ(icons.slot(2).name, "Sig1");
+    EXPECT_EQ(icons.slot(2).text, "waiting for signal");
+    EXPECT_EQ(icons.slot(8).name, "");
+    live::SendTarget target;
+    auto event = [&](int m, int f, std::uint8_t byte0) {
+        std::vector<std::uint8_t> buffer(8, 0);
+        buffer[0] = byte0;
+        return icons.onIconEvent(*model, m, f, buffer, target);
+    };
+    struct Step {
+        std::uint8_t byte0;
+        bool changed;
+        int led, counter;
+        const char* text;
+    };
+    const Step steps[] = {{0x30, true, 3, 0, "signal value"},
+                          {0x3F, false, 3, 0, "signal value"},
+                          {0x10, true, 1, 1, "value is set"},
+                          {0x00, true, 0, 2, "value is not set"},
+                          {0xF0, true, 1, 3, "signal value"}};
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.byte0);
+        EXPECT_EQ(event(0, 1, st.byte0).changed, st.changed);
+        for (int slot : {2, 5}) {
+            EXPECT_EQ(icons.slot(slot).led, st.led);
+            EXPECT_EQ(icons.slot(slot).counter, st.counter);
+            EXPECT_EQ(icons.slot(slot).text, st.text);
+        }
+        EXPECT_EQ(icons.slot(7).text, "waiting for signal");
+    }
+    EXPECT_EQ(icons.slot(2).value, "15");
+    EXPECT_EQ(icons.tooltip(2), "Sig1  1 value is set\n0 value is not set\n15 signal value");
+    EXPECT_FALSE(event(1, 0, 0xFF).changed);  // a message no slot shows
+
+    icons.requestToggle(5);
+    auto update = event(0, 1, 0xF5);
+    ASSERT_TRUE(update.resend);
+    std::vector<std::uint8_t> inverted(8, 0);
+    inverted[0] = 0x05;
+    EXPECT_EQ(*update.resend, live::resendCommand(*model, 0, inverted, target));
+    EXPECT_FALSE(event(0, 1, 0xF5).resend);
 }
 
 TEST(HomeIcons, UpdateAppBarIconState) {

@@ -62,12 +62,20 @@ std::optional<SlotValue> parseSlot(std::string_view text) {
     return v;
 }
 
+std::array<std::optional<FieldRef>, 30> iconSlots(const settings::SettingsStore& store,
+                                                  const db::ParameterCanObj& model) {
+    std::array<std::optional<FieldRef>, 30> out;
+    for (int i = 0; i < 30; ++i)
+        out[static_cast<std::size_t>(i)] = singleField(store, model, settings::keys::kSlotIcon, i);
+    return out;
+}
+
 Assignments Assignments::fromSettings(const settings::SettingsStore& store,
                                       const db::ParameterCanObj& model) {
     namespace keys = settings::keys;
     Assignments a;
-    for (int i = 0; i < 30; ++i)
-        if (auto f = singleField(store, model, keys::kSlotIcon, i)) a.icons.push_back(*f);
+    for (const auto& f : iconSlots(store, model))
+        if (f) a.icons.push_back(*f);
     for (int i = 0; i < 6; ++i)
         if (auto f = singleField(store, model, keys::kSlotGauge, i)) a.gauges.push_back(*f);
     for (int i = 0; i < 6; ++i) a.grid[static_cast<std::size_t>(i)] =

@@ -15,6 +15,24 @@ namespace brenox::shell {
 
 namespace keys = settings::keys;
 
+namespace {
+
+std::string lineName(const std::string& line) {
+    auto colon = line.find(':');
+    std::string name = line.substr(0, colon);
+    auto b = name.find_first_not_of(" \t");
+    auto e = name.find_last_not_of(" \t");
+    return b == std::string::npos ? "" : name.substr(b, e - b + 1);
+}
+
+const std::vector<std::string>* layoutOf(const db::ParameterCanObj& model, int m) {
+    if (m < 0 || m >= static_cast<int>(model.headers.size())) return nullptr;
+    auto it = model.layoutByHeader.find(model.headers[static_cast<std::size_t>(m)]);
+    return it == model.layoutByHeader.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
 int iconsPerPage(int windowWidth, int columnsMode, int numberOfIconBar) {
     if (windowWidth < 600) return 4;
     if (columnsMode == 6) return 12;
@@ -57,6 +75,70 @@ std::string_view ledImage(int state) {
     return state >= 0 && state < 8 ? kImages[state] : kImages[0];
 }
 
+int ledStateOf(std::int64_t value) {
+    if (value == -1) return 3;
+    if (value >= 0 && value <= 7) return static_cast<int>(value);
+    return 1;
+}
+
+std::string iconValueText(std::uint64_t value) {
+    if (value == 0) return "value is not set";
+    if (value == 1) return "value is set";
+    return "signal value";
+}
+
+void IconPanelState::assign(const std::array<std::optional<FieldRef>, kIconSlots>& refs,
+                            const db::ParameterCanObj& model) {
+    refs_ = refs;
+    for (std::size_t i = 0; i < kIconSlots; ++i) {
+        last_[i].reset();
+        slots_[i].text = "waiting for signal";
+        slots_[i].name.clear();
+        if (!refs[i]) continue;
+        const auto* layout = layoutOf(model, refs[i]->first);
+        const auto j = static_cast<std::size_t>(refs[i]->second);
+        if (layout && j < layout->size()) slots_[i].name = lineName((*layout)[j]);
+    }
+}
+
+void IconPanelState::readAssignments(const settings::SettingsStore& store,
+                                     const db::ParameterCanObj& model) {
+    assign(live::iconSlots(store, model), model);
+}
+
+IconUpdate IconPanelState::onIconEvent(const db::ParameterCanObj& model, int message, int field,
+                                       std::span<const std::uint8_t> buffer,
+                                       const live::SendTarget& target) {
+    IconUpdate out;
+    if (message < 0 || static_cast<std::size_t>(message) >= model.fieldPlans.size()) return out;
+    const auto m = static_cast<std::size_t>(message);
+    const auto& plan = model.fieldPlans[m];
+    if (field < 0 || static_cast<std::size_t>(field) >= plan.size()) return out;
+    const std::uint64_t value = live::fieldValue(model, m, static_cast<std::size_t>(field), buffer);
+    for (std::size_t i = 0; i < kIconSlots; ++i) {
+        if (!refs_[i] || refs_[i]->first != message || refs_[i]->second != field) continue;
+        auto& s = slots_[i];
+        if (last_[i] != value) {
+            if (last_[i]) {
+                ++s.counter;
+                s.history.push_back(std::to_string(value) + " " + iconValueText(value));
+                if (s.history.size() > kIconHistory) s.history.erase(s.history.begin());
+            }
+            last_[i] = value;
+            s.value = std::to_string(value);
+            s.led = ledStateOf(static_cast<std::int64_t>(value));
+            s.text = iconValueText(value);
+            out.changed = true;
+        }
+        if (takeToggleRequest(static_cast<int>(i)) && !out.resend) {
+            std::vector<std::uint8_t> copy(buffer.begin(), buffer.end());
+            live::invertField(copy, plan[static_cast<std::size_t>(field)]);
+            out.resend = live::resendCommand(model, m, copy, target);
+        }
+    }
+    return out;
+}
+
 std::string IconPanelState::tooltip(int i) const {
     const auto& s = slot(i);
     std::string out = s.name + "  ";
@@ -87,24 +169,6 @@ LongPress IconPanelState::longPress(int i, bool hasModel, std::string_view varia
                 "SET_ICON_ELEMENTS_NAME"},
             ""};
 }
-
-namespace {
-
-std::string lineName(const std::string& line) {
-    auto colon = line.find(':');
-    std::string name = line.substr(0, colon);
-    auto b = name.find_first_not_of(" \t");
-    auto e = name.find_last_not_of(" \t");
-    return b == std::string::npos ? "" : name.substr(b, e - b + 1);
-}
-
-const std::vector<std::string>* layoutOf(const db::ParameterCanObj& model, int m) {
-    if (m < 0 || m >= static_cast<int>(model.headers.size())) return nullptr;
-    auto it = model.layoutByHeader.find(model.headers[static_cast<std::size_t>(m)]);
-    return it == model.layoutByHeader.end() ? nullptr : &it->second;
-}
-
-}  // namespace
 
 std::optional<QevInfo> updateAppBarIconState(const db::ParameterCanObj& model, std::uint64_t v,
                                              IconPanelState& icons, std::string_view timeOfDay) {

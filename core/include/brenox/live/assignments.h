@@ -34,6 +34,10 @@ struct ChartAssignment {
 
 using FieldRef = std::pair<int, int>;  // message index, field index
 
+// Icon slots 0 ... 29 by slot number (empty where unassigned or outside the model).
+std::array<std::optional<FieldRef>, 30> iconSlots(const settings::SettingsStore& store,
+                                                  const db::ParameterCanObj& model);
+
 struct Assignments {
     std::vector<FieldRef> icons;   // icon slots 0..29 in slot order, empty ones skipped
     std::vector<FieldRef> gauges;  // gauge slots 0..5 in slot order, empty ones skipped

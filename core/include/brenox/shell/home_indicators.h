@@ -18,6 +18,9 @@ class SettingsStore;
 namespace brenox::db {
 struct ParameterCanObj;
 }
+namespace brenox::live {
+struct SendTarget;
+}
 
 namespace brenox::shell {
 
@@ -25,6 +28,7 @@ inline constexpr int kIconSlots = 30;
 inline constexpr int kMinIconsPerPage = 4;
 inline constexpr int kMaxIconsPerPage = 12;
 inline constexpr int kPageMoveMs = 500;
+inline constexpr std::size_t kIconHistory = 20;  // newest values kept for the tooltip
 
 // 4 under 600 wide; else 12 when columnsMode is 6, else numberOfIconBar.
 int iconsPerPage(int windowWidth, int columnsMode, int numberOfIconBar);
@@ -42,6 +46,11 @@ int setIconsPerPage(settings::SettingsStore& store, int value);
 
 // LED image of a state index 0 ... 7 (white outside).
 std::string_view ledImage(int state);
+// LED state of a signal value: 0 ... 7 as is, above 7 state 1, -1 state 3.
+int ledStateOf(std::int64_t value);
+// An icon's text without a value table of its own: "value is not set" (0), "value is set" (1),
+// else "signal value".
+std::string iconValueText(std::uint64_t value);
 
 struct IconSlot {
     std::string text;
@@ -56,6 +65,13 @@ struct AssignmentTarget {  // what a long press opens
     std::string title;
     std::string slotKey;
     std::string listName;
+};
+
+// What an icon event did: whether a slot changed, and the frame to send back when a slot had a
+// toggle request (its field inverted).
+struct IconUpdate {
+    bool changed = false;
+    std::optional<std::string> resend;
 };
 
 // A long press on a slot without a model gives the message instead.
@@ -76,8 +92,22 @@ public:
     LongPress longPress(int i, bool hasModel, std::string_view variant,
                         std::string_view channel) const;
 
+    // Reads the icon slots: every slot starts "waiting for signal"; an assigned one is named
+    // after its signal.
+    using FieldRef = std::pair<int, int>;
+    void assign(const std::array<std::optional<FieldRef>, kIconSlots>& refs,
+                const db::ParameterCanObj& model);
+    void readAssignments(const settings::SettingsStore& store, const db::ParameterCanObj& model);
+    // Kind 0 of the frame dispatcher: field `field` of message `message` in its decoding buffer.
+    // Every slot assigned to that field shows the value (LED, text, display); a new value counts
+    // and goes to the history.
+    IconUpdate onIconEvent(const db::ParameterCanObj& model, int message, int field,
+                           std::span<const std::uint8_t> buffer, const live::SendTarget& target);
+
 private:
     std::array<IconSlot, kIconSlots> slots_{};
+    std::array<std::optional<FieldRef>, kIconSlots> refs_{};
+    std::array<std::optional<std::uint64_t>, kIconSlots> last_{};
     std::array<bool, kIconSlots> toggle_{};
 };
 
