@@ -39,6 +39,15 @@ QToolButton* action(const QString& text, const QString& tip, QWidget* parent) {
     return b;
 }
 
+QString notAvailable() { return QString::fromUtf8(shell::texts::kNotAvailable.data()); }
+
+// Disabled, drawn as such, and saying why next to its own tooltip.
+void markUnavailable(QToolButton* b) {
+    b->setEnabled(false);
+    b->setProperty("unavailable", true);
+    b->setStatusTip(notAvailable());
+}
+
 }  // namespace
 
 void MyHomePage::buildAppBar() {
@@ -109,14 +118,15 @@ void MyHomePage::buildAppBar() {
                      settings::defaults::kVariantLin;
     if (lin) {
         auto* nad = action("NAD", "select NAD", bar);
-        nad->setEnabled(false);  // the NAD dialog comes with the LIN scheduler
+        nad->setObjectName("nadAction");
+        markUnavailable(nad);  // the NAD dialog comes with the LIN scheduler
         row->addWidget(nad);
     }
     auto* channel = lin ? action("Scheduler", "start lin scheduler", bar)
                         : action("Channel", QString::fromStdString(shell::channelText(store)), bar);
     channel->setObjectName("channelAction");
     if (lin)
-        channel->setEnabled(false);  // the scheduler dialog comes with the LIN scheduler
+        markUnavailable(channel);  // the scheduler dialog comes with the LIN scheduler
     else
         connect(channel, &QToolButton::clicked, this, [this] { openChannelDialog(); });
     row->addWidget(channel);
@@ -128,6 +138,7 @@ void MyHomePage::buildAppBar() {
     auto* menuButton = action("Menu", "", bar);
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menu_ = new QMenu(menuButton);
+    menu_->setToolTipsVisible(true);
     for (const auto& entry : shell::menuEntries()) {
         auto* a = menu_->addAction(QString::fromUtf8(entry.text.data(), int(entry.text.size())));
         a->setData(int(entry.value));
@@ -173,12 +184,14 @@ void MyHomePage::refreshMenu() {
     auto entries = shell::menuEntries();
     auto actions = menu_->actions();
     for (int i = 0; i < actions.size() && i < int(entries.size()); ++i) {
-        auto v = entries[std::size_t(i)].value;
-        bool built = v == shell::AppBarActionsEnum::connectionType ||
-                     v == shell::AppBarActionsEnum::zurazaZurMode;
-        // Entries whose screens are not built yet stay disabled.
-        actions[i]->setEnabled(built &&
-                               shell::menuEntryEnabled(entries[std::size_t(i)], connected_));
+        const auto& entry = entries[std::size_t(i)];
+        bool built = entry.value == shell::AppBarActionsEnum::connectionType ||
+                     entry.value == shell::AppBarActionsEnum::zurazaZurMode;
+        // Entries whose screens are not built yet stay disabled and say so.
+        actions[i]->setEnabled(built && shell::menuEntryEnabled(entry, connected_));
+        QString tip = built ? actions[i]->text() : notAvailable();
+        actions[i]->setToolTip(tip);
+        actions[i]->setStatusTip(built ? QString() : tip);
     }
 }
 

@@ -14,7 +14,12 @@ DelayedTooltip::DelayedTooltip(int delayMs, QObject* parent)
     timer_->setSingleShot(true);
     timer_->setInterval(delayMs);
     connect(timer_, &QTimer::timeout, this, [this] {
-        if (target_ && target_->underMouse()) QToolTip::showText(pos_, target_->toolTip(), target_);
+        if (!target_ || !target_->underMouse()) return;
+        QString text = target_->toolTip();
+        // A disabled entry also says why.
+        if (!target_->isEnabled() && !target_->statusTip().isEmpty())
+            text += "\n" + target_->statusTip();
+        QToolTip::showText(pos_, text, target_);
     });
 }
 

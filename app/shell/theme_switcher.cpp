@@ -76,6 +76,7 @@ QLabel#bigValue { font-family: "DejaVu Sans Mono", monospace; font-size: 22px; f
 QToolButton { border: 1px solid transparent; border-radius: 8px; padding: 6px 10px; }
 QToolButton:hover { background: %8; }
 QToolButton[connected="true"] { color: %11; font-weight: bold; }
+QToolButton[unavailable="true"] { color: %5; border: 1px dashed %6; }
 QPushButton { background: %4; color: %9; border: none; border-radius: 8px; padding: 7px 16px; }
 QPushButton:disabled { background: %6; color: %5; }
 QCheckBox::indicator:checked { background: %4; border: 1px solid %4; border-radius: 3px; }

@@ -338,6 +338,20 @@ private Q_SLOTS:
             if (!a->isEnabled()) disabled << a->text();
         QVERIFY(disabled.contains("Update ZurazaZur"));
         QVERIFY(!disabled.contains("Connection mode"));
+        // Entries without their screen yet keep their texts and say why they are off.
+        QStringList texts;
+        for (auto* a : home->menu()->actions()) {
+            texts << a->text();
+            bool built = a->text() == "Connection mode" || a->text() == "ZURAZAZUR mode";
+            QCOMPARE(a->toolTip() == "not available in this version", !built);
+            QCOMPARE(a->statusTip() == "not available in this version", !built);
+        }
+        QCOMPARE(texts, (QStringList{"Select DataBase", "Connection mode", "ZURAZAZUR mode",
+                                     "CAN/LIN Simulation", "Import dbc/arxml File",
+                                     "Import LDF File", "Update ZurazaZur",
+                                     "Check for new version", "Wifi configuration",
+                                     "Export Settings", "Import Settings", "Preferences",
+                                     "Help"}));
 
         // "NM Sleep" flips back.
         QTest::mouseClick(home->bottomBar()->entry(0), Qt::LeftButton);
@@ -444,6 +458,28 @@ private Q_SLOTS:
                 QTRY_VERIFY2(!scroll->horizontalScrollBar()->isVisible(), qPrintable(at));
                 QVERIFY2(pane->width() <= scroll->viewport()->width(), qPrintable(at));
             }
+        }
+    }
+
+    // The LIN variant's NAD and scheduler entries are off until their screens exist, and say so
+    // beside their own tooltips.
+    void linEntriesWithoutTheirScreens() {
+        store().setString(keys::kCanLin, "LIN Variant");
+        store().setBool(keys::kMqttServerEnable, true);
+        store().setString(keys::kMqttServerVariant, "Subscribe");
+        RestartableRoot root;
+        root.show();
+        QVERIFY(QTest::qWaitFor([&] { return root.mainView() && root.mainView()->homePage(); }));
+        MyHomePage* home = root.mainView()->homePage();
+        const std::pair<const char*, const char*> entries[] = {
+            {"nadAction", "select NAD"}, {"channelAction", "start lin scheduler"}};
+        for (const auto& [name, tip] : entries) {
+            auto* b = home->findChild<QToolButton*>(name);
+            QVERIFY2(b, name);
+            QVERIFY(!b->isEnabled());
+            QCOMPARE(b->toolTip(), QString(tip));
+            QCOMPARE(b->statusTip(), QString("not available in this version"));
+            QVERIFY(b->property("unavailable").toBool());
         }
     }
 

@@ -14,5 +14,7 @@ inline constexpr std::string_view kPressUsb = "Press USB icon above to connect."
 inline constexpr std::string_view kOnline = "Data connection is available.";
 inline constexpr std::string_view kOffline = "You are disconnected from the internet.";
 inline constexpr std::string_view kCompanionMissing = "RazoroDoduduvera not installed";
+// Marks the entries whose screens this version does not have yet.
+inline constexpr std::string_view kNotAvailable = "not available in this version";
 
 }  // namespace brenox::shell::texts
