@@ -46,6 +46,8 @@ LiveView::LiveView(ApplPort* port, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* layout = new ReflowBox(16, this);
+    // The two cards side by side only where their names need not wrap.
+    layout->setSideBySideWidth(2 * 380 + 16);
     outer->addWidget(layout);
 
     QGridLayout* g = nullptr;

@@ -45,6 +45,7 @@ void ReflowBox::choose(int width) {
             ++shown;
         }
     sideBySide += std::max(0, shown - 1) * box_->spacing();
+    sideBySide = std::max(sideBySide, sideBySideWidth_);
     auto direction = width >= sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (direction == box_->direction()) return;
     box_->setDirection(direction);

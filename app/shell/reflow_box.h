@@ -17,6 +17,9 @@ class ReflowBox : public QWidget {
 public:
     explicit ReflowBox(int spacing, QWidget* parent = nullptr);
     void addWidget(QWidget* w, int stretch = 0);
+    // Side by side only from this width on (besides the children's minimum widths), for
+    // children that look cramped at their minimum.
+    void setSideBySideWidth(int width) { sideBySideWidth_ = width; }
     bool stacked() const;
     // As wide as the widest child: the row stacks rather than forcing its width.
     QSize minimumSizeHint() const override;
@@ -28,6 +31,7 @@ private:
     void choose(int width);
 
     QBoxLayout* box_;
+    int sideBySideWidth_ = 0;
 };
 
 }  // namespace brenox::app

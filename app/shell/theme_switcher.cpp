@@ -84,6 +84,13 @@ QLineEdit { background: %3; border: none; border-bottom: 1px solid %2; padding: 
             border-top-left-radius: 4px; border-top-right-radius: 4px;
             selection-background-color: %10; }
 QToolTip { background: %3; color: %2; border: 1px solid %6; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle { background: %6; border-radius: 3px; min-height: 24px; min-width: 24px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QSplitter::handle { background: %6; }
+QSplitter::handle:horizontal { width: 1px; }
 QFrame#bottomSheet { background: %7; border: 1px solid %6; border-bottom: none;
                      border-top-left-radius: 16px; border-top-right-radius: 16px; }
 QFrame#sheetHandle { background: transparent; border: none; }
