@@ -121,9 +121,11 @@ void MyHomePage::buildBody(int linkType) {
     connect(bottomBar_, &BottomBar::toCards, this, &MyHomePage::bottomBarCommand);
     connect(bottomBar_, &BottomBar::openAssignment, this, &MyHomePage::assignmentRequested);
     right->addWidget(bottomBar_);
-    right->addWidget(placeholder("Trace sheet",
-                                 "The trace list and the box information panel appear here.", this),
-                     1);
+    auto* trace = placeholder("Trace sheet",
+                              "The trace list and the box information panel appear here.", this);
+    // Takes what the bottom bar leaves, so the bar stays whole in the sheet at its smallest.
+    trace->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    right->addWidget(trace, 1);
     splitter_->addWidget(leftScroll);
     splitter_->addWidget(rightPane_);
     connect(splitter_, &QSplitter::splitterMoved, this, [this] { onSplitMoved(); });
@@ -175,6 +177,7 @@ void MyHomePage::applyLayout() {
         sheet_->hide();
         splitter_->addWidget(rightPane_);
         rightPane_->setVisible(shown);
+        rightPane_->layout()->setContentsMargins(10, 18, 20, 18);
         double w = shell::readSplitWeight(AppServices::instance().settings());
         columnsMode_ = shell::columnsModeFor(w);
         int total = std::max(splitter_->width(), 2);
@@ -182,6 +185,7 @@ void MyHomePage::applyLayout() {
     } else {
         sheet_->setContent(rightPane_);
         sheet_->setVisible(shown);
+        rightPane_->layout()->setContentsMargins(12, 0, 12, 8);
     }
     iconPanel_->setColumnsMode(columnsMode_);
 }
