@@ -11,7 +11,6 @@ namespace brenox::app {
 namespace {
 
 constexpr const char* kGlyphProperty = "brenoxGlyph";
-const QColor kConnectedColour(0x4C, 0xAF, 0x50);
 
 QPixmap tint(const QString& file, const QColor& colour, qreal ratio) {
     QImage mask(file);
@@ -43,16 +42,15 @@ void setActionIcon(QToolButton* button, const QString& name) {
     button->setAccessibleName(button->text());
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setIconSize(QSize(22, 22));
-    button->setIcon(tintedIcon(name, button->palette().color(QPalette::ButtonText)));
 }
 
-void retintActionIcons(QWidget* root) {
+void retintActionIcons(QWidget* root, const GlyphColours& colours) {
     for (auto* b : root->findChildren<QToolButton*>()) {
         const QString name = b->property(kGlyphProperty).toString();
         if (name.isEmpty()) continue;
-        const QColor c = b->property("connected").toBool()
-                             ? kConnectedColour
-                             : b->palette().color(QPalette::ButtonText);
+        const QColor& c = b->property("connected").toBool()     ? colours.connected
+                          : b->property("unavailable").toBool() ? colours.unavailable
+                                                                 : colours.normal;
         b->setIcon(tintedIcon(name, c));
     }
 }

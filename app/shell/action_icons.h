@@ -16,11 +16,18 @@ namespace brenox::app {
 // glyph is unknown.
 QIcon tintedIcon(const QString& name, const QColor& colour);
 
-// Shows the glyph instead of the text; the text stays the button's accessible name.
+// Shows the glyph instead of the text (the text stays the button's accessible name); the colour
+// comes with the next retintActionIcons.
 void setActionIcon(QToolButton* button, const QString& name);
 
-// Recolours every button below `root` that has a glyph: the palette's button text colour, or
-// green while its "connected" property is true. Call after a theme or state change.
-void retintActionIcons(QWidget* root);
+// Glyph colours of one theme.
+struct GlyphColours {
+    QColor normal;
+    QColor connected;    // a button whose "connected" property is true
+    QColor unavailable;  // a button whose "unavailable" property is true
+};
+
+// Recolours every button below `root` that has a glyph. Call after a theme or state change.
+void retintActionIcons(QWidget* root, const GlyphColours& colours);
 
 }  // namespace brenox::app

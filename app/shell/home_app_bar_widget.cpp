@@ -17,6 +17,7 @@
 #include "brenox/shell/home_texts.h"
 #include "link/appl_port.h"
 #include "live/live_view.h"
+#include "shell/action_icons.h"
 #include "shell/decor.h"
 #include "shell/home_bars.h"
 #include "shell/home_page.h"
@@ -31,11 +32,13 @@ namespace keys = settings::keys;
 
 namespace {
 
-QToolButton* action(const QString& text, const QString& tip, QWidget* parent) {
+QToolButton* action(const QString& text, const QString& tip, QWidget* parent,
+                    const QString& glyph = {}) {
     auto* b = new QToolButton(parent);
     b->setText(text);
     b->setToolTip(tip);
     b->setAutoRaise(true);
+    if (!glyph.isEmpty()) setActionIcon(b, glyph);
     return b;
 }
 
@@ -74,7 +77,7 @@ void MyHomePage::buildAppBar() {
     auto& store = AppServices::instance().settings();
     const auto platform = shell::currentHostPlatform();
     if (platform == shell::HostPlatform::Windows) {
-        auto* companion = action("Chart", "open RazoroDoduduvera", bar);
+        auto* companion = action("Chart", "open RazoroDoduduvera", bar, "chart");
         connect(companion, &QToolButton::clicked, this, [this] {
             QString exe = QDir(QCoreApplication::applicationDirPath())
                               .filePath(QString::fromUtf8(shell::companionProgramName().data()));
@@ -87,12 +90,12 @@ void MyHomePage::buildAppBar() {
         auto* bell = action(
             "🔔",
             QString::fromStdString(shell::notificationTooltip(shell::readNotificationId(store))),
-            bar);
+            bar, "bell");
         bell->setObjectName("bell");
         row->addWidget(bell);
     }
 
-    auto* folder = action("Work folder", "open work folder", bar);
+    auto* folder = action("Work folder", "open work folder", bar, "folder");
     connect(folder, &QToolButton::clicked, this, [] {
         std::string work =
             AppServices::instance().settings().stringOr(keys::kApplWorkLocalPath, "");
@@ -107,23 +110,24 @@ void MyHomePage::buildAppBar() {
     });
     row->addWidget(connectButton_);
 
-    busButton_ = action("Bus", "busload 0.00 %", bar);
+    busButton_ = action("Bus", "busload 0.00 %", bar, "bus");
     row->addWidget(busButton_);
 
-    auto* start = action("Start", "start Action", bar);
+    auto* start = action("Start", "start Action", bar, "play");
     start->setObjectName("startAction");
     connect(start, &QToolButton::clicked, this, [this] { openStartActionDialog(); });
     row->addWidget(start);
     const bool lin = store.stringOr(keys::kCanLin, settings::defaults::kVariantCan) ==
                      settings::defaults::kVariantLin;
     if (lin) {
-        auto* nad = action("NAD", "select NAD", bar);
+        auto* nad = action("NAD", "select NAD", bar, "sync");
         nad->setObjectName("nadAction");
         markUnavailable(nad);  // the NAD dialog comes with the LIN scheduler
         row->addWidget(nad);
     }
-    auto* channel = lin ? action("Scheduler", "start lin scheduler", bar)
-                        : action("Channel", QString::fromStdString(shell::channelText(store)), bar);
+    auto* channel = lin ? action("Scheduler", "start lin scheduler", bar, "scheduler")
+                        : action("Channel", QString::fromStdString(shell::channelText(store)), bar,
+                                 "channel");
     channel->setObjectName("channelAction");
     if (lin)
         markUnavailable(channel);  // the scheduler dialog comes with the LIN scheduler
@@ -131,11 +135,12 @@ void MyHomePage::buildAppBar() {
         connect(channel, &QToolButton::clicked, this, [this] { openChannelDialog(); });
     row->addWidget(channel);
 
-    auto* restart = action("Restart", "restart application", bar);
+    auto* restart = action("Restart", "restart application", bar, "refresh");
     connect(restart, &QToolButton::clicked, this, [this] { restartAppl(true); });
     row->addWidget(restart);
 
-    auto* menuButton = action("Menu", "", bar);
+    auto* menuButton = action("Menu", "", bar, "menu");
+    menuButton->setObjectName("menuAction");
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menu_ = new QMenu(menuButton);
     menu_->setToolTipsVisible(true);
@@ -172,11 +177,28 @@ void MyHomePage::refreshConnectIcon() {
     }
     bool wifi = !port_ || port_->isWifi();
     connectButton_->setText(wifi ? "Wi-Fi" : "USB");
+    setActionIcon(connectButton_, wifi ? "wifi" : "usb");
     connectButton_->setProperty("connected", connected_);
     connectButton_->setVisible(model_ && !subscribes_);
     connectButton_->setToolTip(connected_ ? "ZurazaZur is connected" : "connect to ZurazaZur");
     connectButton_->style()->unpolish(connectButton_);
     connectButton_->style()->polish(connectButton_);
+    retintAppBar();
+}
+
+void MyHomePage::retintAppBar() {
+    auto* bar = findChild<QFrame*>("appBar");
+    if (!bar) return;
+    const auto* switcher = ThemeSwitcher::of(this);
+    retintActionIcons(bar, ThemeSwitcher::glyphColoursFor(
+                               switcher ? switcher->theme()
+                                        : shell::AppTheme::fromType(shell::ThemeType::FlockGreen)));
+}
+
+void MyHomePage::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    // A theme switch restyles the page; so does moving it under the theme holder.
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::ParentChange) retintAppBar();
 }
 
 void MyHomePage::refreshMenu() {

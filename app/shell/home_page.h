@@ -86,6 +86,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void buildAppBar();
@@ -94,6 +95,8 @@ private:
     void connectPort();
     void onTransportReady();
     void refreshConnectIcon();
+    // Colours the app bar's glyphs for the current theme and connection state.
+    void retintAppBar();
     void showLiveView();
     void obtainModel();
     void refreshMenu();

@@ -14,7 +14,13 @@ namespace keys = settings::keys;
 namespace {
 QString hex(shell::Argb c) { return QColor::fromRgba(c).name(QColor::HexRgb); }
 QColor col(shell::Argb c) { return QColor::fromRgba(c); }
+QString mutedOf(const shell::AppTheme& t) { return t.isDark ? "#9AA0A6" : "#5F6B7A"; }
+QString connectedOf(const shell::AppTheme& t) { return t.isDark ? "#66BB6A" : "#2E7D32"; }
 }  // namespace
+
+GlyphColours ThemeSwitcher::glyphColoursFor(const shell::AppTheme& t) {
+    return {col(shell::colorScheme(t).onBackground), QColor(connectedOf(t)), QColor(mutedOf(t))};
+}
 
 ThemeSwitcher::ThemeSwitcher(shell::AppTheme theme, QWidget* parent)
     : QWidget(parent), theme_(theme) {
@@ -57,7 +63,7 @@ void ThemeSwitcher::apply() {
 
 QString ThemeSwitcher::styleSheetFor(const shell::AppTheme& t) {
     shell::ColorScheme s = shell::colorScheme(t);
-    QString muted = t.isDark ? "#9AA0A6" : "#5F6B7A";
+    QString muted = mutedOf(t);
     QString border = t.isDark ? "#3A3A3A" : "#DDE3EE";
     QString bar = t.isDark ? "#1E1E1E" : "#FFFFFF";
     return QString(R"(
@@ -77,6 +83,7 @@ QToolButton { border: 1px solid transparent; border-radius: 8px; padding: 6px 10
 QToolButton:hover { background: %8; }
 QToolButton[connected="true"] { color: %11; font-weight: bold; }
 QToolButton[unavailable="true"] { color: %5; border: 1px dashed %6; }
+QToolButton#menuAction::menu-indicator { image: none; }
 QPushButton { background: %4; color: %9; border: none; border-radius: 8px; padding: 7px 16px; }
 QPushButton:disabled { background: %6; color: %5; }
 QCheckBox::indicator:checked { background: %4; border: 1px solid %4; border-radius: 3px; }
@@ -98,7 +105,7 @@ QFrame#sheetGrip { background: %5; border: none; border-radius: 2px; }
 )")
         .arg(hex(s.background), hex(s.onBackground), hex(s.surface), hex(s.primary), muted, border,
              bar, t.isDark ? "#2A2A2A" : "#EEF2FA", hex(s.onPrimary), hex(s.selection))
-        .arg(t.isDark ? "#66BB6A" : "#2E7D32");
+        .arg(connectedOf(t));
 }
 
 void toggleTheme(ThemeSwitcher* switcher) {

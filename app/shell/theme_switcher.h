@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "brenox/shell/app_theme.h"
+#include "shell/action_icons.h"
 
 namespace brenox::app {
 
@@ -19,6 +20,8 @@ public:
     static ThemeSwitcher* of(const QWidget* w);
     // Style sheet of the screens for a theme.
     static QString styleSheetFor(const shell::AppTheme& theme);
+    // Colours of the app bar's glyphs, matching the style sheet.
+    static GlyphColours glyphColoursFor(const shell::AppTheme& theme);
 
 Q_SIGNALS:
     void themeChanged();

@@ -45,6 +45,15 @@ namespace keys = brenox::settings::keys;
 
 namespace {
 
+// The colour of a glyph button's first fully opaque pixel.
+QColor glyphColour(QToolButton* b) {
+    const QImage img = b->icon().pixmap(QSize(22, 22)).toImage();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) == 255) return QColor(img.pixel(x, y)).toRgb();
+    return {};
+}
+
 using test::FakeBox;
 using test::startHome;
 
@@ -328,6 +337,15 @@ private Q_SLOTS:
         QCOMPARE(home->sidePanel()->findChild<QLabel*>("sidePanelVersion")->text(),
                  QString("V1.4.1"));
         QVERIFY(home->findChild<QToolButton*>("connectAction")->isVisibleTo(home));
+        // Glyphs follow the theme: the switch recolours them.
+        auto* start = home->findChild<QToolButton*>("startAction");
+        const QColor before = glyphColour(start);
+        QVERIFY(before.isValid());
+        home->findChild<QCheckBox*>()->toggle();
+        QTRY_VERIFY(glyphColour(start) != before);
+        QCOMPARE(glyphColour(home->findChild<QToolButton*>("menuAction")), glyphColour(start));
+        home->findChild<QCheckBox*>()->toggle();
+        QTRY_COMPARE(glyphColour(start), before);
 
         home->buildSnack("hello");
         QCOMPARE(currentSnack(), QString("hello"));
