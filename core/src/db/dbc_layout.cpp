@@ -50,29 +50,26 @@ void DbcFileParser::storeValueTable(const std::string& signalName, const DbcSign
         valueTables.emplace(signalName, std::move(*pairs));
 }
 
-void DbcFileParser::parseCanStruct(const CanNodeOjc& message, std::string_view direction) {
-    headerList.push_back(canHeaderText(direction == "TX", message.nameToken, message.id));
-    std::vector<std::string> layout;
-    std::vector<std::string> init;
-    layout.reserve(2 * message.signals.size() + 2);
-    init.reserve(2 * message.signals.size() + 2);
-    auto emit = [&](const std::string& field, std::int64_t width, std::string_view value) {
-        layout.push_back(canLayoutLine(field, width));
-        init.push_back(canInitLine(field, value));
-    };
+void forEachCanField(const CanNodeOjc& message,
+                     const std::function<void(std::string_view field, std::int64_t width,
+                                              std::string_view value)>& emit) {
+    std::string field;
     int reserved = 0;
     auto emitReserved = [&](std::int64_t bits) {
-        for (; bits > 32; bits -= 32) emit("Reserved_bits_" + std::to_string(reserved++), 32, "0");
-        emit("Reserved_bits_" + std::to_string(reserved++), bits, "0");
+        for (; bits > 0; bits -= 32) {
+            field = "Reserved_bits_" + std::to_string(reserved++);
+            emit(field, std::min<std::int64_t>(bits, 32), "0");
+        }
     };
 
     std::int64_t end = 0;
+    std::string value;
     for (const CanSignalObj& s : message.signals) {
         // A signal past the message length is left out; the ones after it still count.
         if (message.dlc < (s.startBit + s.bitLength) / 8) continue;
         if (end < s.startBit) emitReserved(s.startBit - end);
         if (s.bitLength <= 32) {
-            std::string value = "0";
+            value = "0";
             if (s.startValue) {
                 value = hexUpper(*s.startValue);
                 if (static_cast<std::int64_t>(value.size()) < s.bitLength)
@@ -81,14 +78,28 @@ void DbcFileParser::parseCanStruct(const CanNodeOjc& message, std::string_view d
             emit(s.name, s.bitLength, value);
         } else {
             int k = 0;
-            std::int64_t rest = s.bitLength;
-            for (; rest > 32; rest -= 32) emit(s.name + std::to_string(k++), 32, "0");
-            emit(s.name + std::to_string(k), rest, "0");
+            for (std::int64_t rest = s.bitLength; rest > 0; rest -= 32) {
+                field = s.name + std::to_string(k++);
+                emit(field, std::min<std::int64_t>(rest, 32), "0");
+            }
         }
         end = s.startBit + s.bitLength;
     }
     const std::int64_t padded = (message.dlc < 5 ? 4 : message.dlc) * 8;
     if (end < padded) emitReserved(padded - end);
+}
+
+void DbcFileParser::parseCanStruct(const CanNodeOjc& message, std::string_view direction) {
+    headerList.push_back(canHeaderText(direction == "TX", message.nameToken, message.id));
+    std::vector<std::string> layout;
+    std::vector<std::string> init;
+    layout.reserve(2 * message.signals.size() + 2);
+    init.reserve(2 * message.signals.size() + 2);
+    forEachCanField(message,
+                    [&](std::string_view field, std::int64_t width, std::string_view value) {
+                        layout.push_back(canLayoutLine(field, width));
+                        init.push_back(canInitLine(field, value));
+                    });
     layoutList.push_back(std::move(layout));
     initList.push_back(std::move(init));
 }

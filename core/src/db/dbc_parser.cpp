@@ -196,6 +196,8 @@ void DbcFileParser::reset() {
     layoutList.clear();
     initList.clear();
     valueTables.clear();
+    canChannel = "CAN";
+    configBlock.clear();
     result = nlohmann::json::object();
 }
 
@@ -217,7 +219,36 @@ nlohmann::json DbcFileParser::parseFile(const std::filesystem::path& path, std::
     }
 }
 
-nlohmann::json DbcFileParser::parseLocal(std::string_view source, bool isFile) {
+nlohmann::json DbcFileParser::parseToDatabaseFile(const std::filesystem::path& path,
+                                                  std::string_view source, bool isFile,
+                                                  std::string parseChannel,
+                                                  NodeSelection selection, std::string folder,
+                                                  DatabaseTextWriter textWriter) {
+    databasePath = path;
+    channel = std::move(parseChannel);
+    nodeSelection = std::move(selection);
+    localFolder = std::move(folder);
+    writer = {};
+    try {
+        parseRecords(source, isFile);
+    } catch (const std::exception& e) {
+        nlohmann::json failed = nlohmann::json::object();
+        failed[e.what()] = -1;
+        return failed;
+    }
+    if (!localFolder.empty() && textWriter) {
+        std::string error = textWriter(
+            databasePath, [this](util::JsonTextWriter& out) { writeDatabaseText(out); });
+        if (!error.empty()) util::consoleLine(error);
+    }
+    nlohmann::json reply = nlohmann::json::object();
+    reply["CAN_CHANNEL"] = canChannel;
+    reply["obj_dlc"] = messageDlcs;
+    reply["ZurazaZurData"] = configBlock;
+    return reply;
+}
+
+void DbcFileParser::parseRecords(std::string_view source, bool isFile) {
     reset();
     index_ = std::make_unique<DbcIndex>(source, isFile);
     if (auto bt = index_->networkAttribute("BusType")) {
@@ -225,19 +256,23 @@ nlohmann::json DbcFileParser::parseLocal(std::string_view source, bool isFile) {
         busType = removeAll(text.substr(0, text.find(';')), "\"");
     }
     if (channel == "channel0" && busType.find("CAN FD") != std::string::npos) {
-        result["CAN_CHANNEL"] = "CAN FD";
+        canChannel = "CAN FD";
         channel = "channel1";
-    } else {
-        result["CAN_CHANNEL"] = "CAN";
     }
     buildbasicData();
     index_.reset();  // the text and its index are not needed past this point
     buildIlMessages();
+    configBlock = buildConfigMessage();
+}
+
+nlohmann::json DbcFileParser::parseLocal(std::string_view source, bool isFile) {
+    parseRecords(source, isFile);
+    result["CAN_CHANNEL"] = canChannel;
+    for (const CanNodeOjc& m : messages) parseCanStruct(m, m.isTx ? "TX" : "RX");
     writeParametesA();
     writeParametesC();
     writeParametesD();
-    std::vector<std::uint8_t> block = buildConfigMessage();
-    result["ZurazaZurData"] = std::move(block);
+    result["ZurazaZurData"] = configBlock;
     saveSignalValues();
     return std::move(result);
 }
@@ -344,11 +379,7 @@ void DbcFileParser::buildbasicData() {
         std::stable_sort(
             m.signals.begin(), m.signals.end(),
             [](const CanSignalObj& a, const CanSignalObj& b) { return a.startBit < b.startBit; });
-        if (!m.signals.empty()) {
-            messages.push_back(std::move(m));
-            const CanNodeOjc& kept = messages.back();
-            parseCanStruct(kept, kept.isTx ? "TX" : "RX");
-        }
+        if (!m.signals.empty()) messages.push_back(std::move(m));
     }
 }
 
