@@ -113,9 +113,13 @@ TEST(DbcDatabaseText, WorkerRoadWritesTheSameDatabaseAndAShortReply) {
             [&password](const fs::path& at, const DatabaseTextSource& text) {
                 return writeDatabaseText(at, text, password);
             });
-        EXPECT_EQ(reply, (nlohmann::json{{"CAN_CHANNEL", object["CAN_CHANNEL"]},
-                                         {"ZurazaZurData", object["ZurazaZurData"]},
-                                         {"obj_dlc", object["obj_dlc"]}}));
+        EXPECT_EQ(
+            reply,
+            (nlohmann::json{
+                {"CAN_CHANNEL", object["CAN_CHANNEL"]},
+                {"ZurazaZurData",
+                 nlohmann::json::binary(object["ZurazaZurData"].get<std::vector<std::uint8_t>>())},
+                {"obj_dlc", object["obj_dlc"]}}));
         nlohmann::json back;
         ASSERT_EQ(readDatabaseFile(path, password, back), "");
         EXPECT_TRUE(back == object);

@@ -4,6 +4,7 @@
 
 #include "brenox/db/dbc_parser.h"
 #include "brenox/util/json_text_writer.h"
+#include "dbc_index.h"
 
 namespace brenox::db {
 namespace {
@@ -44,17 +45,19 @@ void DbcFileParser::writeDatabaseText(util::JsonTextWriter& out) const {
     writeFieldLines(out, messages, false);
 
     out.key("Signals_Values_Map");
-    std::vector<const std::pair<const std::string, std::map<std::string, std::string>>*> tables;
+    std::vector<const std::pair<const std::string, std::string_view>*> tables;
     tables.reserve(valueTables.size());
     for (const auto& entry : valueTables) tables.push_back(&entry);
     std::sort(tables.begin(), tables.end(), [](const auto* a, const auto* b) {
         return std::string_view(a->first) < std::string_view(b->first);
     });
     out.beginObject();
+    ValuePairs pairs;
     for (const auto* t : tables) {
         out.latin1Key(t->first);
         out.beginObject();
-        for (const auto& [raw, text] : t->second) {
+        readValuePairs(t->second, pairs);
+        for (const auto& [raw, text] : pairs) {
             out.latin1Key(raw);
             out.latin1String(text);
         }

@@ -143,15 +143,15 @@ constexpr std::string_view kStartValuePrefix = "BA_ \"GenSigStartValue\" SG_ ";
 
 DbcIndex::DbcIndex(std::string_view source, bool isFile) {
     if (isFile) {
-        if (!util::readWholeFile(std::filesystem::path(std::string(source)), text_)) {
+        if (!util::readWholeFile(std::filesystem::path(std::string(source)), *text_)) {
             util::consoleLine("fail to read file");
-            text_.clear();
+            text_->clear();
             return;
         }
     } else {
-        text_.assign(source);
+        text_->assign(source);
     }
-    lines_ = splitLines(text_, isFile);
+    lines_ = splitLines(*text_, isFile);
     build();
 }
 

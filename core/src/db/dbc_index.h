@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ std::string removeAll(std::string_view s, std::string_view what);
 // Upper-case hexadecimal digits, "-" before a negative value.
 std::string hexUpper(std::int64_t v);
 
+// The pairs of a value table ("<number> \"<text>\" ... ;"), sorted by number text; a repeated
+// number keeps its first text. False when a pair is broken.
+using ValuePairs = std::vector<std::pair<std::string_view, std::string_view>>;
+bool readValuePairs(std::string_view table, ValuePairs& pairs);
+
 // The DBC text split into lines over one buffer.
 std::vector<std::string_view> splitLines(std::string_view text, bool isFile);
 
@@ -40,6 +46,8 @@ public:
     DbcIndex(std::string_view source, bool isFile);
 
     const std::vector<std::string_view>& lines() const { return lines_; }
+    // The text the lines and everything found point into; the index is of no use after this.
+    std::unique_ptr<const std::string> releaseText() { return std::move(text_); }
 
     // Text after `BA_ "<name>"` of the first line that starts with it.
     std::optional<std::string_view> networkAttribute(std::string_view name) const;
@@ -64,7 +72,7 @@ private:
         }
     };
 
-    std::string text_;
+    std::unique_ptr<std::string> text_ = std::make_unique<std::string>();
     std::vector<std::string_view> lines_;
     std::optional<std::string_view> busType_, baudrate_;
     std::unordered_map<std::string_view, std::vector<std::size_t>> messageAttributes_;

@@ -6,28 +6,6 @@
 namespace brenox::db {
 namespace {
 
-// Double-quoted texts after numbers, up to the line's last ";". Absent when a pair is broken.
-std::optional<std::map<std::string, std::string>> readPairs(std::string_view text) {
-    std::size_t semicolon = text.rfind(';');
-    if (semicolon != text.npos) text = text.substr(0, semicolon);
-    std::map<std::string, std::string> pairs;
-    std::size_t i = 0;
-    for (;;) {
-        while (i < text.size() && isSpace(text[i])) ++i;
-        if (i >= text.size()) return pairs;
-        std::size_t numberStart = i;
-        while (i < text.size() && !isSpace(text[i]) && text[i] != '"') ++i;
-        std::string_view number = text.substr(numberStart, i - numberStart);
-        if (!isNumber(number)) return std::nullopt;
-        while (i < text.size() && isSpace(text[i])) ++i;
-        if (i >= text.size() || text[i] != '"') return std::nullopt;
-        std::size_t close = text.find('"', i + 1);
-        if (close == text.npos) return std::nullopt;
-        pairs.emplace(std::string(number), std::string(trim(text.substr(i + 1, close - i - 1))));
-        i = close + 1;
-    }
-}
-
 // What follows the first n whitespace-separated tokens.
 std::string_view afterTokens(std::string_view s, int n) {
     std::size_t i = 0;
@@ -40,14 +18,43 @@ std::string_view afterTokens(std::string_view s, int n) {
 
 }  // namespace
 
+bool readValuePairs(std::string_view text, ValuePairs& pairs) {
+    pairs.clear();
+    std::size_t semicolon = text.rfind(';');
+    if (semicolon != text.npos) text = text.substr(0, semicolon);
+    std::size_t i = 0;
+    for (;;) {
+        while (i < text.size() && isSpace(text[i])) ++i;
+        if (i >= text.size()) break;
+        std::size_t numberStart = i;
+        while (i < text.size() && !isSpace(text[i]) && text[i] != '"') ++i;
+        std::string_view number = text.substr(numberStart, i - numberStart);
+        if (!isNumber(number)) return false;
+        while (i < text.size() && isSpace(text[i])) ++i;
+        if (i >= text.size() || text[i] != '"') return false;
+        std::size_t close = text.find('"', i + 1);
+        if (close == text.npos) return false;
+        pairs.emplace_back(number, trim(text.substr(i + 1, close - i - 1)));
+        i = close + 1;
+    }
+    // As a map keyed by the number text: sorted, and a repeated number keeps its first text.
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                pairs.end());
+    return true;
+}
+
 void DbcFileParser::buildSignalValues(std::int64_t rawId, const std::string& signalName) {
     storeValueTable(signalName, index_->signal(rawId, signalName));
 }
 
 void DbcFileParser::storeValueTable(const std::string& signalName, const DbcSignalLines* found) {
     if (!found || !found->values || valueTables.count(signalName)) return;
-    if (auto pairs = readPairs(afterTokens(index_->lines()[*found->values], 3)))
-        valueTables.emplace(signalName, std::move(*pairs));
+    std::string_view table = afterTokens(index_->lines()[*found->values], 3);
+    thread_local ValuePairs pairs;
+    if (readValuePairs(table, pairs)) valueTables.emplace(signalName, table);
 }
 
 void forEachCanField(const CanNodeOjc& message,

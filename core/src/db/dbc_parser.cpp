@@ -196,6 +196,7 @@ void DbcFileParser::reset() {
     layoutList.clear();
     initList.clear();
     valueTables.clear();
+    sourceText.reset();
     canChannel = "CAN";
     configBlock.clear();
     result = nlohmann::json::object();
@@ -241,10 +242,13 @@ nlohmann::json DbcFileParser::parseToDatabaseFile(const std::filesystem::path& p
             databasePath, [this](util::JsonTextWriter& out) { writeDatabaseText(out); });
         if (!error.empty()) util::consoleLine(error);
     }
+    valueTables.clear();
+    sourceText.reset();
     nlohmann::json reply = nlohmann::json::object();
     reply["CAN_CHANNEL"] = canChannel;
     reply["obj_dlc"] = messageDlcs;
-    reply["ZurazaZurData"] = configBlock;
+    // Bytes, not a list of numbers: a large block as a list costs 16 bytes per byte.
+    reply["ZurazaZurData"] = nlohmann::json::binary(configBlock);
     return reply;
 }
 
@@ -260,7 +264,8 @@ void DbcFileParser::parseRecords(std::string_view source, bool isFile) {
         channel = "channel1";
     }
     buildbasicData();
-    index_.reset();  // the text and its index are not needed past this point
+    sourceText = index_->releaseText();
+    index_.reset();  // the lines and their index are not needed past this point
     buildIlMessages();
     configBlock = buildConfigMessage();
 }
@@ -272,6 +277,7 @@ nlohmann::json DbcFileParser::parseLocal(std::string_view source, bool isFile) {
     writeParametesA();
     writeParametesC();
     writeParametesD();
+    sourceText.reset();
     result["ZurazaZurData"] = configBlock;
     saveSignalValues();
     return std::move(result);
@@ -435,9 +441,11 @@ void DbcFileParser::writeParametesD() {
     result["Data_Map"] = lists(layoutList);
     result["Init_Data_Map"] = lists(initList);
     nlohmann::json tables = nlohmann::json::object();
+    ValuePairs pairs;
     for (auto& [signal, table] : valueTables) {
         nlohmann::json t = nlohmann::json::object();
-        for (auto& [raw, text] : table) t[latin1ToUtf8(raw)] = jsonText(std::move(text));
+        readValuePairs(table, pairs);
+        for (auto& [raw, text] : pairs) t[latin1ToUtf8(raw)] = latin1ToUtf8(text);
         tables[latin1ToUtf8(signal)] = std::move(t);
     }
     valueTables.clear();
