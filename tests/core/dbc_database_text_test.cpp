@@ -24,8 +24,9 @@ struct Source {
 
 // A DBC that reaches every kind of record: Latin-1 names and texts, control characters and
 // backslashes in value texts, a repeated identifier, extended identifiers, short and CAN FD
-// lengths, a signal past the message end, long and big-endian signals, start values, a
-// message without signals.
+// lengths, a signal past the message end, long and big-endian signals, start values, value
+// tables with repeated numbers, broken ones and ones of signals of the same name, a message
+// without signals.
 std::string richDbc(bool canFd) {
     std::string s = "VERSION \"\"\n\nBU_: Gateway Engine Body M\xF6tor\n\n";
     std::string attrs, comments, values;
@@ -37,8 +38,10 @@ std::string richDbc(bool canFd) {
              std::to_string(dlc) + " " + sender + "\n";
         const int signals = m % 11 == 0 ? 0 : 1 + m % 7;
         for (int k = 0; k < signals; ++k) {
+            // Signal 4 shares its name with other messages: the first valid table counts.
             const std::string name =
-                "S" + std::to_string(m) + "_" + std::to_string(k) + (k == 2 ? "\xE4" : "");
+                k == 4 ? "Shared" + std::to_string(m % 3)
+                       : "S" + std::to_string(m) + "_" + std::to_string(k) + (k == 2 ? "\xE4" : "");
             const int start = k * 9 + (m % 3);
             const int length = k == 3 ? 40 : 1 + (m + k) % 12;
             s += " SG_ " + name + (k == 1 ? " M" : "") + " : " + std::to_string(start) + "|" +
@@ -50,7 +53,8 @@ std::string richDbc(bool canFd) {
             if (k == 1) comments += "CM_ SG_ " + id + " " + name + " \"Note \xB0" + "C\";\n";
             if (k != 1)
                 values += "VAL_ " + id + " " + name + " 0 \"Off\\tpath\" 1 \"\x1B On \xA7\" " +
-                          std::to_string(2 + k) + " \"Err/" + name + "\" ;\n";
+                          std::to_string(2 + k) + " \"Err/" + id + "\" " +
+                          (k == 4 && m % 5 == 4 ? "x \"broken\"" : "1 \"again\"") + " ;\n";
         }
         s += "\n";
         attrs += "BA_ \"GenMsgCycleTime\" BO_ " + id + " " + std::to_string(10 * (m % 4)) + ";\n";

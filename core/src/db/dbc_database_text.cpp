@@ -45,12 +45,15 @@ void DbcFileParser::writeDatabaseText(util::JsonTextWriter& out) const {
     writeFieldLines(out, messages, false);
 
     out.key("Signals_Values_Map");
-    std::vector<const std::pair<const std::string, std::string_view>*> tables;
+    std::vector<const std::pair<std::string, std::string_view>*> tables;
     tables.reserve(valueTables.size());
     for (const auto& entry : valueTables) tables.push_back(&entry);
-    std::sort(tables.begin(), tables.end(), [](const auto* a, const auto* b) {
-        return std::string_view(a->first) < std::string_view(b->first);
-    });
+    std::stable_sort(tables.begin(), tables.end(),
+                     [](const auto* a, const auto* b) { return a->first < b->first; });
+    // Of a name seen again the first table counts.
+    tables.erase(std::unique(tables.begin(), tables.end(),
+                             [](const auto* a, const auto* b) { return a->first == b->first; }),
+                 tables.end());
     out.beginObject();
     ValuePairs pairs;
     for (const auto* t : tables) {

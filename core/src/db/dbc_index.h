@@ -54,29 +54,32 @@ public:
     // "BA_ " lines that contain " BO_ <idText> ", in file order.
     const std::vector<std::size_t>& messageAttributeLines(std::string_view idText) const;
     using SignalLines = DbcSignalLines;
-    // Absent when the signal of that message has none of them.
-    const SignalLines* signal(std::int64_t rawId, std::string_view name) const;
+    // Absent when the signal of that message has none of them. Cheapest when the signals of
+    // one message are looked up one after another.
+    std::optional<SignalLines> signal(std::int64_t rawId, std::string_view name) const;
 
 private:
     void build();
 
-    struct SignalKey {
+    // One "GenSigStartValue", "CM_ SG_" or "VAL_" line, sorted by (id, name, line): the lines of
+    // one message lie together, which keeps its lookups in a few cache lines.
+    enum class Kind : std::uint8_t { startValue, comment, values };
+    struct SignalEntry {
         std::int64_t id;
         std::string_view name;
-        bool operator==(const SignalKey&) const = default;
-    };
-    struct SignalKeyHash {
-        std::size_t operator()(const SignalKey& k) const {
-            return std::hash<std::string_view>()(k.name) ^
-                   (static_cast<std::size_t>(k.id) * 0x9E3779B97F4A7C15ull);
-        }
+        std::size_t line;
+        Kind kind;
     };
 
     std::unique_ptr<std::string> text_ = std::make_unique<std::string>();
     std::vector<std::string_view> lines_;
     std::optional<std::string_view> busType_, baudrate_;
     std::unordered_map<std::string_view, std::vector<std::size_t>> messageAttributes_;
-    std::unordered_map<SignalKey, SignalLines, SignalKeyHash> signals_;
+    std::vector<SignalEntry> signals_;
+    // The entries of the identifier looked up last.
+    mutable std::int64_t lastId_ = 0;
+    mutable std::size_t lastBegin_ = 0, lastEnd_ = 0;
+    mutable bool haveLast_ = false;
 };
 
 }  // namespace brenox::db

@@ -47,14 +47,15 @@ bool readValuePairs(std::string_view text, ValuePairs& pairs) {
 }
 
 void DbcFileParser::buildSignalValues(std::int64_t rawId, const std::string& signalName) {
-    storeValueTable(signalName, index_->signal(rawId, signalName));
+    auto found = index_->signal(rawId, signalName);
+    storeValueTable(signalName, found ? &*found : nullptr);
 }
 
 void DbcFileParser::storeValueTable(const std::string& signalName, const DbcSignalLines* found) {
-    if (!found || !found->values || valueTables.count(signalName)) return;
+    if (!found || !found->values) return;
     std::string_view table = afterTokens(index_->lines()[*found->values], 3);
     thread_local ValuePairs pairs;
-    if (readValuePairs(table, pairs)) valueTables.emplace(signalName, table);
+    if (readValuePairs(table, pairs)) valueTables.emplace_back(signalName, table);
 }
 
 void forEachCanField(const CanNodeOjc& message,

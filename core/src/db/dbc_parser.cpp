@@ -349,7 +349,7 @@ void DbcFileParser::buildbasicData() {
                 m.hasSimulatedReceiver = true;
 
             CanSignalObj s = readSignal(tok, where);
-            const DbcIndex::SignalLines* found = index_->signal(m.rawId, s.name);
+            const std::optional<DbcSignalLines> found = index_->signal(m.rawId, s.name);
             if (found && found->startValue) {
                 std::string text;
                 for (char c : *found->startValue)
@@ -368,7 +368,7 @@ void DbcFileParser::buildbasicData() {
                             std::string(c.substr(q1 + 1, q2 == c.npos ? c.npos : q2 - q1 - 1));
                     }
                 }
-                storeValueTable(s.name, found);
+                storeValueTable(s.name, found ? &*found : nullptr);
                 m.signals.push_back(std::move(s));
             }
             previousStart = startBit;
@@ -443,10 +443,12 @@ void DbcFileParser::writeParametesD() {
     nlohmann::json tables = nlohmann::json::object();
     ValuePairs pairs;
     for (auto& [signal, table] : valueTables) {
+        std::string name = latin1ToUtf8(signal);
+        if (tables.contains(name)) continue;
         nlohmann::json t = nlohmann::json::object();
         readValuePairs(table, pairs);
         for (auto& [raw, text] : pairs) t[latin1ToUtf8(raw)] = latin1ToUtf8(text);
-        tables[latin1ToUtf8(signal)] = std::move(t);
+        tables[std::move(name)] = std::move(t);
     }
     valueTables.clear();
     result["Signals_Values_Map"] = std::move(tables);

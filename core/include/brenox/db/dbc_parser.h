@@ -90,9 +90,9 @@ public:
     std::vector<std::string> headerList;
     std::vector<std::vector<std::string>> layoutList;
     std::vector<std::vector<std::string>> initList;
-    // Signal name -> the pairs part of its "VAL_" line ("0 \"Off\" 1 \"On\" ;"), a view into
-    // sourceText.
-    std::unordered_map<std::string, std::string_view> valueTables;
+    // Signal name and the pairs part of its "VAL_" line ("0 \"Off\" 1 \"On\" ;"), a view into
+    // sourceText, in parse order; of a name seen again, the first table counts.
+    std::vector<std::pair<std::string, std::string_view>> valueTables;
     // The DBC text, kept from parseRecords to the end of the parse for the views above.
     std::unique_ptr<const std::string> sourceText;
     nlohmann::json result = nlohmann::json::object();
