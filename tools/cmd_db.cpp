@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -59,8 +60,7 @@ int show(int argc, char** argv) {
 }
 
 bool readable(const fs::path& p, const char* cmd) {
-    std::string probe;
-    if (util::readWholeFile(p, probe)) return true;
+    if (std::ifstream(p, std::ios::binary).is_open()) return true;
     std::fprintf(stderr, "brenox-tool db %s: cannot read %s\n", cmd, p.string().c_str());
     return false;
 }

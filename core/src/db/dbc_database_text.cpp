@@ -1,6 +1,7 @@
 // The database-file text of a DBC parse, written from the parse records without building the
 // JSON object: byte for byte what dump(2) of parseLocal's object gives.
 #include <algorithm>
+#include <charconv>
 
 #include "brenox/db/dbc_parser.h"
 #include "brenox/util/json_text_writer.h"
@@ -17,7 +18,14 @@ void writeFieldLines(util::JsonTextWriter& out, const std::vector<CanNodeOjc>& m
     for (const CanNodeOjc& m : messages) {
         out.beginArray();
         forEachCanField(m, [&](std::string_view field, std::int64_t width, std::string_view value) {
-            line = layout ? canLayoutLine(field, width) : canInitLine(field, value);
+            // canLayoutLine / canInitLine, without a new string per line
+            line.assign(field).append("  :   ");
+            if (layout) {
+                char digits[24];
+                line.append(digits, std::to_chars(digits, digits + sizeof digits, width).ptr);
+            } else {
+                line.append(value);
+            }
             out.latin1String(line);
         });
         out.endArray();
@@ -60,6 +68,7 @@ void DbcFileParser::writeDatabaseText(util::JsonTextWriter& out) const {
         out.latin1Key(t->first);
         out.beginObject();
         readValuePairs(t->second, pairs);
+        sortValuePairs(pairs);
         for (const auto& [raw, text] : pairs) {
             out.latin1Key(raw);
             out.latin1String(text);

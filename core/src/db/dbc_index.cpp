@@ -225,8 +225,7 @@ std::optional<DbcIndex::SignalLines> DbcIndex::signal(std::int64_t rawId,
                                                       std::string_view name) const {
     if (!haveLast_ || lastId_ != rawId) {
         auto [b, e] = std::equal_range(
-            signals_.begin(), signals_.end(), rawId,
-            [](const auto& a, const auto& b) {
+            signals_.begin(), signals_.end(), rawId, [](const auto& a, const auto& b) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(a)>, std::int64_t>)
                     return a < b.id;
                 else

@@ -23,10 +23,12 @@ std::string removeAll(std::string_view s, std::string_view what);
 // Upper-case hexadecimal digits, "-" before a negative value.
 std::string hexUpper(std::int64_t v);
 
-// The pairs of a value table ("<number> \"<text>\" ... ;"), sorted by number text; a repeated
-// number keeps its first text. False when a pair is broken.
+// The pairs of a value table ("<number> \"<text>\" ... ;") in line order. False when a pair is
+// broken.
 using ValuePairs = std::vector<std::pair<std::string_view, std::string_view>>;
 bool readValuePairs(std::string_view table, ValuePairs& pairs);
+// As the table's map keeps them: sorted by number text, a repeated number with its first text.
+void sortValuePairs(ValuePairs& pairs);
 
 // The DBC text split into lines over one buffer.
 std::vector<std::string_view> splitLines(std::string_view text, bool isFile);

@@ -37,13 +37,15 @@ bool readValuePairs(std::string_view text, ValuePairs& pairs) {
         pairs.emplace_back(number, trim(text.substr(i + 1, close - i - 1)));
         i = close + 1;
     }
-    // As a map keyed by the number text: sorted, and a repeated number keeps its first text.
+    return true;
+}
+
+void sortValuePairs(ValuePairs& pairs) {
     std::stable_sort(pairs.begin(), pairs.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     pairs.erase(std::unique(pairs.begin(), pairs.end(),
                             [](const auto& a, const auto& b) { return a.first == b.first; }),
                 pairs.end());
-    return true;
 }
 
 void DbcFileParser::buildSignalValues(std::int64_t rawId, const std::string& signalName) {

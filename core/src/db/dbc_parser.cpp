@@ -127,7 +127,6 @@ CanSignalObj readSignal(const std::vector<std::string_view>& tok, std::size_t wh
 
 }  // namespace
 
-
 std::string canHeaderText(bool isTx, std::string_view nameToken, std::int64_t id) {
     std::string h = isTx ? "TX" : "RX";
     h += " CAN Message  ";
@@ -222,8 +221,8 @@ nlohmann::json DbcFileParser::parseFile(const std::filesystem::path& path, std::
 
 nlohmann::json DbcFileParser::parseToDatabaseFile(const std::filesystem::path& path,
                                                   std::string_view source, bool isFile,
-                                                  std::string parseChannel,
-                                                  NodeSelection selection, std::string folder,
+                                                  std::string parseChannel, NodeSelection selection,
+                                                  std::string folder,
                                                   DatabaseTextWriter textWriter) {
     databasePath = path;
     channel = std::move(parseChannel);
@@ -238,8 +237,8 @@ nlohmann::json DbcFileParser::parseToDatabaseFile(const std::filesystem::path& p
         return failed;
     }
     if (!localFolder.empty() && textWriter) {
-        std::string error = textWriter(
-            databasePath, [this](util::JsonTextWriter& out) { writeDatabaseText(out); });
+        std::string error =
+            textWriter(databasePath, [this](util::JsonTextWriter& out) { writeDatabaseText(out); });
         if (!error.empty()) util::consoleLine(error);
     }
     valueTables.clear();
@@ -382,9 +381,11 @@ void DbcFileParser::buildbasicData() {
             if (!fromLine) break;
         }
         if (!attributes.empty()) m.attributeMaps.push_back(std::move(attributes));
-        std::stable_sort(
-            m.signals.begin(), m.signals.end(),
-            [](const CanSignalObj& a, const CanSignalObj& b) { return a.startBit < b.startBit; });
+        auto byStart = [](const CanSignalObj& a, const CanSignalObj& b) {
+            return a.startBit < b.startBit;
+        };
+        if (!std::is_sorted(m.signals.begin(), m.signals.end(), byStart))  // mostly they are
+            std::stable_sort(m.signals.begin(), m.signals.end(), byStart);
         if (!m.signals.empty()) messages.push_back(std::move(m));
     }
 }
@@ -447,6 +448,7 @@ void DbcFileParser::writeParametesD() {
         if (tables.contains(name)) continue;
         nlohmann::json t = nlohmann::json::object();
         readValuePairs(table, pairs);
+        sortValuePairs(pairs);
         for (auto& [raw, text] : pairs) t[latin1ToUtf8(raw)] = latin1ToUtf8(text);
         tables[std::move(name)] = std::move(t);
     }

@@ -85,8 +85,8 @@ ParseOutcome finishDbcParse(settings::SettingsStore& store, const json& reply, b
             out.block.assign(it->get_binary().begin(), it->get_binary().end());
         } else {
             for (const json& b : *it)
-                out.block.push_back(
-                    b.is_number_integer() ? static_cast<std::uint8_t>(b.get<int>()) : 0);
+                out.block.push_back(b.is_number_integer() ? static_cast<std::uint8_t>(b.get<int>())
+                                                          : 0);
         }
         pref.mainWrite();
         out.parsed = true;

@@ -73,9 +73,20 @@ JsonTextWriter::JsonTextWriter(Sink sink) : sink_(std::move(sink)) {
 
 void JsonTextWriter::element() {
     if (empty_.empty()) return;
-    buffer_.append(empty_.back() ? "\n" : ",\n");
+    if (!empty_.back()) buffer_.push_back(',');
     empty_.back() = false;
-    buffer_.append(2 * empty_.size(), ' ');
+    newLine(empty_.size());
+}
+
+void JsonTextWriter::newLine(std::size_t depth) {
+    static constexpr std::string_view kIndent = "\n                                ";
+    const std::size_t blanks = 2 * depth;
+    if (blanks < kIndent.size()) {
+        buffer_.append(kIndent.substr(0, 1 + blanks));
+    } else {
+        buffer_.push_back('\n');
+        buffer_.append(blanks, ' ');
+    }
 }
 
 void JsonTextWriter::beforeValue() {
@@ -104,10 +115,7 @@ void JsonTextWriter::beginArray() {
 void JsonTextWriter::endObject() {
     const bool wasEmpty = empty_.back();
     empty_.pop_back();
-    if (!wasEmpty) {
-        buffer_.push_back('\n');
-        buffer_.append(2 * empty_.size(), ' ');
-    }
+    if (!wasEmpty) newLine(empty_.size());
     buffer_.push_back('}');
     afterValue();
 }
@@ -115,10 +123,7 @@ void JsonTextWriter::endObject() {
 void JsonTextWriter::endArray() {
     const bool wasEmpty = empty_.back();
     empty_.pop_back();
-    if (!wasEmpty) {
-        buffer_.push_back('\n');
-        buffer_.append(2 * empty_.size(), ' ');
-    }
+    if (!wasEmpty) newLine(empty_.size());
     buffer_.push_back(']');
     afterValue();
 }

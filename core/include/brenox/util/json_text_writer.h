@@ -44,6 +44,7 @@ private:
     static constexpr std::size_t kChunk = 64 * 1024;
 
     void element();  // separator and indent before a key or an array entry
+    void newLine(std::size_t depth);
     void beforeValue();
     void afterValue();
     void openText();
