@@ -83,6 +83,12 @@ std::string hexUpper(std::int64_t v) {
 
 std::vector<std::string_view> splitLines(std::string_view text, bool isFile) {
     std::vector<std::string_view> lines;
+    // Sized once: a growing list of a large file briefly holds one and a half copies.
+    std::size_t ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (isFile)  // a lone "\r" ends a line too
+        for (std::size_t p = text.find('\r'); p != text.npos; p = text.find('\r', p + 1))
+            ends += p + 1 == text.size() || text[p + 1] != '\n';
+    lines.reserve(ends + 1);
     std::size_t start = 0;
     if (!isFile) {
         for (;;) {
@@ -207,6 +213,12 @@ void DbcIndex::build() {
         if (a.name != b.name) return a.name < b.name;
         return a.line < b.line;
     });
+}
+
+std::size_t DbcIndex::valueTableCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(signals_.begin(), signals_.end(),
+                      [](const SignalEntry& e) { return e.kind == Kind::values; }));
 }
 
 std::optional<std::string_view> DbcIndex::networkAttribute(std::string_view name) const {

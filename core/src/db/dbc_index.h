@@ -56,6 +56,8 @@ public:
     // "BA_ " lines that contain " BO_ <idText> ", in file order.
     const std::vector<std::size_t>& messageAttributeLines(std::string_view idText) const;
     using SignalLines = DbcSignalLines;
+    // How many "VAL_" lines name a signal: the most value tables a parse can keep.
+    std::size_t valueTableCount() const;
     // Absent when the signal of that message has none of them. Cheapest when the signals of
     // one message are looked up one after another.
     std::optional<SignalLines> signal(std::int64_t rawId, std::string_view name) const;

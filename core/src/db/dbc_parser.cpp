@@ -288,6 +288,7 @@ void DbcFileParser::buildbasicData() {
         baudrateText = std::string(text.substr(0, text.find(';')));
     }
     const auto& lines = index_->lines();
+    valueTables.reserve(index_->valueTableCount());
     std::size_t i = 0;
     while (i < lines.size()) {
         if (!startsWith(lines[i], "BO_ ")) {
