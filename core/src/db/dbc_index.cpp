@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <type_traits>
 
 #include "brenox/util/atomic_file.h"
 #include "brenox/util/console.h"
@@ -236,13 +235,11 @@ const std::vector<std::size_t>& DbcIndex::messageAttributeLines(std::string_view
 std::optional<DbcIndex::SignalLines> DbcIndex::signal(std::int64_t rawId,
                                                       std::string_view name) const {
     if (!haveLast_ || lastId_ != rawId) {
-        auto [b, e] = std::equal_range(
-            signals_.begin(), signals_.end(), rawId, [](const auto& a, const auto& b) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(a)>, std::int64_t>)
-                    return a < b.id;
-                else
-                    return a.id < b;
-            });
+        struct ById {
+            bool operator()(const SignalEntry& e, std::int64_t id) const { return e.id < id; }
+            bool operator()(std::int64_t id, const SignalEntry& e) const { return id < e.id; }
+        };
+        auto [b, e] = std::equal_range(signals_.begin(), signals_.end(), rawId, ById{});
         lastId_ = rawId;
         lastBegin_ = static_cast<std::size_t>(b - signals_.begin());
         lastEnd_ = static_cast<std::size_t>(e - signals_.begin());
