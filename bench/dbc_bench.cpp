@@ -2,6 +2,11 @@
 // synthetic databases. Run one case alone for its peak memory, e.g.
 //   /usr/bin/time -v build/default/bench/brenox_bench
 //       --benchmark_filter='BM_DbcSynthetic/messages:10000/rich:1/streamed:1$'
+// That peak includes the benchmark's own (a larger binary, the generator's freed buffers). The
+// peak of one import alone: keep the generated files and convert one with the tool,
+//   BRENOX_BENCH_DBC_DIR=/tmp/dbc build/default/bench/brenox_bench --benchmark_filter=Synthetic
+//   /usr/bin/time -v build/default/tools/brenox-tool db convert /tmp/dbc/synthetic-10000-rich.dbc
+//       -o /tmp/out
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
