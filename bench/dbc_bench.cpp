@@ -1,16 +1,23 @@
-// DBC parse + configuration block + database-file JSON text, for the real files and for large
+// DBC parse + configuration block + encrypted database file, for the real files and for large
 // synthetic databases. Run one case alone for its peak memory, e.g.
 //   /usr/bin/time -v build/default/bench/brenox_bench
-//       --benchmark_filter='BM_DbcSynthetic/messages:10000/rich:1$'
+//       --benchmark_filter='BM_DbcSynthetic/messages:10000/rich:1/streamed:1$'
+// That peak includes the benchmark's own (a larger binary, the generator's freed buffers). The
+// peak of one import alone: keep the generated files and convert one with the tool,
+//   BRENOX_BENCH_DBC_DIR=/tmp/dbc build/default/bench/brenox_bench --benchmark_filter=Synthetic
+//   /usr/bin/time -v build/default/tools/brenox-tool db convert /tmp/dbc/synthetic-10000-rich.dbc
+//       -o /tmp/out
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "brenox/db/database_file.h"
 #include "brenox/db/dbc_parser.h"
 
 namespace {
@@ -19,20 +26,22 @@ namespace fs = std::filesystem;
 
 // A DBC with `messages` messages of 64 bytes with 20 signals each (8-bit and 16-bit, both byte
 // orders, one 33-bit) and cycle-time attributes; `rich` adds start values, comments and value
-// tables (on a third of the signals, as real files have them).
-std::string syntheticDbc(int messages, bool rich) {
-    std::string s = "VERSION \"\"\n\nBU_: Gateway Engine Body Chassis\n\n";
+// tables (on a third of the signals, as real files have them). Written as it is made, so that
+// the benchmark's own peak stays below the parse's.
+void writeSyntheticDbc(const fs::path& path, int messages, bool rich) {
+    std::ofstream s(path, std::ios::binary);
+    s << "VERSION \"\"\n\nBU_: Gateway Engine Body Chassis\n\n";
     const char* nodes[] = {"Engine", "Body", "Chassis", "Gateway"};
     std::string attrs, comments, values;
     for (int m = 0; m < messages; ++m) {
         const std::string id = std::to_string(m < messages / 2 ? 0x100 + m : 0x80000000u + m);
-        s += "BO_ " + id + " Message_" + std::to_string(m) + ": 64 " + nodes[m % 4] + "\n";
+        s << "BO_ " << id << " Message_" << m << ": 64 " << nodes[m % 4] << "\n";
         for (int k = 0; k < 20; ++k) {
             const std::string name = "Sig_" + std::to_string(m) + "_" + std::to_string(k);
             const int start = k * 24 + (k % 2 ? 7 : 0);
             const int length = k == 19 ? 33 : (k % 3 ? 8 : 16);
-            s += " SG_ " + name + " : " + std::to_string(start) + "|" + std::to_string(length) +
-                 (k % 2 ? "@0+" : "@1+") + " (0.5,-10) [-10|117.5] \"unit\" Gateway,Body\n";
+            s << " SG_ " << name << " : " << start << "|" << length << (k % 2 ? "@0+" : "@1+")
+              << " (0.5,-10) [-10|117.5] \"unit\" Gateway,Body\n";
             if (!rich) continue;
             if (k % 4 == 0)
                 attrs += "BA_ \"GenSigStartValue\" SG_ " + id + " " + name + " " +
@@ -42,47 +51,68 @@ std::string syntheticDbc(int messages, bool rich) {
             if (k % 3 == 0)
                 values += "VAL_ " + id + " " + name + " 0 \"Off 0\" 1 \"On 1\" 2 \"Error\" ;\n";
         }
-        s += "\n";
+        s << "\n";
         attrs += "BA_ \"GenMsgCycleTime\" BO_ " + id + " " + std::to_string(10 * (1 + m % 10)) +
                  ";\nBA_ \"GenMsgSendType\" BO_ " + id + " 0;\n";
     }
-    return s + comments + "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n" + attrs + values;
+    s << comments << "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n" << attrs << values;
 }
 
-// Parse from a file, as the parse worker does, and serialise the database-file text.
-void parseAndSerialise(benchmark::State& state, const std::string& path) {
+// The import of one DBC file as the parse worker runs it: parse, configuration block and the
+// encrypted database file in a temporary folder. Road 1 streams the database text from the parse
+// records; road 0 builds the whole JSON object first and writes its dump (the former road).
+void parseAndWrite(benchmark::State& state, const std::string& path, bool streamed) {
+    namespace db = brenox::db;
+    const fs::path dir =
+        fs::temp_directory_path() / ("brenox-bench-db-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path out = dir / "bench.json";
     std::size_t bytes = 0, messages = 0;
     for (auto _ : state) {
-        brenox::db::DbcFileParser p;
-        auto result = p.parseFile("/local/bench.json", path, true, "channel0",
-                                  {{"Gateway", true}, {"Engine", true}, {"Body", false}}, "");
-        std::string text = result.dump(2);
-        benchmark::DoNotOptimize(text.data());
+        db::DbcFileParser p;
+        db::NodeSelection nodes{{"Gateway", true}, {"Engine", true}, {"Body", false}};
+        nlohmann::json reply;
+        if (streamed) {
+            reply =
+                p.parseToDatabaseFile(out, path, true, "channel0", std::move(nodes), dir.string(),
+                                      [](const fs::path& at, const db::DatabaseTextSource& text) {
+                                          return db::writeDatabaseText(at, text, "pw");
+                                      });
+        } else {
+            reply = p.parseFile(out, path, true, "channel0", std::move(nodes), dir.string(),
+                                [](const fs::path& at, const nlohmann::json& j) {
+                                    return db::writeDatabaseFile(at, j, "pw");
+                                });
+        }
+        benchmark::DoNotOptimize(reply);
         bytes = fs::file_size(path);
         messages = p.messages.size();
     }
+    fs::remove_all(dir);
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     state.counters["messages"] = static_cast<double>(messages);
 }
 
+// BRENOX_BENCH_DBC_DIR keeps the generated files there (for measuring one import alone with
+// `brenox-tool db convert`).
 void BM_DbcSynthetic(benchmark::State& state) {
-    const fs::path path =
-        fs::temp_directory_path() / ("brenox-bench-" + std::to_string(::getpid()) + "-" +
-                                     std::to_string(state.range(0)) + ".dbc");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << syntheticDbc(static_cast<int>(state.range(0)), state.range(1) != 0);
-    }
-    parseAndSerialise(state, path.string());
-    fs::remove(path);
+    const char* keep = std::getenv("BRENOX_BENCH_DBC_DIR");
+    const std::string name = "synthetic-" + std::to_string(state.range(0)) +
+                             (state.range(1) ? "-rich" : "-plain") + ".dbc";
+    const fs::path path = keep ? fs::path(keep) / name
+                               : fs::temp_directory_path() /
+                                     ("brenox-bench-" + std::to_string(::getpid()) + "-" + name);
+    writeSyntheticDbc(path, static_cast<int>(state.range(0)), state.range(1) != 0);
+    parseAndWrite(state, path.string(), state.range(2) != 0);
+    if (!keep) fs::remove(path);
 }
-// Arguments: messages, rich (1) or plain (0).
+// Arguments: messages, rich (1) or plain (0), streamed road (1) or object road (0).
 BENCHMARK(BM_DbcSynthetic)
-    ->ArgNames({"messages", "rich"})
-    ->ArgsProduct({{2000, 10000}, {1, 0}})
+    ->ArgNames({"messages", "rich", "streamed"})
+    ->ArgsProduct({{2000, 10000}, {1, 0}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
-void BM_DbcRealFile(benchmark::State& state, std::string path) { parseAndSerialise(state, path); }
+void BM_DbcRealFile(benchmark::State& state, std::string path) { parseAndWrite(state, path, true); }
 
 int registerRealFiles() {
     std::vector<fs::path> files;

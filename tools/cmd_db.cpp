@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -59,8 +60,7 @@ int show(int argc, char** argv) {
 }
 
 bool readable(const fs::path& p, const char* cmd) {
-    std::string probe;
-    if (util::readWholeFile(p, probe)) return true;
+    if (std::ifstream(p, std::ios::binary).is_open()) return true;
     std::fprintf(stderr, "brenox-tool db %s: cannot read %s\n", cmd, p.string().c_str());
     return false;
 }
@@ -121,11 +121,11 @@ int convert(int argc, char** argv) {
         case Kind::Dbc: {
             out = db::databaseFilePath(dir, db::databaseName(file.string()));
             db::DbcFileParser parser;
-            auto writer = [&pw](const fs::path& p, const nlohmann::json& j) {
-                return db::writeDatabaseFile(p, j, pw);
+            auto writer = [&pw](const fs::path& p, const db::DatabaseTextSource& text) {
+                return db::writeDatabaseText(p, text, pw);
             };
-            auto result =
-                parser.parseFile(out, file.string(), true, "channel0", {}, dir.string(), writer);
+            auto result = parser.parseToDatabaseFile(out, file.string(), true, "channel0", {},
+                                                     dir.string(), writer);
             std::string error;
             if (dbcFailed(result, error)) {
                 std::fprintf(stderr, "brenox-tool db convert: %s: %s\n", file.string().c_str(),

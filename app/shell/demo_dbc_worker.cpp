@@ -14,10 +14,10 @@ nlohmann::json parseDbcInWorker(const std::string& fileSave, const std::string& 
     db::NodeSelection selection;
     for (const auto& [name, simulated] : nodes) selection[name] = simulated;
     db::DbcFileParser parser;
-    return parser.parseFile(
+    return parser.parseToDatabaseFile(
         fileSave, source, isFile, channel, std::move(selection), localPath,
-        [password](const std::filesystem::path& p, const nlohmann::json& content) {
-            return db::writeDatabaseFile(p, content, password);
+        [password](const std::filesystem::path& p, const db::DatabaseTextSource& text) {
+            return db::writeDatabaseText(p, text, password);
         });
 }
 

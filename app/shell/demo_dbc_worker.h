@@ -7,8 +7,8 @@
 
 namespace brenox::app {
 
-// Body of the DBC parse worker: DbcFileParser::parseFile, writing the database file with
-// `password`. Worker thread; it touches nothing but its arguments. Kept apart from the parse
+// Body of the DBC parse worker: DbcFileParser::parseToDatabaseFile, writing the database file
+// with `password`. Worker thread; it touches nothing but its arguments. Kept apart from the parse
 // worker rules because the two headers name different node-selection types alike.
 nlohmann::json parseDbcInWorker(const std::string& fileSave, const std::string& source, bool isFile,
                                 const std::string& channel,

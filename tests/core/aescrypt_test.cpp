@@ -39,6 +39,29 @@ TEST(AesCrypt, RoundTripKeepsEveryLengthAndWritesTheVersion2Header) {
     }
 }
 
+TEST(AesCrypt, PiecewiseEncryptionDecryptsToTheWholeText) {
+    const auto seed = test::testSeed();
+    SCOPED_TRACE("BRENOX_SEED=" + std::to_string(seed));
+    std::mt19937_64 rng(seed);
+    for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 33u, 70000u, (1u << 20) + 3u}) {
+        const Bytes plain = randomBytes(rng, n);
+        AesCryptEncryptor enc("pw");
+        ASSERT_TRUE(enc.ok());
+        Bytes file;
+        ASSERT_TRUE(enc.header(file));
+        for (std::size_t at = 0; at < n;) {  // pieces of any length, blocks split anywhere
+            const std::size_t take = std::min<std::size_t>(n - at, rng() % 40000);
+            ASSERT_TRUE(enc.update(std::span(plain).subspan(at, take), file));
+            at += take;
+        }
+        ASSERT_TRUE(enc.finish(file));
+        EXPECT_FALSE(enc.update(plain, file)) << "a finished file takes no more text";
+        AesCryptResult dec = aesCryptDecrypt(file, "pw");
+        ASSERT_TRUE(dec.ok()) << aesCryptStatusText(dec.status) << " n=" << n;
+        EXPECT_EQ(dec.data, plain) << "n=" << n;
+    }
+}
+
 TEST(AesCrypt, TwoEncryptionsOfTheSameTextDiffer) {
     const Bytes plain(40, 'x');
     EXPECT_NE(aesCryptEncrypt(plain, "pw").data, aesCryptEncrypt(plain, "pw").data);

@@ -6,6 +6,7 @@
 
 #include "brenox/crypto/aescrypt.h"
 #include "brenox/settings/keys.h"
+#include "brenox/util/json_text_writer.h"
 #include "test_util.h"
 
 namespace brenox::db {
@@ -83,6 +84,42 @@ TEST(DatabaseFile, FailedWriteKeepsTheOldDatabase) {
     EXPECT_EQ(test::readText(path), before);
     // A folder that does not exist: no file appears anywhere.
     EXPECT_NE(writeDatabaseFile(dir / "missing" / "Db.json", json::object(), kPw), "");
+}
+
+TEST(DatabaseFile, StreamedTextIsWrittenAndAFailureMidwayKeepsTheOldDatabase) {
+    test::TempDir dir;
+    const auto path = dir / "Db.json";
+    ASSERT_EQ(writeDatabaseFile(path, json{{"obj_id", {7}}}, kPw), "");
+    const std::string before = test::readText(path);
+    // Long enough that several pieces reach the temporary file before the fault.
+    auto lines = [](util::JsonTextWriter& out, bool fault) {
+        out.beginObject();
+        out.key("Header_Map");
+        out.beginArray();
+        for (int i = 0; i < 30000; ++i) out.string("TX CAN Message  M" + std::to_string(i));
+        if (fault) out.string("\xFF");
+        out.endArray();
+        out.endObject();
+    };
+    const std::string err =
+        writeDatabaseText(path, [&](util::JsonTextWriter& out) { lines(out, true); }, kPw);
+    EXPECT_EQ(err.rfind("cannot write database " + path.string() + ": invalid UTF-8", 0), 0u)
+        << err;
+    EXPECT_EQ(test::readText(path), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+        << "the temporary file is removed";
+
+    ASSERT_EQ(writeDatabaseText(path, [&](util::JsonTextWriter& out) { lines(out, false); }, kPw),
+              "");
+    json back;
+    ASSERT_EQ(readDatabaseFile(path, kPw, back), "");
+    ASSERT_EQ(back["Header_Map"].size(), 30000u);
+    EXPECT_EQ(back["Header_Map"][29999], "TX CAN Message  M29999");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+    const std::string missing = writeDatabaseText(
+        dir / "missing" / "Db.json", [&](util::JsonTextWriter& out) { lines(out, false); }, kPw);
+    EXPECT_EQ(missing.rfind("cannot write database: cannot create", 0), 0u) << missing;
 }
 
 TEST(DatabaseFile, UpdateRewritesWithTheEdit) {

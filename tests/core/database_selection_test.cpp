@@ -201,8 +201,11 @@ TEST(ParseWorker, FinishingAParseStoresTheDatabaseOnceAndSaysWhatTheUserMustKnow
         const char* message;
     };
     const json ok = {{"CAN_CHANNEL", "CAN"}, {"obj_dlc", {8, 8}}, {"ZurazaZurData", {1, 2}}};
+    json okBytes = ok;
+    okBytes["ZurazaZurData"] = json::binary({1, 2});
     const Case cases[] = {
         {"parsed, box", ok, true, true, ""},
+        {"parsed as bytes, box", okBytes, true, true, ""},
         {"parsed, no box", ok, false, true, "ZurazaZur is not connected"},
         {"error map, box", {{"bad number", -1}}, true, false, "can't parse dbc file "},
         {"error map, no box", {{"bad number", -1}}, false, false, "ZurazaZur is not connected"},

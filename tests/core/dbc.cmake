@@ -3,4 +3,5 @@ brenox_add_core_test(test_dbc
     ${CMAKE_CURRENT_LIST_DIR}/dbc_parser_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/can_config_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dbc_golden_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dbc_database_text_test.cpp
 )

@@ -1,5 +1,6 @@
 // libFuzzer target: any text given to the DBC parser ends in a database or in the error result,
-// never in a crash or a hang, and a database always has aligned per-message lists.
+// never in a crash or a hang, a database always has aligned per-message lists, and the text
+// written straight from the parse records is the dump of the database object.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,6 +8,7 @@
 #include "brenox/db/can_config.h"
 #include "brenox/db/dbc_parser.h"
 #include "brenox/db/dbc_summary.h"
+#include "brenox/util/json_text_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -22,7 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto block = r.at("ZurazaZurData").get<std::vector<std::uint8_t>>();
         if (!brenox::db::readCanConfigBlock(block)) __builtin_trap();
     }
-    (void)r.dump(2);  // every text must be valid UTF-8
+    const std::string dumped = r.dump(2);  // every text must be valid UTF-8
+    if (!failed) {
+        brenox::db::DbcFileParser again;
+        again.databasePath = "/fuzz/Fuzz.json";
+        again.nodeSelection = {{"A", true}, {"B", false}};
+        again.parseRecords(text, false);
+        std::string streamed;
+        brenox::util::JsonTextWriter out([&streamed](std::string_view p) { streamed.append(p); });
+        again.writeDatabaseText(out);
+        out.flush();
+        if (streamed != dumped) __builtin_trap();
+    }
     auto nodes = brenox::db::DbcFileParser::readNodes(text, false);
     (void)brenox::db::summarizeDbc(r, nodes.value_or(std::vector<std::string>{}));
     (void)brenox::db::readCanConfigBlock({data, size});

@@ -1,10 +1,12 @@
 #include "brenox/crypto/aescrypt.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -25,6 +27,9 @@ struct MdCtxFree {
 };
 struct CipherCtxFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+struct MacCtxFree {
+    void operator()(EVP_MAC_CTX* c) const { EVP_MAC_CTX_free(c); }
 };
 
 bool deriveKey(std::span<const std::uint8_t> iv, std::span<const std::uint8_t> password, Key& key) {
@@ -48,6 +53,20 @@ bool hmac(const Key& key, std::span<const std::uint8_t> data, Mac& out) {
     return HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data.data(), data.size(),
                 out.data(), &len) != nullptr &&
            len == out.size();
+}
+
+// An HMAC-SHA256 under `key` that takes its data in pieces.
+std::unique_ptr<EVP_MAC_CTX, MacCtxFree> newHmac(const Key& key) {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    if (!mac) return nullptr;
+    std::unique_ptr<EVP_MAC_CTX, MacCtxFree> ctx(EVP_MAC_CTX_new(mac));
+    EVP_MAC_free(mac);  // the context keeps its own reference
+    if (!ctx) return nullptr;
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                 OSSL_PARAM_construct_end()};
+    if (EVP_MAC_init(ctx.get(), key.data(), key.size(), params) != 1) return nullptr;
+    return ctx;
 }
 
 // AES-256-CBC without padding; `in` is whole blocks.
@@ -140,63 +159,126 @@ std::vector<std::uint8_t> utf16leBytes(std::string_view s) {
     return out;
 }
 
-AesCryptResult aesCryptEncrypt(std::span<const std::uint8_t> plain, std::string_view password,
-                               std::string_view createdBy) {
+struct AesCryptEncryptor::State {
+    bool ok = false;
+    Bytes header;
+    Key sessionKey{};
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> cipher;
+    std::unique_ptr<EVP_MAC_CTX, MacCtxFree> mac;
+    std::uint64_t plainSize = 0;
+
+    bool init(std::string_view password, std::string_view createdBy);
+    // Encrypts whole blocks as they fill up (the library holds a partial one back) and feeds the
+    // ciphertext to the content HMAC.
+    bool encrypt(const std::uint8_t* in, std::size_t n, Bytes& out);
+};
+
+bool AesCryptEncryptor::State::init(std::string_view password, std::string_view createdBy) {
     const Bytes pw = utf16leBytes(password);
     std::array<std::uint8_t, kBlock> iv1{};
     std::array<std::uint8_t, kBlock> iv2{};
-    Key sessionKey{};
     if (RAND_bytes(iv1.data(), kBlock) != 1 || RAND_bytes(iv2.data(), kBlock) != 1 ||
         RAND_bytes(sessionKey.data(), sessionKey.size()) != 1)
-        return fail(AesCryptStatus::kFailed);
+        return false;
 
     Key passwordKey{};
-    if (!deriveKey(iv1, pw, passwordKey)) return fail(AesCryptStatus::kFailed);
+    if (!deriveKey(iv1, pw, passwordKey)) return false;
 
-    Bytes out = {'A', 'E', 'S', 0x02, 0x00};
+    header = {'A', 'E', 'S', 0x02, 0x00};
     const std::string tag = "CREATED_BY";
-    putBig16(out, tag.size() + 1 + createdBy.size());
-    out.insert(out.end(), tag.begin(), tag.end());
-    out.push_back(0);
-    out.insert(out.end(), createdBy.begin(), createdBy.end());
-    putBig16(out, 128);  // empty container another tool may fill in place
-    out.insert(out.end(), 128, 0);
-    putBig16(out, 0);
+    putBig16(header, tag.size() + 1 + createdBy.size());
+    header.insert(header.end(), tag.begin(), tag.end());
+    header.push_back(0);
+    header.insert(header.end(), createdBy.begin(), createdBy.end());
+    putBig16(header, 128);  // empty container another tool may fill in place
+    header.insert(header.end(), 128, 0);
+    putBig16(header, 0);
 
-    out.insert(out.end(), iv1.begin(), iv1.end());
+    header.insert(header.end(), iv1.begin(), iv1.end());
     std::array<std::uint8_t, 48> session{};
     std::memcpy(session.data(), iv2.data(), kBlock);
     std::memcpy(session.data() + kBlock, sessionKey.data(), sessionKey.size());
     std::array<std::uint8_t, 48> sessionEnc{};
-    Mac mac{};
+    Mac sessionMac{};
     if (!aesCbc(true, passwordKey, iv1, session, sessionEnc.data()) ||
-        !hmac(passwordKey, sessionEnc, mac))
-        return fail(AesCryptStatus::kFailed);
-    out.insert(out.end(), sessionEnc.begin(), sessionEnc.end());
-    out.insert(out.end(), mac.begin(), mac.end());
+        !hmac(passwordKey, sessionEnc, sessionMac))
+        return false;
+    header.insert(header.end(), sessionEnc.begin(), sessionEnc.end());
+    header.insert(header.end(), sessionMac.begin(), sessionMac.end());
 
-    // The last partial block is zero-filled; the length byte tells the reader where data ends.
-    // Whole blocks are encrypted straight from `plain` (no copy of a large database); the
-    // partial one goes through a block of its own, chained on the last cipher block.
-    const std::size_t whole = plain.size() / kBlock * kBlock;
-    const std::size_t padded = (plain.size() + kBlock - 1) / kBlock * kBlock;
-    const std::size_t cipherAt = out.size();
-    out.reserve(cipherAt + padded + kTrailer);
-    out.resize(cipherAt + padded);
-    if (!aesCbc(true, sessionKey, iv2, plain.first(whole), out.data() + cipherAt))
-        return fail(AesCryptStatus::kFailed);
-    if (padded > whole) {
-        std::array<std::uint8_t, kBlock> last{};
-        std::memcpy(last.data(), plain.data() + whole, plain.size() - whole);
-        const std::uint8_t* chain = whole ? out.data() + cipherAt + whole - kBlock : iv2.data();
-        if (!aesCbc(true, sessionKey, std::span(chain, kBlock), last,
-                    out.data() + cipherAt + whole))
-            return fail(AesCryptStatus::kFailed);
+    cipher.reset(EVP_CIPHER_CTX_new());
+    if (!cipher || EVP_CipherInit_ex(cipher.get(), EVP_aes_256_cbc(), nullptr, sessionKey.data(),
+                                     iv2.data(), 1) != 1)
+        return false;
+    EVP_CIPHER_CTX_set_padding(cipher.get(), 0);
+    mac = newHmac(sessionKey);
+    return mac != nullptr;
+}
+
+bool AesCryptEncryptor::State::encrypt(const std::uint8_t* in, std::size_t n, Bytes& out) {
+    constexpr std::size_t kSlice = 1 << 20;  // the library counts in int
+    while (n > 0) {
+        const std::size_t take = std::min(n, kSlice);
+        const std::size_t at = out.size();
+        out.resize(at + take + kBlock);
+        int len = 0;
+        if (EVP_CipherUpdate(cipher.get(), out.data() + at, &len, in, static_cast<int>(take)) != 1)
+            return false;
+        out.resize(at + static_cast<std::size_t>(len));
+        if (len > 0 && EVP_MAC_update(mac.get(), out.data() + at, out.size() - at) != 1)
+            return false;
+        in += take;
+        n -= take;
     }
-    if (!hmac(sessionKey, std::span(out).subspan(cipherAt, padded), mac))
-        return fail(AesCryptStatus::kFailed);
-    out.push_back(static_cast<std::uint8_t>(plain.size() % kBlock));
+    return true;
+}
+
+AesCryptEncryptor::AesCryptEncryptor(std::string_view password, std::string_view createdBy)
+    : state_(std::make_unique<State>()) {
+    state_->ok = state_->init(password, createdBy);
+}
+
+AesCryptEncryptor::~AesCryptEncryptor() = default;
+
+bool AesCryptEncryptor::ok() const { return state_->ok; }
+
+bool AesCryptEncryptor::header(Bytes& out) const {
+    if (!state_->ok) return false;
+    out.insert(out.end(), state_->header.begin(), state_->header.end());
+    return true;
+}
+
+bool AesCryptEncryptor::update(std::span<const std::uint8_t> plain, Bytes& out) {
+    if (!state_->ok) return false;
+    state_->plainSize += plain.size();
+    return state_->ok = state_->encrypt(plain.data(), plain.size(), out);
+}
+
+bool AesCryptEncryptor::finish(Bytes& out) {
+    if (!state_->ok) return false;
+    // The last partial block is zero-filled; the length byte tells the reader where data ends.
+    const auto rest = static_cast<std::uint8_t>(state_->plainSize % kBlock);
+    const std::array<std::uint8_t, kBlock> zeros{};
+    if (rest != 0 && !state_->encrypt(zeros.data(), kBlock - rest, out)) return state_->ok = false;
+    Mac mac{};
+    std::size_t macLen = 0;
+    if (EVP_MAC_final(state_->mac.get(), mac.data(), &macLen, mac.size()) != 1 ||
+        macLen != mac.size())
+        return state_->ok = false;
+    out.push_back(rest);
     out.insert(out.end(), mac.begin(), mac.end());
+    state_->ok = false;  // finished: no more pieces
+    return true;
+}
+
+AesCryptResult aesCryptEncrypt(std::span<const std::uint8_t> plain, std::string_view password,
+                               std::string_view createdBy) {
+    AesCryptEncryptor enc(password, createdBy);
+    Bytes out;
+    if (!enc.ok()) return fail(AesCryptStatus::kFailed);
+    out.reserve(256 + (plain.size() + kBlock - 1) / kBlock * kBlock + kTrailer + kBlock);
+    if (!enc.header(out) || !enc.update(plain, out) || !enc.finish(out))
+        return fail(AesCryptStatus::kFailed);
     return AesCryptResult{AesCryptStatus::kOk, std::move(out)};
 }
 

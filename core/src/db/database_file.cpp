@@ -1,11 +1,13 @@
 #include "brenox/db/database_file.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "brenox/crypto/aescrypt.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/util/atomic_file.h"
+#include "brenox/util/json_text_writer.h"
 
 namespace brenox::db {
 
@@ -21,6 +23,63 @@ std::filesystem::path databaseFilePath(const std::filesystem::path& folder, std:
     return folder / (std::string(name) + ".json");
 }
 
+namespace {
+
+// Raised by the piece consumer to stop the text source after an encryption or write failure.
+struct WriteStopped {};
+
+using PieceSink = std::function<void(std::string_view)>;
+
+// Encrypts the pieces `produce` hands out straight into the temporary file. `produce` may throw
+// (a serialisation fault); the old file is then left as it was.
+std::string encryptToFile(const std::filesystem::path& path, std::string_view password,
+                          const std::function<void(const PieceSink&)>& produce) {
+    crypto::AesCryptEncryptor enc(password);
+    auto encryptError = [&path] {
+        return "cannot encrypt database " + path.string() + ": " +
+               std::string(crypto::aesCryptStatusText(crypto::AesCryptStatus::kFailed));
+    };
+    if (!enc.ok()) return encryptError();
+    util::AtomicFileWriter file(path);
+    std::string err = file.open();
+    if (!err.empty()) return "cannot write database: " + err;
+
+    std::vector<std::uint8_t> bytes;
+    bool encryptFailed = false;
+    auto put = [&](std::span<const std::uint8_t> piece, bool last) {
+        bytes.clear();
+        const bool ok = last ? enc.finish(bytes) : enc.update(piece, bytes);
+        if (!ok) {
+            encryptFailed = true;
+            throw WriteStopped{};
+        }
+        err = file.write(bytes);
+        if (!err.empty()) throw WriteStopped{};
+    };
+    try {
+        enc.header(bytes);
+        err = file.write(bytes);
+        if (!err.empty()) throw WriteStopped{};
+        constexpr std::size_t kPiece = 64 * 1024;
+        produce([&](std::string_view text) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+            for (std::size_t at = 0; at < text.size(); at += kPiece)
+                put(std::span(p + at, std::min(kPiece, text.size() - at)), false);
+        });
+        put({}, true);
+    } catch (const WriteStopped&) {
+        if (encryptFailed) return encryptError();
+        return "cannot write database: " + err;
+    } catch (const std::exception& e) {
+        return "cannot write database " + path.string() + ": " + e.what();
+    }
+    err = file.commit();
+    if (!err.empty()) return "cannot write database: " + err;
+    return {};
+}
+
+}  // namespace
+
 std::string writeDatabaseFile(const std::filesystem::path& path, const nlohmann::json& content,
                               std::string_view password) {
     std::string text;
@@ -29,14 +88,16 @@ std::string writeDatabaseFile(const std::filesystem::path& path, const nlohmann:
     } catch (const nlohmann::json::exception& e) {
         return "cannot write database " + path.string() + ": " + e.what();
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    crypto::AesCryptResult enc = crypto::aesCryptEncrypt(std::span(bytes, text.size()), password);
-    if (!enc.ok())
-        return "cannot encrypt database " + path.string() + ": " +
-               std::string(crypto::aesCryptStatusText(enc.status));
-    std::string err = util::writeFileAtomically(path, std::span<const unsigned char>(enc.data));
-    if (!err.empty()) return "cannot write database: " + err;
-    return {};
+    return encryptToFile(path, password, [&text](const PieceSink& put) { put(text); });
+}
+
+std::string writeDatabaseText(const std::filesystem::path& path, const DatabaseTextSource& text,
+                              std::string_view password) {
+    return encryptToFile(path, password, [&text](const PieceSink& put) {
+        util::JsonTextWriter out(put);
+        text(out);
+        out.flush();
+    });
 }
 
 std::string readDatabaseFile(const std::filesystem::path& path, std::string_view password,

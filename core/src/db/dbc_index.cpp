@@ -1,5 +1,6 @@
 #include "dbc_index.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -81,6 +82,12 @@ std::string hexUpper(std::int64_t v) {
 
 std::vector<std::string_view> splitLines(std::string_view text, bool isFile) {
     std::vector<std::string_view> lines;
+    // Sized once: a growing list of a large file briefly holds one and a half copies.
+    std::size_t ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (isFile)  // a lone "\r" ends a line too
+        for (std::size_t p = text.find('\r'); p != text.npos; p = text.find('\r', p + 1))
+            ends += p + 1 == text.size() || text[p + 1] != '\n';
+    lines.reserve(ends + 1);
     std::size_t start = 0;
     if (!isFile) {
         for (;;) {
@@ -143,15 +150,15 @@ constexpr std::string_view kStartValuePrefix = "BA_ \"GenSigStartValue\" SG_ ";
 
 DbcIndex::DbcIndex(std::string_view source, bool isFile) {
     if (isFile) {
-        if (!util::readWholeFile(std::filesystem::path(std::string(source)), text_)) {
+        if (!util::readWholeFile(std::filesystem::path(std::string(source)), *text_)) {
             util::consoleLine("fail to read file");
-            text_.clear();
+            text_->clear();
             return;
         }
     } else {
-        text_.assign(source);
+        text_->assign(source);
     }
-    lines_ = splitLines(text_, isFile);
+    lines_ = splitLines(*text_, isFile);
     build();
 }
 
@@ -184,8 +191,8 @@ void DbcIndex::build() {
                 while (nameEnd < tail.size() && !isSpace(tail[nameEnd]) && tail[nameEnd] != ';')
                     ++nameEnd;
                 if (!id || nameEnd == 0) continue;
-                auto& entry = signals_[SignalKey{*id, tail.substr(0, nameEnd)}];
-                if (!entry.startValue) entry.startValue = tail.substr(nameEnd);
+                // The start value is the rest of the line after the name.
+                signals_.push_back({*id, tail.substr(0, nameEnd), li, Kind::startValue});
             }
             continue;
         }
@@ -193,18 +200,24 @@ void DbcIndex::build() {
             auto t = firstTokens(line, 4);
             if (t.size() < 3) continue;
             if (t[0] == "VAL_") {
-                if (auto id = parseInteger(t[1])) {
-                    auto& entry = signals_[SignalKey{*id, t[2]}];
-                    if (!entry.values) entry.values = li;
-                }
+                if (auto id = parseInteger(t[1])) signals_.push_back({*id, t[2], li, Kind::values});
             } else if (t[0] == "CM_" && t[1] == "SG_" && t.size() == 4) {
-                if (auto id = parseInteger(t[2])) {
-                    auto& entry = signals_[SignalKey{*id, t[3]}];
-                    if (!entry.comment) entry.comment = li;
-                }
+                if (auto id = parseInteger(t[2]))
+                    signals_.push_back({*id, t[3], li, Kind::comment});
             }
         }
     }
+    std::sort(signals_.begin(), signals_.end(), [](const SignalEntry& a, const SignalEntry& b) {
+        if (a.id != b.id) return a.id < b.id;
+        if (a.name != b.name) return a.name < b.name;
+        return a.line < b.line;
+    });
+}
+
+std::size_t DbcIndex::valueTableCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(signals_.begin(), signals_.end(),
+                      [](const SignalEntry& e) { return e.kind == Kind::values; }));
 }
 
 std::optional<std::string_view> DbcIndex::networkAttribute(std::string_view name) const {
@@ -219,9 +232,43 @@ const std::vector<std::size_t>& DbcIndex::messageAttributeLines(std::string_view
     return it == messageAttributes_.end() ? kNone : it->second;
 }
 
-const DbcIndex::SignalLines* DbcIndex::signal(std::int64_t rawId, std::string_view name) const {
-    auto it = signals_.find(SignalKey{rawId, name});
-    return it == signals_.end() ? nullptr : &it->second;
+std::optional<DbcIndex::SignalLines> DbcIndex::signal(std::int64_t rawId,
+                                                      std::string_view name) const {
+    if (!haveLast_ || lastId_ != rawId) {
+        struct ById {
+            bool operator()(const SignalEntry& e, std::int64_t id) const { return e.id < id; }
+            bool operator()(std::int64_t id, const SignalEntry& e) const { return id < e.id; }
+        };
+        auto [b, e] = std::equal_range(signals_.begin(), signals_.end(), rawId, ById{});
+        lastId_ = rawId;
+        lastBegin_ = static_cast<std::size_t>(b - signals_.begin());
+        lastEnd_ = static_cast<std::size_t>(e - signals_.begin());
+        haveLast_ = true;
+    }
+    auto it = std::lower_bound(signals_.begin() + lastBegin_, signals_.begin() + lastEnd_, name,
+                               [](const SignalEntry& e, std::string_view n) { return e.name < n; });
+    const auto end = signals_.begin() + lastEnd_;
+    if (it == end || it->name != name) return std::nullopt;
+    SignalLines out;
+    for (; it != end && it->name == name; ++it) {  // file order: the first of each kind wins
+        switch (it->kind) {
+            case Kind::startValue:
+                if (!out.startValue) {
+                    std::string_view line = lines_[it->line];
+                    const char* from = it->name.data() + it->name.size();
+                    out.startValue = std::string_view(
+                        from, static_cast<std::size_t>(line.data() + line.size() - from));
+                }
+                break;
+            case Kind::comment:
+                if (!out.comment) out.comment = it->line;
+                break;
+            case Kind::values:
+                if (!out.values) out.values = it->line;
+                break;
+        }
+    }
+    return out;
 }
 
 }  // namespace brenox::db

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@ std::string removeAll(std::string_view s, std::string_view what);
 // Upper-case hexadecimal digits, "-" before a negative value.
 std::string hexUpper(std::int64_t v);
 
+// The pairs of a value table ("<number> \"<text>\" ... ;") in line order. False when a pair is
+// broken.
+using ValuePairs = std::vector<std::pair<std::string_view, std::string_view>>;
+bool readValuePairs(std::string_view table, ValuePairs& pairs);
+// As the table's map keeps them: sorted by number text, a repeated number with its first text.
+void sortValuePairs(ValuePairs& pairs);
+
 // The DBC text split into lines over one buffer.
 std::vector<std::string_view> splitLines(std::string_view text, bool isFile);
 
@@ -40,35 +48,42 @@ public:
     DbcIndex(std::string_view source, bool isFile);
 
     const std::vector<std::string_view>& lines() const { return lines_; }
+    // The text the lines and everything found point into; the index is of no use after this.
+    std::unique_ptr<const std::string> releaseText() { return std::move(text_); }
 
     // Text after `BA_ "<name>"` of the first line that starts with it.
     std::optional<std::string_view> networkAttribute(std::string_view name) const;
     // "BA_ " lines that contain " BO_ <idText> ", in file order.
     const std::vector<std::size_t>& messageAttributeLines(std::string_view idText) const;
     using SignalLines = DbcSignalLines;
-    // Absent when the signal of that message has none of them.
-    const SignalLines* signal(std::int64_t rawId, std::string_view name) const;
+    // How many "VAL_" lines name a signal: the most value tables a parse can keep.
+    std::size_t valueTableCount() const;
+    // Absent when the signal of that message has none of them. Cheapest when the signals of
+    // one message are looked up one after another.
+    std::optional<SignalLines> signal(std::int64_t rawId, std::string_view name) const;
 
 private:
     void build();
 
-    struct SignalKey {
+    // One "GenSigStartValue", "CM_ SG_" or "VAL_" line, sorted by (id, name, line): the lines of
+    // one message lie together, which keeps its lookups in a few cache lines.
+    enum class Kind : std::uint8_t { startValue, comment, values };
+    struct SignalEntry {
         std::int64_t id;
         std::string_view name;
-        bool operator==(const SignalKey&) const = default;
-    };
-    struct SignalKeyHash {
-        std::size_t operator()(const SignalKey& k) const {
-            return std::hash<std::string_view>()(k.name) ^
-                   (static_cast<std::size_t>(k.id) * 0x9E3779B97F4A7C15ull);
-        }
+        std::size_t line;
+        Kind kind;
     };
 
-    std::string text_;
+    std::unique_ptr<std::string> text_ = std::make_unique<std::string>();
     std::vector<std::string_view> lines_;
     std::optional<std::string_view> busType_, baudrate_;
     std::unordered_map<std::string_view, std::vector<std::size_t>> messageAttributes_;
-    std::unordered_map<SignalKey, SignalLines, SignalKeyHash> signals_;
+    std::vector<SignalEntry> signals_;
+    // The entries of the identifier looked up last.
+    mutable std::int64_t lastId_ = 0;
+    mutable std::size_t lastBegin_ = 0, lastEnd_ = 0;
+    mutable bool haveLast_ = false;
 };
 
 }  // namespace brenox::db

@@ -6,28 +6,6 @@
 namespace brenox::db {
 namespace {
 
-// Double-quoted texts after numbers, up to the line's last ";". Absent when a pair is broken.
-std::optional<std::map<std::string, std::string>> readPairs(std::string_view text) {
-    std::size_t semicolon = text.rfind(';');
-    if (semicolon != text.npos) text = text.substr(0, semicolon);
-    std::map<std::string, std::string> pairs;
-    std::size_t i = 0;
-    for (;;) {
-        while (i < text.size() && isSpace(text[i])) ++i;
-        if (i >= text.size()) return pairs;
-        std::size_t numberStart = i;
-        while (i < text.size() && !isSpace(text[i]) && text[i] != '"') ++i;
-        std::string_view number = text.substr(numberStart, i - numberStart);
-        if (!isNumber(number)) return std::nullopt;
-        while (i < text.size() && isSpace(text[i])) ++i;
-        if (i >= text.size() || text[i] != '"') return std::nullopt;
-        std::size_t close = text.find('"', i + 1);
-        if (close == text.npos) return std::nullopt;
-        pairs.emplace(std::string(number), std::string(trim(text.substr(i + 1, close - i - 1))));
-        i = close + 1;
-    }
-}
-
 // What follows the first n whitespace-separated tokens.
 std::string_view afterTokens(std::string_view s, int n) {
     std::size_t i = 0;
@@ -40,39 +18,68 @@ std::string_view afterTokens(std::string_view s, int n) {
 
 }  // namespace
 
+bool readValuePairs(std::string_view text, ValuePairs& pairs) {
+    pairs.clear();
+    std::size_t semicolon = text.rfind(';');
+    if (semicolon != text.npos) text = text.substr(0, semicolon);
+    std::size_t i = 0;
+    for (;;) {
+        while (i < text.size() && isSpace(text[i])) ++i;
+        if (i >= text.size()) break;
+        std::size_t numberStart = i;
+        while (i < text.size() && !isSpace(text[i]) && text[i] != '"') ++i;
+        std::string_view number = text.substr(numberStart, i - numberStart);
+        if (!isNumber(number)) return false;
+        while (i < text.size() && isSpace(text[i])) ++i;
+        if (i >= text.size() || text[i] != '"') return false;
+        std::size_t close = text.find('"', i + 1);
+        if (close == text.npos) return false;
+        pairs.emplace_back(number, trim(text.substr(i + 1, close - i - 1)));
+        i = close + 1;
+    }
+    return true;
+}
+
+void sortValuePairs(ValuePairs& pairs) {
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                pairs.end());
+}
+
 void DbcFileParser::buildSignalValues(std::int64_t rawId, const std::string& signalName) {
-    storeValueTable(signalName, index_->signal(rawId, signalName));
+    auto found = index_->signal(rawId, signalName);
+    storeValueTable(signalName, found ? &*found : nullptr);
 }
 
 void DbcFileParser::storeValueTable(const std::string& signalName, const DbcSignalLines* found) {
-    if (!found || !found->values || valueTables.count(signalName)) return;
-    if (auto pairs = readPairs(afterTokens(index_->lines()[*found->values], 3)))
-        valueTables.emplace(signalName, std::move(*pairs));
+    if (!found || !found->values) return;
+    std::string_view table = afterTokens(index_->lines()[*found->values], 3);
+    thread_local ValuePairs pairs;
+    if (readValuePairs(table, pairs)) valueTables.emplace_back(signalName, table);
 }
 
-void DbcFileParser::parseCanStruct(const CanNodeOjc& message, std::string_view direction) {
-    headerList.push_back(canHeaderText(direction == "TX", message.nameToken, message.id));
-    std::vector<std::string> layout;
-    std::vector<std::string> init;
-    layout.reserve(2 * message.signals.size() + 2);
-    init.reserve(2 * message.signals.size() + 2);
-    auto emit = [&](const std::string& field, std::int64_t width, std::string_view value) {
-        layout.push_back(canLayoutLine(field, width));
-        init.push_back(canInitLine(field, value));
-    };
+void forEachCanField(const CanNodeOjc& message,
+                     const std::function<void(std::string_view field, std::int64_t width,
+                                              std::string_view value)>& emit) {
+    std::string field;
     int reserved = 0;
     auto emitReserved = [&](std::int64_t bits) {
-        for (; bits > 32; bits -= 32) emit("Reserved_bits_" + std::to_string(reserved++), 32, "0");
-        emit("Reserved_bits_" + std::to_string(reserved++), bits, "0");
+        for (; bits > 0; bits -= 32) {
+            field = "Reserved_bits_" + std::to_string(reserved++);
+            emit(field, std::min<std::int64_t>(bits, 32), "0");
+        }
     };
 
     std::int64_t end = 0;
+    std::string value;
     for (const CanSignalObj& s : message.signals) {
         // A signal past the message length is left out; the ones after it still count.
         if (message.dlc < (s.startBit + s.bitLength) / 8) continue;
         if (end < s.startBit) emitReserved(s.startBit - end);
         if (s.bitLength <= 32) {
-            std::string value = "0";
+            value = "0";
             if (s.startValue) {
                 value = hexUpper(*s.startValue);
                 if (static_cast<std::int64_t>(value.size()) < s.bitLength)
@@ -81,14 +88,28 @@ void DbcFileParser::parseCanStruct(const CanNodeOjc& message, std::string_view d
             emit(s.name, s.bitLength, value);
         } else {
             int k = 0;
-            std::int64_t rest = s.bitLength;
-            for (; rest > 32; rest -= 32) emit(s.name + std::to_string(k++), 32, "0");
-            emit(s.name + std::to_string(k), rest, "0");
+            for (std::int64_t rest = s.bitLength; rest > 0; rest -= 32) {
+                field = s.name + std::to_string(k++);
+                emit(field, std::min<std::int64_t>(rest, 32), "0");
+            }
         }
         end = s.startBit + s.bitLength;
     }
     const std::int64_t padded = (message.dlc < 5 ? 4 : message.dlc) * 8;
     if (end < padded) emitReserved(padded - end);
+}
+
+void DbcFileParser::parseCanStruct(const CanNodeOjc& message, std::string_view direction) {
+    headerList.push_back(canHeaderText(direction == "TX", message.nameToken, message.id));
+    std::vector<std::string> layout;
+    std::vector<std::string> init;
+    layout.reserve(2 * message.signals.size() + 2);
+    init.reserve(2 * message.signals.size() + 2);
+    forEachCanField(message,
+                    [&](std::string_view field, std::int64_t width, std::string_view value) {
+                        layout.push_back(canLayoutLine(field, width));
+                        init.push_back(canInitLine(field, value));
+                    });
     layoutList.push_back(std::move(layout));
     initList.push_back(std::move(init));
 }

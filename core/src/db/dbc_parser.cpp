@@ -127,7 +127,6 @@ CanSignalObj readSignal(const std::vector<std::string_view>& tok, std::size_t wh
 
 }  // namespace
 
-
 std::string canHeaderText(bool isTx, std::string_view nameToken, std::int64_t id) {
     std::string h = isTx ? "TX" : "RX";
     h += " CAN Message  ";
@@ -196,6 +195,9 @@ void DbcFileParser::reset() {
     layoutList.clear();
     initList.clear();
     valueTables.clear();
+    sourceText.reset();
+    canChannel = "CAN";
+    configBlock.clear();
     result = nlohmann::json::object();
 }
 
@@ -217,7 +219,39 @@ nlohmann::json DbcFileParser::parseFile(const std::filesystem::path& path, std::
     }
 }
 
-nlohmann::json DbcFileParser::parseLocal(std::string_view source, bool isFile) {
+nlohmann::json DbcFileParser::parseToDatabaseFile(const std::filesystem::path& path,
+                                                  std::string_view source, bool isFile,
+                                                  std::string parseChannel, NodeSelection selection,
+                                                  std::string folder,
+                                                  DatabaseTextWriter textWriter) {
+    databasePath = path;
+    channel = std::move(parseChannel);
+    nodeSelection = std::move(selection);
+    localFolder = std::move(folder);
+    writer = {};
+    try {
+        parseRecords(source, isFile);
+    } catch (const std::exception& e) {
+        nlohmann::json failed = nlohmann::json::object();
+        failed[e.what()] = -1;
+        return failed;
+    }
+    if (!localFolder.empty() && textWriter) {
+        std::string error =
+            textWriter(databasePath, [this](util::JsonTextWriter& out) { writeDatabaseText(out); });
+        if (!error.empty()) util::consoleLine(error);
+    }
+    valueTables.clear();
+    sourceText.reset();
+    nlohmann::json reply = nlohmann::json::object();
+    reply["CAN_CHANNEL"] = canChannel;
+    reply["obj_dlc"] = messageDlcs;
+    // Bytes, not a list of numbers: a large block as a list costs 16 bytes per byte.
+    reply["ZurazaZurData"] = nlohmann::json::binary(configBlock);
+    return reply;
+}
+
+void DbcFileParser::parseRecords(std::string_view source, bool isFile) {
     reset();
     index_ = std::make_unique<DbcIndex>(source, isFile);
     if (auto bt = index_->networkAttribute("BusType")) {
@@ -225,19 +259,25 @@ nlohmann::json DbcFileParser::parseLocal(std::string_view source, bool isFile) {
         busType = removeAll(text.substr(0, text.find(';')), "\"");
     }
     if (channel == "channel0" && busType.find("CAN FD") != std::string::npos) {
-        result["CAN_CHANNEL"] = "CAN FD";
+        canChannel = "CAN FD";
         channel = "channel1";
-    } else {
-        result["CAN_CHANNEL"] = "CAN";
     }
     buildbasicData();
-    index_.reset();  // the text and its index are not needed past this point
+    sourceText = index_->releaseText();
+    index_.reset();  // the lines and their index are not needed past this point
     buildIlMessages();
+    configBlock = buildConfigMessage();
+}
+
+nlohmann::json DbcFileParser::parseLocal(std::string_view source, bool isFile) {
+    parseRecords(source, isFile);
+    result["CAN_CHANNEL"] = canChannel;
+    for (const CanNodeOjc& m : messages) parseCanStruct(m, m.isTx ? "TX" : "RX");
     writeParametesA();
     writeParametesC();
     writeParametesD();
-    std::vector<std::uint8_t> block = buildConfigMessage();
-    result["ZurazaZurData"] = std::move(block);
+    sourceText.reset();
+    result["ZurazaZurData"] = configBlock;
     saveSignalValues();
     return std::move(result);
 }
@@ -248,6 +288,7 @@ void DbcFileParser::buildbasicData() {
         baudrateText = std::string(text.substr(0, text.find(';')));
     }
     const auto& lines = index_->lines();
+    valueTables.reserve(index_->valueTableCount());
     std::size_t i = 0;
     while (i < lines.size()) {
         if (!startsWith(lines[i], "BO_ ")) {
@@ -308,7 +349,7 @@ void DbcFileParser::buildbasicData() {
                 m.hasSimulatedReceiver = true;
 
             CanSignalObj s = readSignal(tok, where);
-            const DbcIndex::SignalLines* found = index_->signal(m.rawId, s.name);
+            const std::optional<DbcSignalLines> found = index_->signal(m.rawId, s.name);
             if (found && found->startValue) {
                 std::string text;
                 for (char c : *found->startValue)
@@ -327,7 +368,7 @@ void DbcFileParser::buildbasicData() {
                             std::string(c.substr(q1 + 1, q2 == c.npos ? c.npos : q2 - q1 - 1));
                     }
                 }
-                storeValueTable(s.name, found);
+                storeValueTable(s.name, found ? &*found : nullptr);
                 m.signals.push_back(std::move(s));
             }
             previousStart = startBit;
@@ -341,14 +382,12 @@ void DbcFileParser::buildbasicData() {
             if (!fromLine) break;
         }
         if (!attributes.empty()) m.attributeMaps.push_back(std::move(attributes));
-        std::stable_sort(
-            m.signals.begin(), m.signals.end(),
-            [](const CanSignalObj& a, const CanSignalObj& b) { return a.startBit < b.startBit; });
-        if (!m.signals.empty()) {
-            messages.push_back(std::move(m));
-            const CanNodeOjc& kept = messages.back();
-            parseCanStruct(kept, kept.isTx ? "TX" : "RX");
-        }
+        auto byStart = [](const CanSignalObj& a, const CanSignalObj& b) {
+            return a.startBit < b.startBit;
+        };
+        if (!std::is_sorted(m.signals.begin(), m.signals.end(), byStart))  // mostly they are
+            std::stable_sort(m.signals.begin(), m.signals.end(), byStart);
+        if (!m.signals.empty()) messages.push_back(std::move(m));
     }
 }
 
@@ -404,10 +443,15 @@ void DbcFileParser::writeParametesD() {
     result["Data_Map"] = lists(layoutList);
     result["Init_Data_Map"] = lists(initList);
     nlohmann::json tables = nlohmann::json::object();
+    ValuePairs pairs;
     for (auto& [signal, table] : valueTables) {
+        std::string name = latin1ToUtf8(signal);
+        if (tables.contains(name)) continue;
         nlohmann::json t = nlohmann::json::object();
-        for (auto& [raw, text] : table) t[latin1ToUtf8(raw)] = jsonText(std::move(text));
-        tables[latin1ToUtf8(signal)] = std::move(t);
+        readValuePairs(table, pairs);
+        sortValuePairs(pairs);
+        for (auto& [raw, text] : pairs) t[latin1ToUtf8(raw)] = latin1ToUtf8(text);
+        tables[std::move(name)] = std::move(t);
     }
     valueTables.clear();
     result["Signals_Values_Map"] = std::move(tables);

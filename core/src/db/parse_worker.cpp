@@ -79,11 +79,15 @@ void WriteCanPref::mainWrite() {
 ParseOutcome finishDbcParse(settings::SettingsStore& store, const json& reply, bool boxConnected) {
     ParseOutcome out;
     auto it = reply.is_object() ? reply.find("ZurazaZurData") : reply.end();
-    if (reply.is_object() && it != reply.end() && it->is_array()) {
+    if (reply.is_object() && it != reply.end() && (it->is_array() || it->is_binary())) {
         WriteCanPref pref(store, reply);
-        for (const json& b : *it)
-            out.block.push_back(b.is_number_integer() ? static_cast<std::uint8_t>(b.get<int>())
-                                                      : 0);
+        if (it->is_binary()) {
+            out.block.assign(it->get_binary().begin(), it->get_binary().end());
+        } else {
+            for (const json& b : *it)
+                out.block.push_back(b.is_number_integer() ? static_cast<std::uint8_t>(b.get<int>())
+                                                          : 0);
+        }
         pref.mainWrite();
         out.parsed = true;
     }

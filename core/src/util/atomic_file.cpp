@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace brenox::util {
 namespace {
@@ -18,46 +17,60 @@ std::string errnoText(const char* what, const std::filesystem::path& p) {
 
 }  // namespace
 
-std::string writeFileAtomically(const std::filesystem::path& path,
-                                std::span<const unsigned char> bytes) {
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path path) : path_(std::move(path)) {}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (fd_ >= 0) abandon({});
+}
+
+std::string AtomicFileWriter::abandon(std::string error) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ::unlink(tmp_.c_str());
+    return error;
+}
+
+std::string AtomicFileWriter::open() {
     static std::atomic<unsigned> counter{0};
-    std::filesystem::path tmp = path;
-    tmp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    tmp_ = path_;
+    tmp_ += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) return errnoText("cannot create", tmp_);
+    return {};
+}
 
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return errnoText("cannot create", tmp);
-
+std::string AtomicFileWriter::write(std::span<const unsigned char> bytes) {
     const unsigned char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        ssize_t w = ::write(fd, p, left);
+        ssize_t w = ::write(fd_, p, left);
         if (w < 0) {
             if (errno == EINTR) continue;
-            std::string err = errnoText("cannot write", tmp);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return err;
+            return abandon(errnoText("cannot write", tmp_));
         }
         p += w;
         left -= static_cast<std::size_t>(w);
     }
-    if (::fsync(fd) != 0) {
-        std::string err = errnoText("cannot flush", tmp);
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return err;
-    }
-    if (::close(fd) != 0) {
-        std::string err = errnoText("cannot close", tmp);
-        ::unlink(tmp.c_str());
-        return err;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::string err = errnoText("cannot rename into", path);
-        ::unlink(tmp.c_str());
-        return err;
-    }
     return {};
+}
+
+std::string AtomicFileWriter::commit() {
+    if (::fsync(fd_) != 0) return abandon(errnoText("cannot flush", tmp_));
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return abandon(errnoText("cannot close", tmp_));
+    if (::rename(tmp_.c_str(), path_.c_str()) != 0)
+        return abandon(errnoText("cannot rename into", path_));
+    return {};
+}
+
+std::string writeFileAtomically(const std::filesystem::path& path,
+                                std::span<const unsigned char> bytes) {
+    AtomicFileWriter file(path);
+    std::string err = file.open();
+    if (err.empty()) err = file.write(bytes);
+    if (err.empty()) err = file.commit();
+    return err;
 }
 
 std::string writeFileAtomically(const std::filesystem::path& path, std::string_view text) {
@@ -68,10 +81,16 @@ std::string writeFileAtomically(const std::filesystem::path& path, std::string_v
 bool readWholeFile(const std::filesystem::path& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    std::string data;
+    std::error_code ec;
+    // One allocation of the final size: a growing buffer would briefly hold the text twice.
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec) data.reserve(size);
+    char piece[64 * 1024];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0)
+        data.append(piece, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return false;
-    out = std::move(ss).str();
+    out = std::move(data);
     return true;
 }
 

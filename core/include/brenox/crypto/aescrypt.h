@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,28 @@ std::string_view aesCryptStatusText(AesCryptStatus status);
 // 128-byte empty extension container follows it, as the format recommends.
 AesCryptResult aesCryptEncrypt(std::span<const std::uint8_t> plain, std::string_view password,
                                std::string_view createdBy = "brenox");
+
+// aesCryptEncrypt for plaintext that arrives in pieces, so that neither the whole plaintext nor
+// the whole file has to be in memory: header() once, then update() per piece, then finish().
+// Each appends the file bytes it completes to `out`; false means the library failed (the bytes
+// given out so far are then of no use).
+class AesCryptEncryptor {
+public:
+    explicit AesCryptEncryptor(std::string_view password, std::string_view createdBy = "brenox");
+    ~AesCryptEncryptor();
+    AesCryptEncryptor(const AesCryptEncryptor&) = delete;
+    AesCryptEncryptor& operator=(const AesCryptEncryptor&) = delete;
+
+    // False when the keys could not be made; nothing else works then.
+    bool ok() const;
+    bool header(std::vector<std::uint8_t>& out) const;
+    bool update(std::span<const std::uint8_t> plain, std::vector<std::uint8_t>& out);
+    bool finish(std::vector<std::uint8_t>& out);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Checks both HMACs before returning any plaintext.
 AesCryptResult aesCryptDecrypt(std::span<const std::uint8_t> file, std::string_view password);

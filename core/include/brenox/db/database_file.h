@@ -11,6 +11,9 @@
 namespace brenox::settings {
 class SettingsStore;
 }
+namespace brenox::util {
+class JsonTextWriter;
+}
 
 // The database file: one JSON object per bus database (CAN or LIN), written with a two-blank
 // indent and encrypted in the AES Crypt format (version 2) with the database password. It is
@@ -35,6 +38,16 @@ std::filesystem::path databaseFilePath(const std::filesystem::path& folder, std:
 // write leaves the old database intact. Returns "" on success, else a message a user can act
 // on (nothing is written then). May be called from a worker thread.
 std::string writeDatabaseFile(const std::filesystem::path& path, const nlohmann::json& content,
+                              std::string_view password);
+
+// Writes the database-file text through the writer it is given (the writer formats as the
+// two-blank dump does).
+using DatabaseTextSource = std::function<void(util::JsonTextWriter& out)>;
+
+// writeDatabaseFile for a text made piece by piece: each piece is encrypted and written to the
+// temporary file as it comes, so neither the whole text nor the whole file is held in memory.
+// An exception of `text` ends the write like a failed serialisation (nothing is replaced).
+std::string writeDatabaseText(const std::filesystem::path& path, const DatabaseTextSource& text,
                               std::string_view password);
 
 // Reads, decrypts and parses `path` into `out`. Returns "" on success, else a message naming

@@ -12,8 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "brenox/util/text.h"
 #include "brenox/db/can_records.h"
+#include "brenox/db/database_file.h"
+#include "brenox/util/text.h"
 
 namespace brenox::db {
 
@@ -27,6 +28,9 @@ using NodeSelection = std::map<std::string, bool, std::less<>>;
 // The application passes the database-file writer with its password; the parser only calls it.
 using DatabaseWriter =
     std::function<std::string(const std::filesystem::path& path, const nlohmann::json& content)>;
+// The same for a text made piece by piece (writeDatabaseText with the password).
+using DatabaseTextWriter =
+    std::function<std::string(const std::filesystem::path& path, const DatabaseTextSource& text)>;
 
 // Line-oriented reader for the part of the DBC format the application uses. One instance per
 // parse run; it is used by one thread only (the parse worker for parseFile).
@@ -48,6 +52,14 @@ public:
                              bool isFile, std::string channel, NodeSelection nodeSelection,
                              std::string localFolder, DatabaseWriter writer = {});
 
+    // parseFile for the parse worker: the database file is written straight from the parse
+    // records (the same text parseFile's object gives), and only what the home page reads of the
+    // result is returned: "CAN_CHANNEL", "ZurazaZurData" and "obj_dlc" (or the error map).
+    nlohmann::json parseToDatabaseFile(const std::filesystem::path& databasePath,
+                                       std::string_view source, bool isFile, std::string channel,
+                                       NodeSelection nodeSelection, std::string localFolder,
+                                       DatabaseTextWriter writer);
+
     // The body of parseFile with the state already set; throws DbcParseError on a fault. The
     // result is moved out of `result`, which is left empty.
     nlohmann::json parseLocal(std::string_view source, bool isFile);
@@ -65,8 +77,11 @@ public:
     DatabaseWriter writer;
 
     // Working state and results of the last parse. writeParametesC and writeParametesD move the
-    // header, layout and init lists and the value tables into `result` (they are left empty).
+    // header, layout and init lists and the value tables into `result` (they are left empty);
+    // only parseLocal fills the header, layout and init lists.
     std::string busType = "CAN";
+    std::string canChannel = "CAN";  // "CAN_CHANNEL": "CAN" or "CAN FD"
+    std::vector<std::uint8_t> configBlock;
     std::string baudrateText = "500000";
     std::vector<CanNodeOjc> messages;
     std::vector<CanIlMessageClass> ilMessages;
@@ -75,11 +90,20 @@ public:
     std::vector<std::string> headerList;
     std::vector<std::vector<std::string>> layoutList;
     std::vector<std::vector<std::string>> initList;
-    std::unordered_map<std::string, std::map<std::string, std::string>> valueTables;
+    // Signal name and the pairs part of its "VAL_" line ("0 \"Off\" 1 \"On\" ;"), a view into
+    // sourceText, in parse order; of a name seen again, the first table counts.
+    std::vector<std::pair<std::string, std::string_view>> valueTables;
+    // The DBC text, kept from parseRecords to the end of the parse for the views above.
+    std::unique_ptr<const std::string> sourceText;
     nlohmann::json result = nlohmann::json::object();
 
-    // Inner steps in the order parseLocal runs them. buildbasicData needs the text that parseLocal
-    // reads and releases after it.
+    // Every record of a parse, without the database-file object; throws DbcParseError.
+    void parseRecords(std::string_view source, bool isFile);
+    // The database-file text of the records of parseRecords, as dump(2) of parseLocal's object.
+    void writeDatabaseText(util::JsonTextWriter& out) const;
+
+    // Inner steps in the order parseLocal runs them. buildbasicData needs the text that
+    // parseRecords reads and releases after it.
     void buildbasicData();
     void buildIlMessages();
     void writeParametesA();
@@ -102,6 +126,12 @@ private:
                                CanAttributeMap& attributes) const;
     std::unique_ptr<DbcIndex> index_;
 };
+
+// Every field of a kept message's layout in order: field name, width in bits and initial value.
+void forEachCanField(
+    const CanNodeOjc& message,
+    const std::function<void(std::string_view field, std::int64_t width, std::string_view value)>&
+        emit);
 
 // Text forms of the database file.
 std::string canHeaderText(bool isTx, std::string_view nameToken, std::int64_t id);

@@ -73,8 +73,9 @@ struct ParseOutcome {
     std::string message;              // text for the user, or ""
 };
 
-// The home page's handling of the worker's reply: a result with "ZurazaZurData" runs
-// WriteCanPref; the message says what the user must know.
+// The home page's handling of the worker's reply: a result with "ZurazaZurData" (a list of
+// numbers, or bytes as parseToDatabaseFile gives them) runs WriteCanPref; the message says what
+// the user must know.
 ParseOutcome finishDbcParse(settings::SettingsStore& store, const nlohmann::json& reply,
                             bool boxConnected);
 

@@ -13,6 +13,29 @@ namespace brenox::util {
 std::string writeFileAtomically(const std::filesystem::path& path, std::span<const unsigned char> bytes);
 std::string writeFileAtomically(const std::filesystem::path& path, std::string_view text);
 
+// writeFileAtomically for content that arrives in pieces: open() creates the temporary file,
+// write() appends to it, commit() flushes it and renames it over the target. Each returns "" or
+// the text writeFileAtomically gives for that failure; after a failure, or when the writer is
+// destroyed without a commit, the temporary file is removed and the target is untouched.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::filesystem::path path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    std::string open();
+    std::string write(std::span<const unsigned char> bytes);
+    std::string commit();
+
+private:
+    std::string abandon(std::string error);
+
+    std::filesystem::path path_;
+    std::filesystem::path tmp_;
+    int fd_ = -1;
+};
+
 // Reads a whole file as bytes. Returns false when it cannot be opened or read.
 bool readWholeFile(const std::filesystem::path& path, std::string& out);
 

@@ -1,0 +1,248 @@
+#include "brenox/util/json_text_writer.h"
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace brenox::util {
+namespace {
+
+// The two-character escape of c, or 0 when it has none.
+char shortEscape(unsigned char c) {
+    switch (c) {
+        case '\b':
+            return 'b';
+        case '\t':
+            return 't';
+        case '\n':
+            return 'n';
+        case '\f':
+            return 'f';
+        case '\r':
+            return 'r';
+        case '"':
+        case '\\':
+            return static_cast<char>(c);
+        default:
+            return 0;
+    }
+}
+
+bool plain(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
+
+void putEscape(std::string& out, unsigned char c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    if (char e = shortEscape(c)) {
+        out.push_back('\\');
+        out.push_back(e);
+    } else {
+        out.append("\\u00");
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
+    }
+}
+
+// Length of the valid UTF-8 sequence at text[i] (lead byte >= 0x80), or 0.
+std::size_t utf8Length(std::string_view text, std::size_t i) {
+    auto at = [&](std::size_t k) -> unsigned {
+        return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+    };
+    const unsigned b = at(0);
+    auto cont = [&](std::size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
+        return at(k) >= lo && at(k) <= hi;
+    };
+    if (b >= 0xC2 && b <= 0xDF) return cont(1) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        const unsigned lo = b == 0xE0 ? 0xA0 : 0x80;
+        const unsigned hi = b == 0xED ? 0x9F : 0xBF;
+        return cont(1, lo, hi) && cont(2) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        const unsigned lo = b == 0xF0 ? 0x90 : 0x80;
+        const unsigned hi = b == 0xF4 ? 0x8F : 0xBF;
+        return cont(1, lo, hi) && cont(2) && cont(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+JsonTextWriter::JsonTextWriter(Sink sink) : sink_(std::move(sink)) {
+    buffer_.reserve(kChunk + 4096);
+}
+
+void JsonTextWriter::element() {
+    if (empty_.empty()) return;
+    if (!empty_.back()) buffer_.push_back(',');
+    empty_.back() = false;
+    newLine(empty_.size());
+}
+
+void JsonTextWriter::newLine(std::size_t depth) {
+    static constexpr std::string_view kIndent = "\n                                ";
+    const std::size_t blanks = 2 * depth;
+    if (blanks < kIndent.size()) {
+        buffer_.append(kIndent.substr(0, 1 + blanks));
+    } else {
+        buffer_.push_back('\n');
+        buffer_.append(blanks, ' ');
+    }
+}
+
+void JsonTextWriter::beforeValue() {
+    if (afterKey_)
+        afterKey_ = false;
+    else
+        element();
+}
+
+void JsonTextWriter::afterValue() {
+    if (buffer_.size() >= kChunk) flush();
+}
+
+void JsonTextWriter::beginObject() {
+    beforeValue();
+    buffer_.push_back('{');
+    empty_.push_back(true);
+}
+
+void JsonTextWriter::beginArray() {
+    beforeValue();
+    buffer_.push_back('[');
+    empty_.push_back(true);
+}
+
+void JsonTextWriter::endObject() {
+    const bool wasEmpty = empty_.back();
+    empty_.pop_back();
+    if (!wasEmpty) newLine(empty_.size());
+    buffer_.push_back('}');
+    afterValue();
+}
+
+void JsonTextWriter::endArray() {
+    const bool wasEmpty = empty_.back();
+    empty_.pop_back();
+    if (!wasEmpty) newLine(empty_.size());
+    buffer_.push_back(']');
+    afterValue();
+}
+
+void JsonTextWriter::key(std::string_view utf8) {
+    element();
+    buffer_.push_back('"');
+    escapedUtf8(utf8);
+    buffer_.append("\": ");
+    afterKey_ = true;
+}
+
+void JsonTextWriter::latin1Key(std::string_view latin1) {
+    element();
+    buffer_.push_back('"');
+    escapedLatin1(latin1);
+    buffer_.append("\": ");
+    afterKey_ = true;
+}
+
+void JsonTextWriter::string(std::string_view utf8) {
+    beforeValue();
+    buffer_.push_back('"');
+    escapedUtf8(utf8);
+    buffer_.push_back('"');
+    afterValue();
+}
+
+void JsonTextWriter::latin1String(std::string_view latin1) {
+    beforeValue();
+    buffer_.push_back('"');
+    escapedLatin1(latin1);
+    buffer_.push_back('"');
+    afterValue();
+}
+
+void JsonTextWriter::integer(std::int64_t v) {
+    beforeValue();
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    buffer_.append(digits, end);
+    afterValue();
+}
+
+void JsonTextWriter::unsignedInteger(std::uint64_t v) {
+    beforeValue();
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    buffer_.append(digits, end);
+    afterValue();
+}
+
+void JsonTextWriter::number(double v) {
+    // Rare in our documents; the library's own shortest form keeps the text identical.
+    beforeValue();
+    buffer_.append(nlohmann::json(v).dump());
+    afterValue();
+}
+
+void JsonTextWriter::boolean(bool v) {
+    beforeValue();
+    buffer_.append(v ? "true" : "false");
+    afterValue();
+}
+
+void JsonTextWriter::null() {
+    beforeValue();
+    buffer_.append("null");
+    afterValue();
+}
+
+void JsonTextWriter::flush() {
+    if (buffer_.empty()) return;
+    sink_(buffer_);
+    buffer_.clear();
+}
+
+void JsonTextWriter::escapedUtf8(std::string_view text) {
+    std::size_t run = 0;  // start of the bytes not yet copied
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (plain(c)) {
+                ++i;
+                continue;
+            }
+            buffer_.append(text.substr(run, i - run));
+            putEscape(buffer_, c);
+            run = ++i;
+            continue;
+        }
+        const std::size_t n = utf8Length(text, i);
+        if (n == 0) {
+            char hex[8];
+            auto end = std::to_chars(hex, hex + sizeof hex, c, 16).ptr;
+            throw std::invalid_argument("invalid UTF-8 byte at index " + std::to_string(i) +
+                                        ": 0x" + std::string(hex, end));
+        }
+        i += n;
+    }
+    buffer_.append(text.substr(run));
+}
+
+void JsonTextWriter::escapedLatin1(std::string_view text) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80 && plain(c)) continue;
+        buffer_.append(text.substr(run, i - run));
+        if (c >= 0x80) {
+            buffer_.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            buffer_.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            putEscape(buffer_, c);
+        }
+        run = i + 1;
+    }
+    buffer_.append(text.substr(run));
+}
+
+}  // namespace brenox::util
