@@ -72,17 +72,18 @@ bool BottomSheet::eventFilter(QObject* o, QEvent* e) {
     if (o == host_ && e->type() == QEvent::Resize) {
         place();
     } else if (o == handle_) {
-        auto* m = static_cast<QMouseEvent*>(e);
+        auto mouse = [e] { return static_cast<QMouseEvent*>(e); };
         switch (e->type()) {
             case QEvent::MouseButtonPress:
                 // Global positions: the handle itself moves while the sheet grows.
-                dragging_ = m->button() == Qt::LeftButton;
-                pressY_ = m->globalPosition().y();
+                dragging_ = mouse()->button() == Qt::LeftButton;
+                pressY_ = mouse()->globalPosition().y();
                 pressHeight_ = height();
                 return true;
             case QEvent::MouseMove:
                 if (dragging_)
-                    setSheetHeight(pressHeight_ + int(std::lround(pressY_ - m->globalPosition().y())));
+                    setSheetHeight(pressHeight_ +
+                                   int(std::lround(pressY_ - mouse()->globalPosition().y())));
                 return dragging_;
             case QEvent::MouseButtonRelease:
                 dragging_ = false;
