@@ -177,9 +177,10 @@ void DatabaseImport::startDbcParse(const QString& source, bool isFile) {
 }
 
 void DatabaseImport::getLinFilePath(std::function<void(const QString&)> done) {
-    if (!done) done = [this](const QString& path) {
-        if (!path.isEmpty()) parse_ldf(path);
-    };
+    if (!done)
+        done = [this](const QString& path) {
+            if (!path.isEmpty()) parse_ldf(path);
+        };
     auto checked = [this, done](const QString& path) {
         const auto message = db::checkLdfPath(path.toStdString());
         if (!message.empty()) {
@@ -219,9 +220,9 @@ void DatabaseImport::parse_ldf(const QString& path) {
             wait->show();
             QTimer::singleShot(ldfDelayMs, this, [this, lines, nodes, selection, wait] {
                 db::LdfParserClass parser(store());
-                db::LdfParseResult result = parser.getSignals(
-                    *lines, nodes.size() > 1 ? nodes[1] : std::string(),
-                    nodes.empty() ? std::string() : nodes[0], selection);
+                db::LdfParseResult result =
+                    parser.getSignals(*lines, nodes.size() > 1 ? nodes[1] : std::string(),
+                                      nodes.empty() ? std::string() : nodes[0], selection);
                 if (wait) wait->finish();
                 for (const auto& line : result.diagnostics) util::consoleLine(line);
                 for (const auto& m : result.messages) toast(qs(m));

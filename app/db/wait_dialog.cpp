@@ -24,8 +24,8 @@ WaitDialog::WaitDialog(const QString& title, const QString& text, QWidget* paren
     busy->setRange(0, 0);
     busy->setTextVisible(false);
     v->addWidget(busy);
-    auto* label = new QLabel(
-        text + "\n" + QString::fromUtf8(db::import_texts::kMayTakeMinutes.data()), this);
+    auto* label =
+        new QLabel(text + "\n" + QString::fromUtf8(db::import_texts::kMayTakeMinutes.data()), this);
     label->setObjectName("waitText");
     label->setAlignment(Qt::AlignCenter);
     v->addWidget(label);

@@ -83,11 +83,14 @@ class DatabaseImportTest : public QObject {
         home->databaseImport()->ldfDelayMs = 10;
         return home;
     }
-    // The page that replaces the current one after a restart.
-    MyHomePage* nextHome(RestartableRoot& root, int builds) {
-        const int greetings = box_->count("BRENOXHELLOBOXZ");
-        if (!QTest::qWaitFor([&] { return root.builds() > builds; }, 20000)) return nullptr;
-        return connectedHome(root, greetings);
+    // What identifies the page shown now; taken before the step that restarts.
+    std::pair<int, int> mark(RestartableRoot& root) {
+        return {root.builds(), box_->count("BRENOXHELLOBOXZ")};
+    }
+    // The page that replaced the one of `before` after a restart.
+    MyHomePage* nextHome(RestartableRoot& root, std::pair<int, int> before) {
+        if (!QTest::qWaitFor([&] { return root.builds() > before.first; }, 20000)) return nullptr;
+        return connectedHome(root, before.second);
     }
     QByteArray databaseBlock(const QString& name) {
         nlohmann::json content;
@@ -164,15 +167,15 @@ private Q_SLOTS:
         auto* nodes = shown<NodeListDialog>(home);
         QVERIFY(nodes);
         QVERIFY(nodes->nodeBoxes().size() >= 8);
-        int builds = root.builds();
         box_->commands.clear();
+        auto before = mark(root);
         buttonOf(nodes, "OK")->click();
         QCOMPARE(store().getString(keys::kDbcFilePath), picked_.toStdString());
         auto* wait = shown<WaitDialog>(home);
         QVERIFY(wait);
         QCOMPARE(wait->text(), QString("please wait...\nit may take minutes..."));
         QTRY_VERIFY(box_->received("STOP_ALL_TASKS"));
-        home = nextHome(root, builds);
+        home = nextHome(root, before);
         QVERIFY(home);
         QCOMPARE(canDatabases(), (settings::StringList{"demo_can", "gbk"}));
         QCOMPARE(store().getString(keys::kCanDatabasesSelected), "gbk");
@@ -183,12 +186,12 @@ private Q_SLOTS:
         const QByteArray first = databaseFile("gbk");
         const std::string slot = settings::slotKey(store(), keys::kSlotIcon, 3);
         store().setString(slot, "1/1");
-        builds = root.builds();
+        before = mark(root);
         home->handleDroppedFiles({kData + "/dbc/gbk.dbc"});
         nodes = shown<NodeListDialog>(home);
         QVERIFY(nodes);
         buttonOf(nodes, "OK")->click();
-        home = nextHome(root, builds);
+        home = nextHome(root, before);
         QVERIFY(home);
         QCOMPARE(canDatabases(), (settings::StringList{"demo_can", "gbk"}));
         QVERIFY(databaseFile("gbk") != first);
@@ -202,16 +205,17 @@ private Q_SLOTS:
         MyHomePage* home = connectedHome(root);
         QVERIFY(home);
         store().setString(keys::kCanChannel, "channel0");
-        store().setString(keys::kDbcFilePath, (kData + "/dbc/ford_lincoln_base_pt.dbc").toStdString());
+        store().setString(keys::kDbcFilePath,
+                          (kData + "/dbc/ford_lincoln_base_pt.dbc").toStdString());
         trigger(home, "Import dbc/arxml File");
         buttonOf(shown<QDialog>(home, "useLastFileDialog"), "YES")->click();
         QVERIFY(pickerCalls_.isEmpty());
         auto* nodes = shown<NodeListDialog>(home);
         QVERIFY(nodes);
         QCOMPARE(nodes->channelCombo()->currentText(), QString("channel0"));
-        const int builds = root.builds();
+        const auto before = mark(root);
         buttonOf(nodes, "OK")->click();
-        QVERIFY(nextHome(root, builds));
+        QVERIFY(nextHome(root, before));
         QCOMPARE(store().getString(keys::kCanChannel), "channel1");
         QCOMPARE(store().getString(keys::kCanDatabasesSelected), "ford_lincoln_base_pt");
     }
@@ -291,7 +295,8 @@ private Q_SLOTS:
         ChoiceDialog* multiple = nullptr;
         QTRY_VERIFY((multiple = shown<ChoiceDialog>(home, "multipleDbcDialog")));
         QStringList items;
-        for (int i = 0; i < multiple->combo()->count(); ++i) items << multiple->combo()->itemText(i);
+        for (int i = 0; i < multiple->combo()->count(); ++i)
+            items << multiple->combo()->itemText(i);
         QCOMPARE(items, (QStringList{work.filePath("car.dbc"), work.filePath("car_Body.dbc"),
                                      work.filePath("car_Chassis.dbc")}));
         QCOMPARE(multiple->combo()->currentIndex(), 0);
@@ -305,7 +310,8 @@ private Q_SLOTS:
         auto* nodes = shown<NodeListDialog>(home);
         QVERIFY(nodes);
         buttonOf(nodes, "cancel")->click();
-        QCOMPARE(store().getString(keys::kDbcFilePath), work.filePath("car_Body.dbc").toStdString());
+        QCOMPARE(store().getString(keys::kDbcFilePath),
+                 work.filePath("car_Body.dbc").toStdString());
 
         // Without a bundled converter the import just ends.
         import->converter = {work.filePath("none"), work.filePath("support2")};
@@ -342,13 +348,13 @@ private Q_SLOTS:
         for (auto* b : nodes->nodeBoxes()) names << b->text();
         QCOMPARE(names, (QStringList{"CEM", "LSM", "RSM"}));
         box_->commands.clear();
-        const int builds = root.builds();
+        const auto before = mark(root);
         buttonOf(nodes, "OK")->click();
         auto* wait = shown<WaitDialog>(home);
         QVERIFY(wait);
         QCOMPARE(wait->text(), QString("configures nodes\nit may take minutes..."));
         QTRY_VERIFY(box_->received("STOP_ALL_TASKS"));
-        home = nextHome(root, builds);
+        home = nextHome(root, before);
         QVERIFY(home);
         QCOMPARE(store().getString(keys::kCanLin), "LIN Variant");
         QCOMPARE(store().getString(keys::kLinDatabasesSelected), "lin22");

@@ -128,7 +128,8 @@ private Q_SLOTS:
         QCOMPARE(d->findChild<QLabel*>("dialogTitle")->text(), QString("Select Database:"));
         QCOMPARE(itemsOf(d->combo()), (QStringList{"alpha", "beta"}));
         QCOMPARE(d->combo()->currentText(), QString("beta"));
-        QCOMPARE(store().getStringList(keys::kCanDatabases), (settings::StringList{"alpha", "beta"}));
+        QCOMPARE(store().getStringList(keys::kCanDatabases),
+                 (settings::StringList{"alpha", "beta"}));
 
         std::filesystem::remove(fileOf("alpha"));
         d->combo()->setCurrentText("alpha");

@@ -52,9 +52,8 @@ private Q_SLOTS:
     void canFormSelectsChannelAndNodes() {
         store_->setString(keys::kCanChannel, "channel1");
         std::optional<bool> answer;
-        QPointer<NodeListDialog> d = buildNodeListDialog({"ECU1", "ECU2", "Gateway"}, true,
-                                                         *store_, nullptr,
-                                                         [&](bool done) { answer = done; });
+        QPointer<NodeListDialog> d = buildNodeListDialog(
+            {"ECU1", "ECU2", "Gateway"}, true, *store_, nullptr, [&](bool done) { answer = done; });
         QVERIFY(d->isVisible());
         QCOMPARE(d->findChild<QLabel*>("dialogTitle")->text(),
                  QString("checkin simulation nodes:"));

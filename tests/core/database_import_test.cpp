@@ -60,8 +60,8 @@ TEST(DatabaseImport, ConverterRunAndItsProducts) {
               (std::vector<std::string>{"-s", arxml.string(), (dir / "car.dbc").string()}));
 
     // Products share the ARXML's name; other DBCs of the folder are not offered.
-    for (const char* name : {"car_Body.dbc", "car.dbc", "car_Chassis.dbc", "truck.dbc",
-                             "car_notes.txt", "car.arxml"})
+    for (const char* name :
+         {"car_Body.dbc", "car.dbc", "car_Chassis.dbc", "truck.dbc", "car_notes.txt", "car.arxml"})
         brenox::test::writeText(dir / name, "x");
     std::filesystem::create_directory(dir / "car_dir.dbc");
     EXPECT_EQ(collectConvertedDbcs(arxml),
