@@ -254,6 +254,42 @@ private Q_SLOTS:
         QCOMPARE(box_->commands.size(), sent);
     }
 
+    // A re-import that fails to parse keeps the database it was meant to replace, and the
+    // slots of the model still shown.
+    void failedReimportKeepsTheDatabase() {
+        RestartableRoot root;
+        MyHomePage* home = connectedHome(root);
+        QVERIFY(home);
+        QTemporaryDir work;
+        const QString dbc = work.filePath("car.dbc");
+        QVERIFY(QFile::copy(kData + "/dbc/gbk.dbc", dbc));
+        QFile::setPermissions(dbc, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        auto before = mark(root);
+        home->handleDroppedFiles({dbc});
+        buttonOf(shown<NodeListDialog>(home), "OK")->click();
+        home = nextHome(root, before);
+        QVERIFY(home);
+        const QByteArray file = databaseFile("car");
+        QVERIFY(!file.isEmpty());
+        const std::string slot = settings::slotKey(store(), keys::kSlotIcon, 3);
+        store().setString(slot, "1/1");
+
+        QFile broken(dbc);
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("BU_: ECU1 ECU2\nBO_ xyz Msg: 8 ECU1\n");
+        broken.close();
+        before = mark(root);
+        home->handleDroppedFiles({dbc});
+        buttonOf(shown<NodeListDialog>(home), "OK")->click();
+        QTRY_COMPARE(ShowToast::current(), QString("can't parse dbc file "));
+        QTRY_VERIFY(!shown<WaitDialog>(home));
+        QTest::qWait(100);
+        QCOMPARE(root.builds(), before.first);
+        QCOMPARE(databaseFile("car"), file);
+        QCOMPARE(store().getString(slot), "1/1");
+        QCOMPARE(store().getString(keys::kCanDatabasesSelected), "car");
+    }
+
     // Without a box the database is still imported and selected; the user is told.
     void withoutBoxTheParseStillSelects() {
         box_.reset();  // nothing listens on its port any more
