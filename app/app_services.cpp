@@ -20,6 +20,15 @@ void AppServices::fillDefaults() {
         pickWorkFolder = [](QWidget* parent) {
             return QFileDialog::getExistingDirectory(parent, "Select Work folder");
         };
+    if (!getFilePathAppl)
+        getFilePathAppl = [](const QString& kind, QWidget* screen, const QString& title,
+                             const QStringList& extensions) {
+            if (kind != "file") return QFileDialog::getExistingDirectory(screen, title);
+            QStringList patterns;
+            for (const auto& e : extensions) patterns << "*" + e;
+            return QFileDialog::getOpenFileName(screen, title, QString(),
+                                                "(" + patterns.join(' ') + ")");
+        };
     if (!openFolder) openFolder = [](const QString& path) { getFilePath(path); };
     if (!saveSettingsFile)
         saveSettingsFile = [] {

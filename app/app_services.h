@@ -5,6 +5,7 @@
 // that later pieces of the application provide. Tests replace the hooks.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -25,6 +26,11 @@ struct AppServices {
 
     // The folder picker "Select Work folder"; a null string when cancelled.
     std::function<QString(QWidget* parent)> pickWorkFolder;
+    // The file picker: kind "file" picks a file limited to `extensions` (".dbc" ...), any other
+    // kind a folder. The chosen path, or "" when cancelled.
+    std::function<QString(const QString& kind, QWidget* screen, const QString& title,
+                          const QStringList& extensions)>
+        getFilePathAppl;
     // Opens a folder in the system's file browser.
     std::function<void(const QString& path)> openFolder;
     // Writes the settings file (export of the settings store).

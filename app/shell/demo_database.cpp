@@ -1,9 +1,7 @@
 #include "shell/demo_database.h"
 
 #include <QFile>
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <filesystem>
 
 #include "app_services.h"
@@ -17,6 +15,7 @@
 #include "brenox/settings/settings_store.h"
 #include "brenox/util/console.h"
 #include "link/appl_port.h"
+#include "db/countdown_timer.h"
 #include "shell/demo_dbc_worker.h"
 
 namespace brenox::app {
@@ -76,30 +75,20 @@ void loadDemoCan(settings::SettingsStore& store, ApplPort* port, QObject* contex
     }
     std::error_code ec;
     std::filesystem::remove(args->fileSave, ec);
-    const std::string password = db::databasePassword(store);
-
-    // The worker gets copies only and answers once.
-    auto* watcher = new QFutureWatcher<nlohmann::json>(context);
     QPointer<ApplPort> guardPort(port);
-    QObject::connect(
-        watcher, &QFutureWatcher<nlohmann::json>::finished, context,
-        [watcher, guardPort, toast, done, boxConnected] {
-            nlohmann::json reply = watcher->result();
-            watcher->deleteLater();
-            auto& s = AppServices::instance().settings();
-            db::ParseOutcome outcome = db::finishDbcParse(s, reply, boxConnected);
-            if (outcome.parsed && guardPort && guardPort->hasTransport())
-                guardPort->write(QByteArray(reinterpret_cast<const char*>(outcome.block.data()),
-                                            int(outcome.block.size())));
-            if (!outcome.message.empty()) toast(QString::fromStdString(outcome.message));
-            done(outcome.parsed);
-        });
-    watcher->setFuture(QtConcurrent::run([args = *args, password] {
-        return db::runParseWorker(args, [password](const db::ParseWorkerArgs& a) {
-            return parseDbcInWorker(a.fileSave, a.fileName, a.isStringList, a.stringReturned,
-                                    a.nodeList, a.localPath, password);
-        });
-    }));
+    auto* worker = new CountdownTimer(context);
+    worker->start(*args, db::databasePassword(store),
+                  [worker, guardPort, toast, done, boxConnected](const nlohmann::json& reply) {
+                      worker->deleteLater();
+                      auto& s = AppServices::instance().settings();
+                      db::ParseOutcome outcome = db::finishDbcParse(s, reply, boxConnected);
+                      if (outcome.parsed && guardPort && guardPort->hasTransport())
+                          guardPort->write(
+                              QByteArray(reinterpret_cast<const char*>(outcome.block.data()),
+                                         int(outcome.block.size())));
+                      if (!outcome.message.empty()) toast(QString::fromStdString(outcome.message));
+                      done(outcome.parsed);
+                  });
 }
 
 }  // namespace

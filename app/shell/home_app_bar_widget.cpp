@@ -15,6 +15,7 @@
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
 #include "brenox/shell/home_texts.h"
+#include "db/database_import.h"
 #include "link/appl_port.h"
 #include "live/live_view.h"
 #include "shell/action_icons.h"
@@ -147,7 +148,15 @@ void MyHomePage::buildAppBar() {
     for (const auto& entry : shell::menuEntries()) {
         auto* a = menu_->addAction(QString::fromUtf8(entry.text.data(), int(entry.text.size())));
         a->setData(int(entry.value));
-        if (entry.value == shell::AppBarActionsEnum::connectionType)
+        if (entry.value == shell::AppBarActionsEnum::database)
+            connect(a, &QAction::triggered, this, [this] { databases_->selectDatabaseAction(); });
+        else if (entry.value == shell::AppBarActionsEnum::can_lin_varaint)
+            connect(a, &QAction::triggered, this, [this] { databases_->variantAction(); });
+        else if (entry.value == shell::AppBarActionsEnum::import_DBC_file)
+            connect(a, &QAction::triggered, this, [this] { databases_->getDBCFilePath(); });
+        else if (entry.value == shell::AppBarActionsEnum::import_LDF_file)
+            connect(a, &QAction::triggered, this, [this] { databases_->getLinFilePath(); });
+        else if (entry.value == shell::AppBarActionsEnum::connectionType)
             connect(a, &QAction::triggered, this, [this] { openConnectionModeDialog(); });
         else if (entry.value == shell::AppBarActionsEnum::zurazaZurMode)
             connect(a, &QAction::triggered, this, [this] {
@@ -207,8 +216,10 @@ void MyHomePage::refreshMenu() {
     auto actions = menu_->actions();
     for (int i = 0; i < actions.size() && i < int(entries.size()); ++i) {
         const auto& entry = entries[std::size_t(i)];
-        bool built = entry.value == shell::AppBarActionsEnum::connectionType ||
-                     entry.value == shell::AppBarActionsEnum::zurazaZurMode;
+        using E = shell::AppBarActionsEnum;
+        bool built = entry.value == E::connectionType || entry.value == E::zurazaZurMode ||
+                     entry.value == E::database || entry.value == E::can_lin_varaint ||
+                     entry.value == E::import_DBC_file || entry.value == E::import_LDF_file;
         // Entries whose screens are not built yet stay disabled and say so.
         actions[i]->setEnabled(built && shell::menuEntryEnabled(entry, connected_));
         QString tip = built ? actions[i]->text() : notAvailable();

@@ -29,6 +29,7 @@
 #include "brenox/shell/home_app_bar.h"
 #include "brenox/shell/home_texts.h"
 #include "brenox/shell/work_folder.h"
+#include "db/database_import.h"
 #include "link/appl_port.h"
 #include "live/home_dispatch.h"
 #include "live/live_session.h"
@@ -88,6 +89,15 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
         refreshMenu();
         refreshConnectIcon();
     });
+    DatabaseHost host;
+    host.screen = this;
+    host.boxConnected = [this] { return hasPort(); };
+    host.send = [this](const QByteArray& bytes) {
+        if (port_) port_->write(bytes);
+    };
+    host.modelMessages = [this] { return model_ ? int(model_->headers.size()) : -1; };
+    host.restart = [this](bool resetBox) { restartAppl(resetBox); };
+    databases_ = new DatabaseImport(std::move(host), this);
     obtainModel();
     bottom_.readAssignments(store, model_.get());
     if (model_) icons_.readAssignments(store, *model_);
@@ -230,10 +240,17 @@ void MyHomePage::handleDroppedFiles(const QStringList& paths) {
     for (const auto& p : paths) list.push_back(p.toStdString());
     shell::DropContext ctx{shell::isDesktop(shell::currentHostPlatform()), hasPort(), connected_};
     for (const auto& step : shell::planDroppedFiles(list, ctx)) {
+        const QString path = QString::fromStdString(step.path);
         if (step.handling == shell::DropHandling::Message)
             toast(QString::fromStdString(step.message));
+        else if (step.handling == shell::DropHandling::DbcParse)
+            databases_->parse_dbc(path, true);
+        else if (step.handling == shell::DropHandling::ArxmlImport)
+            databases_->importDbcOrArxml(path);
+        else if (step.handling == shell::DropHandling::LdfParse)
+            databases_->parse_ldf(path);
         else if (step.handling != shell::DropHandling::Ignored)
-            Q_EMIT droppedFile(int(step.handling), QString::fromStdString(step.path));
+            Q_EMIT droppedFile(int(step.handling), path);
     }
 }
 

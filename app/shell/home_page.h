@@ -27,6 +27,7 @@ class LiveView;
 class IconPanel;
 class BottomBar;
 class BottomSheet;
+class DatabaseImport;
 struct DialogLink;
 
 class MyHomePage : public QWidget {
@@ -50,6 +51,8 @@ public:
     shell::IconPanelState& iconState() { return icons_; }
     shell::BottomBarState& bottomState() { return bottom_; }
     QMenu* menu() const { return menu_; }
+    // The import and selection screens of the bus databases.
+    DatabaseImport* databaseImport() const { return databases_; }
     QSplitter* splitter() const { return splitter_; }
     // The narrow layout's sheet over the left column (hidden in the wide layout).
     BottomSheet* bottomSheet() const { return sheet_; }
@@ -75,7 +78,7 @@ public:
 Q_SIGNALS:
     // [0, entry, state] for the message cards page.
     void bottomBarCommand(const QList<int>& list);
-    // A dropped file whose screen belongs elsewhere (database import, flashing, trace load).
+    // A dropped file whose screen belongs elsewhere (flashing, trace load, settings).
     void droppedFile(int handling, const QString& path);
     // The information list for the trace sheet.
     void infoList(const QStringList& list);
@@ -108,6 +111,7 @@ private:
     bool hasPort() const;
 
     ApplPort* port_ = nullptr;
+    DatabaseImport* databases_ = nullptr;
     std::shared_ptr<const db::ParameterCanObj> model_;
     QPointer<LiveView> live_;
     QWidget* liveHost_ = nullptr;

@@ -357,10 +357,14 @@ private Q_SLOTS:
         QVERIFY(disabled.contains("Update ZurazaZur"));
         QVERIFY(!disabled.contains("Connection mode"));
         // Entries without their screen yet keep their texts and say why they are off.
+        const QStringList builtEntries = {"Select DataBase",       "Connection mode",
+                                          "ZURAZAZUR mode",        "CAN/LIN Simulation",
+                                          "Import dbc/arxml File", "Import LDF File"};
         QStringList texts;
         for (auto* a : home->menu()->actions()) {
             texts << a->text();
-            bool built = a->text() == "Connection mode" || a->text() == "ZURAZAZUR mode";
+            bool built = builtEntries.contains(a->text());
+            QCOMPARE(a->isEnabled(), built);
             QCOMPARE(a->toolTip() == "not available in this version", !built);
             QCOMPARE(a->statusTip() == "not available in this version", !built);
         }
@@ -385,14 +389,17 @@ private Q_SLOTS:
         home->updateBottomNav(0, frame);
         QVERIFY(home->bottomBar()->entryText(2).startsWith("● "));
 
-        // Dropped files: an unknown extension, then a dialog-free import hand-over.
+        // Dropped files: an unknown extension, then a trace hand-over and a DBC that the page
+        // imports itself (a missing one: nothing to choose from), which ends the handling.
         QSignalSpy drops(home, &MyHomePage::droppedFile);
         home->handleDroppedFiles({"/tmp/notes.txt"});
         QCOMPARE(ShowToast::current(),
                  QString("only (.dbc,.ldf,.esf and .csv) files are supported "));
         home->handleDroppedFiles({"/tmp/a.csv", "/tmp/b.dbc", "/tmp/c.ldf"});
-        QCOMPARE(drops.size(), 2);
-        QCOMPARE(drops[1][1].toString(), QString("/tmp/b.dbc"));
+        QCOMPARE(drops.size(), 1);
+        QCOMPARE(drops[0][1].toString(), QString("/tmp/a.csv"));
+        QCOMPARE(store().getString(keys::kDbcFilePath), "/tmp/b.dbc");
+        QVERIFY(!store().getString(keys::kLdfFilePath));
 
         // Start action through the page reaches the box.
         auto* d = home->openStartActionDialog();

@@ -1,0 +1,48 @@
+#include "db/wait_dialog.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "brenox/db/database_import.h"
+
+namespace brenox::app {
+
+WaitDialog::WaitDialog(const QString& title, const QString& text, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName("waitDialog");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    auto* v = new QVBoxLayout(this);
+    if (!title.isEmpty()) {
+        auto* t = new QLabel(title, this);
+        t->setObjectName("dialogTitle");
+        v->addWidget(t);
+    }
+    auto* busy = new QProgressBar(this);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    v->addWidget(busy);
+    auto* label =
+        new QLabel(text + "\n" + QString::fromUtf8(db::import_texts::kMayTakeMinutes.data()), this);
+    label->setObjectName("waitText");
+    label->setAlignment(Qt::AlignCenter);
+    v->addWidget(label);
+}
+
+void WaitDialog::finish() {
+    finishing_ = true;
+    QDialog::done(QDialog::Accepted);
+}
+
+QString WaitDialog::text() const { return findChild<QLabel*>("waitText")->text(); }
+
+void WaitDialog::closeEvent(QCloseEvent* e) {
+    if (finishing_)
+        e->accept();
+    else
+        e->ignore();
+}
+
+}  // namespace brenox::app
