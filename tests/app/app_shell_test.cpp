@@ -87,10 +87,7 @@ private:
 
 private Q_SLOTS:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        store_ = std::make_unique<settings::SettingsStore>(
-            dir_->filePath("settings.json").toStdString());
-        store_->init();
+        test::freshStore(dir_, store_);
         auto& s = AppServices::instance();
         s = AppServices{};
         s.store = store_.get();

@@ -114,21 +114,9 @@ class DatabaseImportTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        store_ = std::make_unique<settings::SettingsStore>(
-            dir_->filePath("settings.json").toStdString());
-        store_->init();
+        test::freshStore(dir_, store_);
         box_ = std::make_unique<test::FakeBox>();
-        auto& s = AppServices::instance();
-        s = AppServices{};
-        s.store = store_.get();
-        s.handOverMs = 10;
-        s.openFolder = [](const QString&) {};
-        s.saveSettingsFile = [] {};
-        s.pickWorkFolder = [](QWidget*) { return QString(); };
-        s.wait = [](int, QObject* ctx, std::function<void()> then) {
-            QTimer::singleShot(0, ctx, then);
-        };
+        auto& s = test::quietServices(*store_);
         s.getFilePathAppl = [this](const QString& kind, QWidget*, const QString& title,
                                    const QStringList& exts) {
             pickerCalls_ << kind + "|" + title + "|" + exts.join(",");

@@ -13,6 +13,7 @@
 #include "brenox/db/database_file.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
+#include "app_test_env.h"
 #include "db/database_dialogs.h"
 #include "db/database_import.h"
 #include "shell/show_toast.h"
@@ -68,10 +69,7 @@ class DatabaseSelectTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        store_ = std::make_unique<settings::SettingsStore>(
-            dir_->filePath("settings.json").toStdString());
-        store_->init();
+        test::freshStore(dir_, store_);
         auto& s = AppServices::instance();
         s = AppServices{};
         s.store = store_.get();

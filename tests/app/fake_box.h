@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 
+#include "app_test_env.h"
 #include "brenox/link/envelope.h"
 #include "brenox/link/record.h"
 #include "shell/home_page.h"

@@ -99,20 +99,8 @@ class HomePageTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        store_ = std::make_unique<settings::SettingsStore>(
-            dir_->filePath("settings.json").toStdString());
-        store_->init();
-        auto& s = AppServices::instance();
-        s = AppServices{};
-        s.store = store_.get();
-        s.handOverMs = 10;
-        s.openFolder = [](const QString&) {};
-        s.saveSettingsFile = [] {};
-        s.pickWorkFolder = [](QWidget*) { return QString(); };
-        s.wait = [](int, QObject* ctx, std::function<void()> then) {
-            QTimer::singleShot(0, ctx, then);
-        };
+        test::freshStore(dir_, store_);
+        auto& s = test::quietServices(*store_);
         s.fillDefaults();
         QString work = dir_->filePath("w/Brenox_data");
         QDir().mkpath(work);

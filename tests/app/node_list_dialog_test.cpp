@@ -13,6 +13,7 @@
 
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
+#include "app_test_env.h"
 
 using namespace brenox;
 using namespace brenox::app;
@@ -42,10 +43,7 @@ class NodeListDialogTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        store_ = std::make_unique<settings::SettingsStore>(
-            dir_->filePath("settings.json").toStdString());
-        store_->init();
+        test::freshStore(dir_, store_);
     }
 
     // A DBC with three nodes: all ticked, "UnselectAll"; the channel row stores at once.

@@ -1,0 +1,39 @@
+#pragma once
+
+// Fresh settings and services for the Qt test suites.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "app_services.h"
+#include "brenox/settings/settings_store.h"
+
+namespace brenox::app::test {
+
+// A fresh settings store in a new temporary folder.
+inline void freshStore(std::unique_ptr<QTemporaryDir>& dir,
+                       std::unique_ptr<settings::SettingsStore>& store) {
+    dir = std::make_unique<QTemporaryDir>();
+    store = std::make_unique<settings::SettingsStore>(dir->filePath("settings.json").toStdString());
+    store->init();
+}
+
+// Fresh services on `store` whose desktop parts do nothing and whose waits end at once.
+inline AppServices& quietServices(settings::SettingsStore& store) {
+    auto& s = AppServices::instance();
+    s = AppServices{};
+    s.store = &store;
+    s.handOverMs = 10;
+    s.openFolder = [](const QString&) {};
+    s.saveSettingsFile = [] {};
+    s.pickWorkFolder = [](QWidget*) { return QString(); };
+    s.wait = [](int, QObject* ctx, std::function<void()> then) {
+        QTimer::singleShot(0, ctx, then);
+    };
+    return s;
+}
+
+}  // namespace brenox::app::test
