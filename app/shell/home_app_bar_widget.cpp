@@ -188,7 +188,7 @@ void MyHomePage::refreshConnectIcon() {
     connectButton_->setText(wifi ? "Wi-Fi" : "USB");
     setActionIcon(connectButton_, wifi ? "wifi" : "usb");
     connectButton_->setProperty("connected", connected_);
-    connectButton_->setVisible(model_ && !subscribes_);
+    connectButton_->setVisible(model_ && !servers_.subscribes());
     connectButton_->setToolTip(connected_ ? "ZurazaZur is connected" : "connect to ZurazaZur");
     connectButton_->style()->unpolish(connectButton_);
     connectButton_->style()->polish(connectButton_);

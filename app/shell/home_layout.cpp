@@ -1,5 +1,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -82,6 +83,17 @@ void MyHomePage::buildBody(int linkType) {
     left->setContentsMargins(20, 18, 10, 18);
     left->setSpacing(16);
 
+    // Flash progress: only while an update runs.
+    progressText_ = new QLabel(leftPane);
+    progressText_->setObjectName("progressText");
+    progressBar_ = new QProgressBar(leftPane);
+    progressBar_->setRange(0, 1000);
+    progressBar_->setTextVisible(false);
+    progressText_->hide();
+    progressBar_->hide();
+    left->addWidget(progressText_);
+    left->addWidget(progressBar_);
+
     auto* picture = new QHBoxLayout;
     picture->setSpacing(12);
     picture->addWidget(smallCard("Brenox", "application", this));
@@ -163,7 +175,7 @@ void MyHomePage::setSidePanelOpen(bool open) {
 void MyHomePage::applyLayout() {
     if (!splitter_) return;
     const bool wide = shell::splitLayout(window()->width());
-    const bool shown = model_ || subscribes_;
+    const bool shown = model_ || servers_.subscribes();
     // The column can scroll its last part out from under the sheet at its smallest.
     int under = !wide && shown ? sheet_->minimumSheetHeight() : 0;
     leftColumn_->setContentsMargins(20, 18, wide ? 10 : 20, 18 + under);

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QNetworkInformation>
 #include <QProcess>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
@@ -19,6 +20,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include "app_services.h"
 #include "brenox/link/commands.h"
@@ -47,24 +50,14 @@ namespace brenox::app {
 
 namespace keys = settings::keys;
 
-namespace {
-
-bool anyServerSubscribes(const settings::SettingsStore& s) {
-    bool mqtt = s.boolOr(keys::kMqttServerEnable, false) &&
-                s.stringOr(keys::kMqttServerVariant, "Publish") != "Publish";
-    bool local = s.boolOr(keys::kLocalServerEnable, true) &&
-                 s.stringOr(keys::kLocalServerVariant, "Publish") != "Publish";
-    return mqtt || local;
-}
-
-}  // namespace
-
 MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     setObjectName("homePage");
     setAttribute(Qt::WA_StyledBackground);
     setWindowTitle("brenox application");
     auto& store = AppServices::instance().settings();
-    subscribes_ = anyServerSubscribes(store);
+    servers_ = shell::ServerSnapshot::read(store);
+    qevRecord_ = shell::ListAdapterQevInfoProfilString(
+        QTime::currentTime().toString("HH:mm:ss").toStdString());
     int linkType = int(store.intOr(keys::kConnectionType, 0));
 
     auto* layout = new QVBoxLayout(this);
@@ -127,7 +120,7 @@ void MyHomePage::obtainModel() {
     if (!model_)
         cardsPlaceholder_->findChild<QLabel*>("placeholderText")
             ->setText("please import DBC or LDF file");
-    if (model_ || subscribes_) return;
+    if (model_ || servers_.subscribes()) return;
     auto toast = [this](const QString& text) { ShowToast::showToast(text, this, 3); };
     // Restart only when the demo became the selected database: restarting without a model
     // would load the demo again, for ever.
@@ -145,7 +138,7 @@ MyHomePage::~MyHomePage() {
 
 
 void MyHomePage::connectPort() {
-    if (connected_ || subscribes_ || !port_ || port_->hasTransport()) return;
+    if (connected_ || servers_.subscribes() || !port_ || port_->hasTransport()) return;
     port_->connect();
 }
 
@@ -169,6 +162,7 @@ void MyHomePage::showLiveView() {
     connect(live_, &LiveView::boxInfoReceived, this, [this](const link::BoxInfo& info) {
         connected_ = true;
         modeByte_ = info.mode;
+        boxRecord_.fill(info);
         refreshMenu();
         if (info.standalone())
             ShowToast::showToast(QString::fromUtf8(link::texts::kNoticeStandalone.data()), this, 3);
@@ -294,10 +288,26 @@ void MyHomePage::updateAppBarIconState(std::uint64_t v) {
         *model_, v, icons_, QTime::currentTime().toString("HH:mm:ss").toStdString());
     iconPanel_->refresh();
     if (info) {
+        qevRecord_.time = info->time;
+        qevRecord_.uid = info->uid;
         QStringList list;
         for (const auto& s : info->list()) list << QString::fromStdString(s);
         Q_EMIT infoList(list);
     }
+}
+
+void MyHomePage::setProgress(double fraction, const QString& text) {
+    progress_.show(fraction, text.toStdString());
+    progressText_->setText(QString::fromStdString(progress_.text));
+    progressBar_->setValue(int(std::lround(progress_.fraction * 1000)));
+    progressText_->show();
+    progressBar_->show();
+}
+
+void MyHomePage::hideProgress() {
+    progress_.hide();
+    progressText_->hide();
+    progressBar_->hide();
 }
 
 void MyHomePage::restartAppl(bool resetBox) {
@@ -317,7 +327,7 @@ void MyHomePage::restartAppl(bool resetBox) {
         return;
     }
     auto resetTheBox = [this, finish] {
-        if (subscribes_) {
+        if (servers_.subscribes()) {
             finish();
             return;
         }

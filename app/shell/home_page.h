@@ -11,6 +11,7 @@
 
 #include "brenox/db/view_model.h"
 #include "brenox/shell/home_indicators.h"
+#include "brenox/shell/home_state.h"
 
 class QLabel;
 class QToolButton;
@@ -18,6 +19,7 @@ class QCheckBox;
 class QFrame;
 class QMenu;
 class QSplitter;
+class QProgressBar;
 class QVBoxLayout;
 
 namespace brenox::app {
@@ -40,7 +42,15 @@ public:
     LiveView* liveView() const { return live_; }
     bool connected() const { return connected_; }
     // A network service shows traffic in place of a box.
-    bool serverSubscribes() const { return subscribes_; }
+    bool serverSubscribes() const { return servers_.subscribes(); }
+    const shell::ServerSnapshot& serverSnapshot() const { return servers_; }
+    // The box information shown by the trace sheet, and the QEV information record.
+    const shell::ListAdapterZurazaZur& boxRecord() const { return boxRecord_; }
+    const shell::ListAdapterQevInfoProfilString& qevRecord() const { return qevRecord_; }
+    // Flash progress at the top of the left column, shown until hidden.
+    const shell::ProgressElement& progress() const { return progress_; }
+    void setProgress(double fraction, const QString& text);
+    void hideProgress();
     const std::shared_ptr<const db::ParameterCanObj>& model() const { return model_; }
 
     // Restarts the screen tree, first resetting the box when asked.
@@ -116,6 +126,12 @@ private:
     QPointer<LiveView> live_;
     QWidget* liveHost_ = nullptr;
     QFrame* cardsPlaceholder_ = nullptr;
+    QLabel* progressText_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    shell::ServerSnapshot servers_;
+    shell::ListAdapterZurazaZur boxRecord_;
+    shell::ListAdapterQevInfoProfilString qevRecord_;
+    shell::ProgressElement progress_;
     QToolButton* connectButton_ = nullptr;
     QToolButton* busButton_ = nullptr;
     QCheckBox* themeSwitch_ = nullptr;
@@ -136,7 +152,6 @@ private:
     QWidget* rightPane_ = nullptr;
     QFrame* sidePanel_ = nullptr;
     bool connected_ = false;
-    bool subscribes_ = false;
     bool restarting_ = false;
 };
 

@@ -513,6 +513,7 @@ private Q_SLOTS:
         QVERIFY(greeted(root, box));
         QString today = QDate::currentDate().toString("yyyyMMdd");
         QVERIFY(box.received("BRENOXHELLOBOXZ" + today.toLatin1()));
+        QCOMPARE(home->boxRecord().texts()[0], std::string("xx:xx:xx:xx:xx"));
 
         // Greeting and information block, then two frames and a resync gap.
         QByteArray hello("ZURAZAZURHELLOAPPL");
@@ -532,6 +533,8 @@ private Q_SLOTS:
         QCOMPARE(live->resyncText(), QString("3"));
         QVERIFY(home->connected());
         QCOMPARE(QString::fromStdString(store().stringOr(keys::kHwVersion, "")), QString("03.10"));
+        QCOMPARE(home->boxRecord().texts(),
+                 (std::array<std::string, 4>{"00:00:00:00:00:00", "42%", "03.10", "01.50"}));
     }
 };
 

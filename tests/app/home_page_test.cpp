@@ -335,6 +335,16 @@ private Q_SLOTS:
         home->findChild<QCheckBox*>()->toggle();
         QTRY_COMPARE(glyphColour(start), before);
 
+        // Flash progress shows at the top of the left column until hidden.
+        auto* progressText = home->findChild<QLabel*>("progressText");
+        QVERIFY(!progressText->isVisibleTo(home));
+        home->setProgress(1.5, "flashing");
+        QVERIFY(progressText->isVisibleTo(home));
+        QCOMPARE(progressText->text(), QString("flashing"));
+        QCOMPARE(home->progress().fraction, 1.0);
+        home->hideProgress();
+        QVERIFY(!progressText->isVisibleTo(home) && !home->progress().visible);
+
         home->buildSnack("hello");
         QCOMPARE(currentSnack(), QString("hello"));
 

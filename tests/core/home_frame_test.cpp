@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <cmath>
 
 #include "brenox/link/commands.h"
 #include "brenox/live/decoding.h"
@@ -8,6 +10,7 @@
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
 #include "brenox/shell/home_indicators.h"
+#include "brenox/shell/home_state.h"
 #include "live_test_util.h"
 #include "test_util.h"
 
@@ -84,6 +87,53 @@ TEST(HomeLayout, SplitWeightSidePanelAndVersion) {
     EXPECT_EQ(s.store.intOr(keys::kContextWidth, 0), 1300);
     EXPECT_EQ(s.store.intOr(keys::kContextHeigth, 0), 900);
     EXPECT_EQ(storeSplitWeight(s.store, 0.5, 1300, 900), 4);
+}
+
+// Which network service subscribes (the page then shows traffic without a box).
+TEST(HomeState, ServerSnapshotSubscribesOnlyWhenEnabledAndNotPublishing) {
+    struct Case {
+        std::optional<bool> mqtt;
+        std::string mqttVariant;
+        std::optional<bool> local;
+        std::string localVariant;
+        bool subscribes;
+    };
+    const Case cases[] = {
+        {std::nullopt, "", std::nullopt, "", false},  // defaults: local server publishes
+        {true, "Subscribe", std::nullopt, "", true},
+        {false, "Subscribe", false, "Subscribe", false},
+        {std::nullopt, "", true, "Subscribe", true},
+        {true, "Publish", true, "Publish", false},
+    };
+    for (const auto& c : cases) {
+        Store s;
+        if (c.mqtt) s.store.setBool(keys::kMqttServerEnable, *c.mqtt);
+        if (!c.mqttVariant.empty()) s.store.setString(keys::kMqttServerVariant, c.mqttVariant);
+        if (c.local) s.store.setBool(keys::kLocalServerEnable, *c.local);
+        if (!c.localVariant.empty()) s.store.setString(keys::kLocalServerVariant, c.localVariant);
+        EXPECT_EQ(ServerSnapshot::read(s.store).subscribes(), c.subscribes)
+            << c.mqttVariant << "/" << c.localVariant;
+    }
+    EXPECT_TRUE(ServerSnapshot{}.localPublishes());
+    EXPECT_FALSE(ServerSnapshot{}.mqttPublishes());
+}
+
+TEST(HomeState, RecordsStartAsPlaceholdersAndProgressStaysInRange) {
+    EXPECT_EQ(ListAdapterZurazaZur{}.texts(),
+              (std::array<std::string, 4>{"xx:xx:xx:xx:xx", "xx%", "xx.xx", "xx.xx"}));
+    ListAdapterQevInfoProfilString qev("08:15:00");
+    EXPECT_EQ(qev.unlockState, "0");
+    EXPECT_EQ(qev.time, "08:15:00");
+    EXPECT_EQ(qev.uid, "XX.XX.XX.XX");
+    ProgressElement p;
+    EXPECT_FALSE(p.visible);
+    for (auto [in, out] : {std::pair{-0.5, 0.0}, {0.25, 0.25}, {7.0, 1.0}, {std::nan(""), 0.0}}) {
+        p.show(in, "flashing");
+        EXPECT_TRUE(p.visible);
+        EXPECT_EQ(p.fraction, out);
+    }
+    p.hide();
+    EXPECT_FALSE(p.visible);
 }
 
 TEST(HomeAppBar, NotificationIdIsHexOrMinusOne) {

@@ -6,4 +6,5 @@ target_sources(brenox_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/work_folder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/home_app_bar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/home_indicators.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/home_state.cpp
 )
