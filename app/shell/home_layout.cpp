@@ -94,12 +94,18 @@ void MyHomePage::buildBody(int linkType) {
     left->addWidget(progressText_);
     left->addWidget(progressBar_);
 
-    auto* picture = new QHBoxLayout;
+    // The welcome logo: shown while no transport is open.
+    welcomeLogo_ = new QWidget(leftPane);
+    welcomeLogo_->setObjectName("welcomeLogo");
+    auto* picture = new QHBoxLayout(welcomeLogo_);
+    picture->setContentsMargins(0, 0, 0, 0);
     picture->setSpacing(12);
     picture->addWidget(smallCard("Brenox", "application", this));
     picture->addWidget(new LineAnimated(QColor(0x4C, 0xAF, 0x50), this), 1);
     picture->addWidget(smallCard("ZurazaZur", linkType == 0 ? "USB serial link" : "Wi-Fi", this));
-    left->addLayout(picture);
+    left->addWidget(welcomeLogo_);
+    // A subscribing service shows traffic without a box: nothing to connect.
+    welcomeLogo_->setVisible(!servers_.subscribes());
 
     iconPanel_ = new IconPanel(icons_, store, this);
     connect(iconPanel_, &IconPanel::message, this, &MyHomePage::toast);
@@ -115,6 +121,7 @@ void MyHomePage::buildBody(int linkType) {
     welcomeHint_->setObjectName("muted");
     welcomeHint_->setAlignment(Qt::AlignCenter);
     liveLayout->addWidget(welcomeHint_);
+    welcomeHint_->setVisible(!servers_.subscribes());
     left->addWidget(liveHost_);
     cardsPlaceholder_ = placeholder("Message cards",
                                     "Live message cards with decoded signals appear here once "

@@ -79,6 +79,7 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     });
     connect(port_, &ApplPort::transportClosed, this, [this] {
         connected_ = false;
+        welcomeLogo_->show();
         refreshMenu();
         refreshConnectIcon();
     });
@@ -150,6 +151,7 @@ void MyHomePage::onTransportReady() {
 void MyHomePage::showLiveView() {
     if (live_) return;
     welcomeHint_->hide();
+    welcomeLogo_->hide();
     live_ = new LiveView(port_, liveHost_);
     if (model_) {
         live_->session()->setModelIdentifiers(model_->ids);

@@ -136,6 +136,7 @@ private:
     QToolButton* busButton_ = nullptr;
     QCheckBox* themeSwitch_ = nullptr;
     QLabel* welcomeHint_ = nullptr;
+    QWidget* welcomeLogo_ = nullptr;
     QLabel* title_ = nullptr;
     QMenu* menu_ = nullptr;
     IconPanel* iconPanel_ = nullptr;

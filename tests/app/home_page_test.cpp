@@ -268,6 +268,7 @@ private Q_SLOTS:
         MyHomePage* home = startHome(root);
         QVERIFY(home);
         QVERIFY(QTest::qWaitFor([&] { return home->port()->hasTransport(); }));
+        QTRY_VERIFY(!home->findChild<QWidget*>("welcomeLogo")->isVisibleTo(home));
         root.resize(1200, 800);
         QTRY_COMPARE(home->findChild<QLabel*>("appTitle")->text(), QString("BRENOX"));
 
@@ -518,6 +519,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(!home->port()->hasTransport());
         QVERIFY(!home->findChild<QToolButton*>("connectAction")->isVisibleTo(home));
+        QVERIFY(!home->findChild<QWidget*>("welcomeLogo")->isVisibleTo(home));
     }
 };
 
