@@ -24,6 +24,8 @@
 #include <cmath>
 
 #include "app_services.h"
+#include "brenox/db/database_import.h"
+#include "brenox/db/database_selection.h"
 #include "brenox/link/commands.h"
 #include "brenox/link/protocol_texts.h"
 #include "brenox/live/decoding.h"
@@ -92,6 +94,7 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     host.modelMessages = [this] { return model_ ? int(model_->headers.size()) : -1; };
     host.restart = [this](bool resetBox) { restartAppl(resetBox); };
     databases_ = new DatabaseImport(std::move(host), this);
+    restoreSlotsOfSelectedDatabase();
     obtainModel();
     bottom_.readAssignments(store, model_.get());
     if (model_) icons_.readAssignments(store, *model_);
@@ -111,6 +114,15 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     setAcceptDrops(true);
     // After the first frame.
     QMetaObject::invokeMethod(this, &MyHomePage::connectPort, Qt::QueuedConnection);
+}
+
+void MyHomePage::restoreSlotsOfSelectedDatabase() {
+    auto& store = AppServices::instance().settings();
+    const std::string selected =
+        store.stringOr(db::databaseListKeys(db::isLinVariant(store)).selectedKey, "");
+    if (selected.empty() || store.stringOr(keys::kApplLocalPath, "").empty()) return;
+    // A missing or unreadable file is reported when the model is read from it.
+    db::restoreDisplaySlots(store, selected);
 }
 
 void MyHomePage::obtainModel() {

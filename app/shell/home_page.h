@@ -111,6 +111,8 @@ private:
     // Colours the app bar's glyphs for the current theme and connection state.
     void retintAppBar();
     void showLiveView();
+    // The slot assignments kept in the selected database file come back into the settings.
+    void restoreSlotsOfSelectedDatabase();
     void obtainModel();
     void refreshMenu();
     void applyLayout();

@@ -21,8 +21,10 @@
 #include <QVBoxLayout>
 #include <QPointer>
 #include <QtTest>
+#include <nlohmann/json.hpp>
 
 #include "app_services.h"
+#include "brenox/db/database_file.h"
 #include "brenox/link/envelope.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
@@ -505,6 +507,35 @@ private Q_SLOTS:
             QCOMPARE(b->statusTip(), QString("not available in this version"));
             QVERIFY(b->property("unavailable").toBool());
         }
+    }
+
+    // Slot assignments kept in the selected database file come back when the page starts.
+    void displaySlotsComeBackFromTheSelectedDatabase() {
+        RestartableRoot root;
+        MyHomePage* home = startHome(root);
+        QVERIFY(home);
+        const std::string selected = store().stringOr("CAN_DATABASES_SELECTED ", "");
+        QVERIFY(!selected.empty());
+        const auto file = db::databaseFilePath(store().stringOr(keys::kApplLocalPath, ""), selected);
+        const std::string password = db::databasePassword(store());
+        QCOMPARE(QString::fromStdString(db::updateDatabaseFile(file, password, [](auto& j) {
+                     j["SET_ICON_ELEMENTSList"] = {"3/1", "4/2"};
+                     j["BottomNavigationBarPARList"] = {"5/0"};
+                 })),
+                 QString());
+        const int builds = root.builds();
+        root.restart();
+        QVERIFY(QTest::qWaitFor([&] {
+            auto* v = root.mainView();
+            return root.builds() > builds && v && v->homePage() && v->homePage()->model();
+        }));
+        auto slot = [&](std::string_view family, int i) {
+            return QString::fromStdString(
+                store().stringOr(settings::slotKey(store(), family, i), ""));
+        };
+        QCOMPARE(slot(keys::kSlotIcon, 0), QString("3/1"));
+        QCOMPARE(slot(keys::kSlotIcon, 1), QString("4/2"));
+        QCOMPARE(slot(keys::kSlotBottomBar, 1), QString("5/0"));
     }
 
     void subscribingServerWithoutDatabaseHasNoConnectIcon() {
