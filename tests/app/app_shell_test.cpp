@@ -70,12 +70,7 @@ private:
         store().setString(keys::kApplWorkLocalPath, work.toStdString());
     }
     // Wi-Fi with auto-connect to the stand-in box.
-    void useBox(FakeBox& box) {
-        store().setInt(keys::kConnectionType, 1);
-        store().setBool(keys::kAutoconnectBo, true);
-        store().setString(keys::kValideIpPrefTag, "127.0.0.1");
-        AppServices::instance().boxPort = box.port();
-    }
+    void useBox(FakeBox& box) { test::useBox(store(), box); }
 
     // The live view of the current home page greeted the box (every home page greets once).
     bool greeted(RestartableRoot& root, FakeBox& box) {

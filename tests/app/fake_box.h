@@ -16,6 +16,7 @@
 #include "app_test_env.h"
 #include "brenox/link/envelope.h"
 #include "brenox/link/record.h"
+#include "brenox/settings/keys.h"
 #include "shell/home_page.h"
 #include "shell/main_view.h"
 #include "shell/root.h"
@@ -59,6 +60,14 @@ private:
     QTcpServer server_;
     QPointer<QTcpSocket> client_;
 };
+
+// The application connects to `box` over Wi-Fi on loopback as soon as the page starts.
+inline void useBox(settings::SettingsStore& store, const FakeBox& box) {
+    store.setInt(settings::keys::kConnectionType, 1);
+    store.setBool(settings::keys::kAutoconnectBo, true);
+    store.setString(settings::keys::kValideIpPrefTag, "127.0.0.1");
+    AppServices::instance().boxPort = box.port();
+}
 
 // One 84-byte record as the box sends it (received, channel 0).
 inline QByteArray boxRecord(std::uint32_t id, std::span<const std::uint8_t> data,

@@ -262,10 +262,7 @@ private Q_SLOTS:
 
     void homePageWithBox() {
         FakeBox box;
-        store().setInt(keys::kConnectionType, 1);
-        store().setBool(keys::kAutoconnectBo, true);
-        store().setString(keys::kValideIpPrefTag, "127.0.0.1");
-        AppServices::instance().boxPort = box.port();
+        test::useBox(store(), box);
         RestartableRoot root;
         MyHomePage* home = startHome(root);
         QVERIFY(home);
@@ -412,9 +409,7 @@ private Q_SLOTS:
     // entry assigned and the first not, and an icon on the same signal.
     void framesFromTheBoxReachTheBars() {
         FakeBox box;
-        store().setInt(keys::kConnectionType, 1);
-        store().setBool(keys::kAutoconnectBo, true);
-        store().setString(keys::kValideIpPrefTag, "127.0.0.1");
+        test::useBox(store(), box);
         // Whichever channel the demo database settles on.
         for (const char* channel : {"channel0", "channel1"}) {
             store().setString(settings::slotKey("CAN Variant", channel, keys::kSlotBottomBar, 2),
@@ -422,7 +417,6 @@ private Q_SLOTS:
             store().setString(settings::slotKey("CAN Variant", channel, keys::kSlotIcon, 0),
                               "0/0");
         }
-        AppServices::instance().boxPort = box.port();
         RestartableRoot root;
         MyHomePage* home = startHome(root);
         QVERIFY(home);
@@ -458,10 +452,7 @@ private Q_SLOTS:
     // cut off behind a horizontal scrollbar.
     void wideColumnFitsItsPane() {
         FakeBox box;
-        store().setInt(keys::kConnectionType, 1);
-        store().setBool(keys::kAutoconnectBo, true);
-        store().setString(keys::kValideIpPrefTag, "127.0.0.1");
-        AppServices::instance().boxPort = box.port();
+        test::useBox(store(), box);
         RestartableRoot root;
         MyHomePage* home = startHome(root);
         QVERIFY(home);
