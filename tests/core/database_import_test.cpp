@@ -136,3 +136,74 @@ TEST(DatabaseImport, SlotCopiesComeBackFromTheDatabaseFile) {
     EXPECT_FALSE(s.store.getString("CAN Variantchannel1BottomNavigationBar0"));
     EXPECT_NE(restoreDisplaySlots(s.store, "missing"), "");
 }
+
+TEST(DatabaseImport, SlotsAreCopiedIntoTheSelectedDatabaseFile) {
+    brenox::test::ScratchStore s;
+    s.store.setString(keys::kApplLocalPath, s.dir.path().string());
+    s.store.setString(keys::kCanLin, "LIN Variant");
+    s.store.setString(keys::kCanChannel, "channel1");  // the LIN variant uses channel0
+    s.store.setString(keys::kLinDatabasesSelected, "bus");
+    const nlohmann::json db = {{"obj_id", {1, 2, 3}}, {"SET_ICON_ELEMENTSList", {"9/9"}}};
+    const auto path = s.dir / "bus.json";
+    ASSERT_EQ(writeDatabaseFile(path, db, databasePassword(s.store)), "");
+    s.store.setString("LIN Variantchannel0ICON_ELEMENTS3", "1/4");
+    s.store.setStringList("LIN Variantchannel0ICON_ELEMENTS4", {"2/0", "x"});  // older form
+    s.store.setString("LIN Variantchannel0SET_PLOT_ELEMENTS2", "0/1;3");
+    s.store.setString("LIN Variantchannel0SET_PLOT_ELEMENTS3", "beyond the messages");
+    s.store.setString("LIN Variantchannel0BottomNavigationBar1", "2/2");
+    s.store.setString("LIN Variantchannel0BottomNavigationBar0", "not an entry");
+
+    EXPECT_EQ(saveSettingTofile(s.store, 3), "");
+    nlohmann::json back;
+    ASSERT_EQ(readDatabaseFile(path, databasePassword(s.store), back), "");
+    EXPECT_EQ(back["obj_id"], db["obj_id"]);
+    std::vector<std::string> icons(30, "");
+    icons[3] = "1/4";
+    icons[4] = "2/0";
+    EXPECT_EQ(back["SET_ICON_ELEMENTSList"], icons);
+    EXPECT_EQ(back["SET_PLOT_ELEMENTSList"], (std::vector<std::string>{"", "", "0/1;3"}));
+    EXPECT_EQ(back["SET_GAUGE_ELEMENTSList"], std::vector<std::string>(6, ""));
+    EXPECT_EQ(back["SET_GRID_STAT_ELEMENTSList"], std::vector<std::string>(6, ""));
+    EXPECT_EQ(back["BottomNavigationBarPARList"], (std::vector<std::string>{"2/2", "", "", ""}));
+
+    // The copy goes back out unchanged.
+    brenox::test::ScratchStore other;
+    other.store.setString(keys::kApplLocalPath, s.dir.path().string());
+    other.store.setString(keys::kCanLin, "LIN Variant");
+    EXPECT_EQ(restoreDisplaySlots(other.store, "bus"), "");
+    EXPECT_EQ(other.store.getString("LIN Variantchannel0ICON_ELEMENTS3"), "1/4");
+    EXPECT_EQ(other.store.getString("LIN Variantchannel0BottomNavigationBar1"), "2/2");
+}
+
+TEST(DatabaseImport, SlotCopyNeedsADatabaseAndKeepsAFileItCannotRead) {
+    brenox::test::ScratchStore s;
+    const auto path = s.dir / "car.json";
+    const nlohmann::json db = {{"obj_id", {1}}};
+    ASSERT_EQ(writeDatabaseFile(path, db, databasePassword(s.store)), "");
+    s.store.setString(slotKey(s.store, keys::kSlotIcon, 0), "0/1");
+    auto members = [&] {
+        nlohmann::json back;
+        EXPECT_EQ(readDatabaseFile(path, databasePassword(s.store), back), "");
+        return back.contains("SET_ICON_ELEMENTSList");
+    };
+    // No local folder, then no database selected, then no model: nothing is written.
+    EXPECT_EQ(saveSettingTofile(s.store, 1), "");
+    s.store.setString(keys::kApplLocalPath, s.dir.path().string());
+    EXPECT_EQ(saveSettingTofile(s.store, 1), "");
+    s.store.setString(keys::kCanDatabasesSelected, "car");
+    EXPECT_EQ(saveSettingTofile(s.store, -1), "");
+    EXPECT_FALSE(members());
+    // A selected file that is gone stays gone.
+    s.store.setString(keys::kCanDatabasesSelected, "gone");
+    EXPECT_EQ(saveSettingTofile(s.store, 1), "");
+    EXPECT_FALSE(std::filesystem::exists(s.dir / "gone.json"));
+    // A file of another password is reported and left as it was.
+    s.store.setString(keys::kCanDatabasesSelected, "car");
+    s.store.setString(keys::kDatabasePassword, "another password");
+    const std::string before = brenox::test::readText(path);
+    EXPECT_NE(saveSettingTofile(s.store, 1), "");
+    EXPECT_EQ(brenox::test::readText(path), before);
+    s.store.remove(keys::kDatabasePassword);
+    EXPECT_EQ(saveSettingTofile(s.store, 1), "");
+    EXPECT_TRUE(members());
+}

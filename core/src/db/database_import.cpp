@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "brenox/db/database_file.h"
+#include "brenox/db/database_selection.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 
@@ -22,6 +23,29 @@ std::string_view extensionOf(std::string_view path) {
 
 void setSlot(settings::SettingsStore& store, std::string_view family, int slot, std::string v) {
     store.setString(settings::slotKey(store, family, slot), std::move(v));
+}
+
+// The members of a database file that carry the slots, with the first slot of each.
+struct Copy {
+    const char* member;
+    std::string_view family;
+    int first;
+    int count;  // -1: one per message of the database
+};
+constexpr Copy kCopies[] = {
+    {"SET_GRID_STAT_ELEMENTSList", keys::kSlotGridStat, 0, 6},
+    {"SET_ICON_ELEMENTSList", keys::kSlotIcon, 0, 30},
+    {"SET_PLOT_ELEMENTSList", keys::kSlotPlot, 0, -1},
+    {"SET_GAUGE_ELEMENTSList", keys::kSlotGauge, 0, 6},
+    {"BottomNavigationBarPARList", keys::kSlotBottomBar, 1, 4},
+};
+
+// Older settings files stored some slots as a list of texts: its first element counts.
+std::string slotText(const settings::SettingsStore& store, std::string_view family, int slot) {
+    const std::string key = settings::slotKey(store, family, slot);
+    if (auto s = store.getString(key)) return *s;
+    if (auto l = store.getStringList(key); l && !l->empty()) return l->front();
+    return {};
 }
 
 }  // namespace
@@ -93,20 +117,8 @@ void resetDisplaySlots(settings::SettingsStore& store, int charts, int gridCells
 }
 
 void initSettingTofile(settings::SettingsStore& store, const json& database) {
-    struct Copy {
-        const char* member;
-        std::string_view family;
-        int first;
-    };
-    static constexpr Copy copies[] = {
-        {"SET_GRID_STAT_ELEMENTSList", keys::kSlotGridStat, 0},
-        {"SET_ICON_ELEMENTSList", keys::kSlotIcon, 0},
-        {"SET_PLOT_ELEMENTSList", keys::kSlotPlot, 0},
-        {"SET_GAUGE_ELEMENTSList", keys::kSlotGauge, 0},
-        {"BottomNavigationBarPARList", keys::kSlotBottomBar, 1},
-    };
     if (!database.is_object()) return;
-    for (const auto& c : copies) {
+    for (const auto& c : kCopies) {
         auto it = database.find(c.member);
         if (it == database.end() || !it->is_array()) continue;
         int slot = c.first;
@@ -123,6 +135,26 @@ std::string restoreDisplaySlots(settings::SettingsStore& store, const std::strin
         readDatabaseFile(databaseFilePath(folder, name), databasePassword(store), content);
     if (err.empty()) initSettingTofile(store, content);
     return err;
+}
+
+std::string saveSettingTofile(const settings::SettingsStore& store, int messages) {
+    if (messages < 0) return {};
+    const std::string folder = store.stringOr(keys::kApplLocalPath, "");
+    const std::string name = store.stringOr(databaseListKeys(isLinVariant(store)).selectedKey, "");
+    if (folder.empty() || name.empty()) return {};
+    const auto path = databaseFilePath(folder, name);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return {};
+    // Replaced atomically: a failed write keeps the database as it was.
+    return updateDatabaseFile(path, databasePassword(store), [&](json& content) {
+        if (!content.is_object()) return;
+        for (const auto& c : kCopies) {
+            json list = json::array();
+            const int count = c.count < 0 ? messages : c.count;
+            for (int k = 0; k < count; ++k) list.push_back(slotText(store, c.family, c.first + k));
+            content[c.member] = std::move(list);
+        }
+    });
 }
 
 }  // namespace brenox::db

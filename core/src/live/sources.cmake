@@ -4,6 +4,7 @@ target_sources(brenox_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/value_statistics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/decoding.cpp
     ${CMAKE_CURRENT_LIST_DIR}/assignments.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/slot_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dispatch_events.cpp
     ${CMAKE_CURRENT_LIST_DIR}/frame_dispatcher.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_entry.cpp

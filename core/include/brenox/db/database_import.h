@@ -76,4 +76,10 @@ void initSettingTofile(settings::SettingsStore& store, const nlohmann::json& dat
 // The same from the database file of `name` in APPL_LOCALPATH; "" or the read error.
 std::string restoreDisplaySlots(settings::SettingsStore& store, const std::string& name);
 
+// The slots of the current variant and channel copied into the selected database file (chart
+// slots 0 ... messages - 1; unset slots as ""). Nothing happens without a database
+// (messages < 0), without APPL_LOCALPATH or when the file does not exist. The file is
+// replaced atomically. "" or the read or write error.
+std::string saveSettingTofile(const settings::SettingsStore& store, int messages);
+
 }  // namespace brenox::db
