@@ -98,13 +98,23 @@ DispatcherConfig DispatcherConfig::fromSettings(const settings::SettingsStore& s
 
 FrameDispatcher::FrameDispatcher(std::shared_ptr<const db::ParameterCanObj> model,
                                  DispatcherConfig config, const Assignments& a, DispatchSink& sink)
-    : model_(std::move(model)), config_(std::move(config)), sink_(sink), charts_(a.charts) {
+    : model_(std::move(model)), config_(std::move(config)), sink_(sink) {
     const std::size_t n = model_ ? model_->headers.size() : 0;
-    feeds_.resize(n);
     widths_.resize(n);
     for (std::size_t m = 0; m < n && m < model_->fieldPlans.size(); ++m)
         for (const db::FieldSpan& f : model_->fieldPlans[m])
             widths_[m].push_back(static_cast<int>(f.width));
+    setAssignments(a);
+    // A list shorter than the model would be indexed past its end by the later messages.
+    const std::size_t entries = std::max(config_.cycleEntries, n);
+    cycles_[0].assign(entries, Cycle{});
+    cycles_[1].assign(entries, Cycle{});
+}
+
+void FrameDispatcher::setAssignments(const Assignments& a) {
+    const std::size_t n = model_ ? model_->headers.size() : 0;
+    feeds_.assign(n, Feeds{});
+    charts_ = a.charts;
     auto feed = [&](int m) -> Feeds* {
         return m >= 0 && static_cast<std::size_t>(m) < n ? &feeds_[static_cast<std::size_t>(m)]
                                                          : nullptr;
@@ -118,16 +128,16 @@ FrameDispatcher::FrameDispatcher(std::shared_ptr<const db::ParameterCanObj> mode
     for (std::size_t c = 0; c < charts_.size(); ++c)
         if (Feeds* f = feed(charts_[c].message)) f->charts.push_back(static_cast<int>(c));
     for (std::size_t e = 0; e < 4; ++e) {
+        bottomBar_[e] = FieldRef{};
+        togglePending_[e] = false;
         if (!a.bottomBar[e]) continue;
         bottomBar_[e] = *a.bottomBar[e];
         if (Feeds* f = feed(bottomBar_[e].first)) f->bottomBar.push_back(static_cast<int>(e));
     }
-    for (std::size_t c = 0; c < kStatisticCells; ++c)
+    for (std::size_t c = 0; c < kStatisticCells; ++c) {
+        statistics_.cells()[c].assignment.clear();
         if (a.grid[c]) statistics_.cells()[c].assignment[a.grid[c]->first] = a.grid[c]->second;
-    // A list shorter than the model would be indexed past its end by the later messages.
-    const std::size_t entries = std::max(config_.cycleEntries, n);
-    cycles_[0].assign(entries, Cycle{});
-    cycles_[1].assign(entries, Cycle{});
+    }
 }
 
 bool FrameDispatcher::status(const link::RecordView& r) {
@@ -234,7 +244,8 @@ void FrameDispatcher::frame(int m, std::uint32_t identifier, std::span<const std
 
     if (unsigned changed = statistics_.sendDatatoStatistic(m, bytes, widths_[mi]))
         sink_.onStatisticsChanged(changed);
-    for (int field : feeds.iconFields) sink_.onHomeEvent(IconEvent{m, field, timestamp, Bytes64(bytes)});
+    for (int field : feeds.iconFields)
+        sink_.onHomeEvent(IconEvent{m, field, timestamp, Bytes64(bytes)});
     for (const auto& [gauge, field] : feeds.gauges) {
         if (static_cast<std::size_t>(field) >= plan.size()) continue;
         const db::FieldSpan f = plan[static_cast<std::size_t>(field)];
@@ -341,8 +352,8 @@ void FrameDispatcher::buildmessage(std::string_view text, std::int64_t midnightM
             for (std::string_view rest = dataText; !rest.empty();) {
                 const std::size_t blank = rest.find(' ');
                 const std::string_view item = rest.substr(0, blank);
-                rest = blank == std::string_view::npos ? std::string_view{}
-                                                       : rest.substr(blank + 1);
+                rest =
+                    blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
                 if (item.empty()) continue;
                 std::uint32_t b = 0;
                 auto r = std::from_chars(item.data(), item.data() + item.size(), b, 16);

@@ -87,23 +87,35 @@ std::string iconValueText(std::uint64_t value) {
     return "signal value";
 }
 
+std::map<std::string, std::string> defaultIconValueTable() {
+    return {{"0", "value is not set"}, {"1", "value is set"}};
+}
+
 void IconPanelState::assign(const std::array<std::optional<FieldRef>, kIconSlots>& refs,
-                            const db::ParameterCanObj& model) {
+                            const db::ParameterCanObj& model, const ValueTables* tables) {
     refs_ = refs;
     for (std::size_t i = 0; i < kIconSlots; ++i) {
         last_[i].reset();
-        slots_[i].text = "waiting for signal";
-        slots_[i].name.clear();
+        auto& s = slots_[i];
+        s.text = "waiting for signal";
+        s.name.clear();
+        s.valueTable = defaultIconValueTable();
         if (!refs[i]) continue;
         const auto* layout = layoutOf(model, refs[i]->first);
         const auto j = static_cast<std::size_t>(refs[i]->second);
-        if (layout && j < layout->size()) slots_[i].name = lineName((*layout)[j]);
+        if (!layout || j >= layout->size()) continue;
+        s.name = lineName((*layout)[j]);
+        if (!tables) continue;
+        auto t = tables->find(s.name);
+        if (t == tables->end() || t->second.empty()) continue;
+        s.valueTable = t->second;
+        s.text = s.valueTable.begin()->second;
     }
 }
 
 void IconPanelState::readAssignments(const settings::SettingsStore& store,
-                                     const db::ParameterCanObj& model) {
-    assign(live::iconSlots(store, model), model);
+                                     const db::ParameterCanObj& model, const ValueTables* tables) {
+    assign(live::iconSlots(store, model), model, tables);
 }
 
 IconUpdate IconPanelState::onIconEvent(const db::ParameterCanObj& model, int message, int field,
@@ -119,15 +131,18 @@ IconUpdate IconPanelState::onIconEvent(const db::ParameterCanObj& model, int mes
         if (!refs_[i] || refs_[i]->first != message || refs_[i]->second != field) continue;
         auto& s = slots_[i];
         if (last_[i] != value) {
+            auto named = s.valueTable.find(std::to_string(value));
+            const std::string text =
+                named != s.valueTable.end() ? named->second : std::string("signal value");
             if (last_[i]) {
                 ++s.counter;
-                s.history.push_back(std::to_string(value) + " " + iconValueText(value));
+                s.history.push_back(std::to_string(value) + " " + text);
                 if (s.history.size() > kIconHistory) s.history.erase(s.history.begin());
             }
             last_[i] = value;
             s.value = std::to_string(value);
             s.led = ledStateOf(static_cast<std::int64_t>(value));
-            s.text = iconValueText(value);
+            s.text = text;
             out.changed = true;
         }
         if (takeToggleRequest(static_cast<int>(i)) && !out.resend) {

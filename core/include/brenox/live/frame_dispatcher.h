@@ -59,6 +59,10 @@ public:
     // buildmessage: the text of a network peer, one frame per line.
     void buildmessage(std::string_view text, std::int64_t midnightMicros);
 
+    // Takes new slot assignments (after the assignment page changed one); the cycle times and
+    // counts stay.
+    void setAssignments(const Assignments& assignments);
+
     // [0, entry (1..4), last value] from the home page's bottom bar.
     void onBottomBarPress(int entry, std::int64_t lastValue);
 

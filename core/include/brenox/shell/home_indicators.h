@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,7 +61,11 @@ struct IconSlot {
     int counter = 0;
     std::vector<std::string> history;
     std::string name;
+    std::map<std::string, std::string> valueTable;  // raw value in decimal -> text
 };
+
+// The table of an icon whose signal has none of its own.
+std::map<std::string, std::string> defaultIconValueTable();
 
 struct AssignmentTarget {  // what a long press opens
     std::string title;
@@ -93,11 +99,14 @@ public:
                         std::string_view channel) const;
 
     // Reads the icon slots: every slot starts "waiting for signal"; an assigned one is named
-    // after its signal.
+    // after its signal. A signal with a value table (by signal name) shows the table's first
+    // text and names its values from it; every other slot uses defaultIconValueTable().
     using FieldRef = std::pair<int, int>;
+    using ValueTables = std::unordered_map<std::string, std::map<std::string, std::string>>;
     void assign(const std::array<std::optional<FieldRef>, kIconSlots>& refs,
-                const db::ParameterCanObj& model);
-    void readAssignments(const settings::SettingsStore& store, const db::ParameterCanObj& model);
+                const db::ParameterCanObj& model, const ValueTables* tables = nullptr);
+    void readAssignments(const settings::SettingsStore& store, const db::ParameterCanObj& model,
+                         const ValueTables* tables = nullptr);
     // Kind 0 of the frame dispatcher: field `field` of message `message` in its decoding buffer.
     // Every slot assigned to that field shows the value (LED, text, display); a new value counts
     // and goes to the history.
