@@ -23,6 +23,12 @@ void HomeDispatch::onRecord(const link::FoundRecord& record) {
     if (dispatcher_) dispatcher_->onRecord(record);
 }
 
+void HomeDispatch::reloadAssignments() {
+    if (!dispatcher_ || !page_ || !page_->model()) return;
+    dispatcher_->setAssignments(
+        live::Assignments::fromSettings(AppServices::instance().settings(), *page_->model()));
+}
+
 void HomeDispatch::onBottomBarCommand(const QList<int>& list) {
     if (dispatcher_ && list.size() >= 3) dispatcher_->onBottomBarPress(list[1], list[2]);
 }

@@ -23,6 +23,8 @@ class HomeDispatch : public QObject, public live::DispatchSink {
 public:
     HomeDispatch(MyHomePage* page, ApplPort* port, QObject* parent);
     void onRecord(const link::FoundRecord& record);
+    // The slots were changed: frames feed the new assignments from now on.
+    void reloadAssignments();
     // [0, entry, state] from the bottom bar.
     void onBottomBarCommand(const QList<int>& list);
 

@@ -20,8 +20,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "app_services.h"
 #include "brenox/db/database_import.h"
@@ -34,6 +34,7 @@
 #include "brenox/shell/home_app_bar.h"
 #include "brenox/shell/home_texts.h"
 #include "brenox/shell/work_folder.h"
+#include "brenox/util/console.h"
 #include "db/database_import.h"
 #include "link/appl_port.h"
 #include "live/home_dispatch.h"
@@ -44,6 +45,7 @@
 #include "shell/home_bars.h"
 #include "shell/home_dialogs.h"
 #include "shell/icon_panel.h"
+#include "shell/plot_elements_widget.h"
 #include "shell/root.h"
 #include "shell/show_toast.h"
 #include "shell/theme_switcher.h"
@@ -96,10 +98,8 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     databases_ = new DatabaseImport(std::move(host), this);
     restoreSlotsOfSelectedDatabase();
     obtainModel();
-    bottom_.readAssignments(store, model_.get());
-    if (model_) icons_.readAssignments(store, *model_);
-    iconPanel_->refresh();
-    bottomBar_->refresh();
+    reloadAssignments();
+    connect(this, &MyHomePage::assignmentRequested, this, &MyHomePage::openAssignmentPage);
     refreshConnectIcon();
     buildSidePanel();
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
@@ -149,7 +149,6 @@ MyHomePage::~MyHomePage() {
     if (port_) port_->close();
 }
 
-
 void MyHomePage::connectPort() {
     if (connected_ || servers_.subscribes() || !port_ || port_->hasTransport()) return;
     port_->connect();
@@ -192,7 +191,6 @@ void MyHomePage::showLiveView() {
     timer->start(1000);
 }
 
-
 void MyHomePage::toast(const QString& text) { ShowToast::showToast(text, this, 3); }
 
 bool MyHomePage::hasPort() const { return port_ && port_->hasTransport(); }
@@ -208,7 +206,6 @@ DialogLink MyHomePage::dialogLink() {
     };
     return link;
 }
-
 
 QWidget* MyHomePage::openStartActionDialog() {
     auto* d = new StartActionDialog(AppServices::instance().settings(), dialogLink(), this);
@@ -274,7 +271,6 @@ void MyHomePage::dropEvent(QDropEvent* e) {
     e->acceptProposedAction();
 }
 
-
 void MyHomePage::buildSnack(const QString& text) {
     showSnack(this, text, 6, text);
     Q_EMIT snackText(text);
@@ -337,6 +333,8 @@ void MyHomePage::restartAppl(bool resetBox) {
         if (auto* root = RestartableRoot::of(this)) root->restart();
     };
     if (!resetBox) {
+        // The new page restores the slots from the database file: it must hold them first.
+        if (store.boolOr(keys::kConfigChanger, false)) saveSlotsToDatabase();
         finish();
         return;
     }
@@ -357,12 +355,56 @@ void MyHomePage::restartAppl(bool resetBox) {
         });
     };
     if (store.boolOr(keys::kConfigChanger, false)) {
-        services.saveSettingsFile();
-        store.setBool(keys::kConfigChanger, false);
+        savePendingSettings();
         resetTheBox();
     } else {
         services.wait(2000, this, resetTheBox);
     }
+}
+
+void MyHomePage::savePendingSettings() {
+    auto& store = AppServices::instance().settings();
+    if (!store.boolOr(keys::kConfigChanger, false)) return;
+    AppServices::instance().saveSettingsFile();
+    saveSlotsToDatabase();
+    store.setBool(keys::kConfigChanger, false);
+}
+
+void MyHomePage::saveSlotsToDatabase() {
+    const std::string err = db::saveSettingTofile(AppServices::instance().settings(),
+                                                  model_ ? int(model_->headers.size()) : -1);
+    if (!err.empty()) util::consoleLine(err);
+}
+
+PlotElementsWidget* MyHomePage::openAssignmentPage(const QString& title, const QString& slotKey,
+                                                   const QString& listName) {
+    if (!model_) {
+        toast(QString::fromUtf8(shell::texts::kImportFirst.data()));
+        return nullptr;
+    }
+    auto* page = new PlotElementsWidget(model_, AppServices::instance().settings(), title, slotKey,
+                                        listName, this);
+    connect(page, &PlotElementsWidget::closedWith, this, [this](bool changed) {
+        if (changed) reloadAssignments();
+    });
+    page->show();
+    return page;
+}
+
+void MyHomePage::reloadAssignments() {
+    auto& store = AppServices::instance().settings();
+    bottom_.readAssignments(store, model_.get());
+    if (model_) {
+        nlohmann::json comments;
+        shell::IconPanelState::ValueTables tables;
+        if (db::loadSignalComments(store, comments))
+            tables = live::valueTablesFromJson(comments, db::isLinVariant(store));
+        icons_.readAssignments(store, *model_, &tables);
+    }
+    iconPanel_->refresh();
+    bottomBar_->refresh();
+    if (live_)
+        if (auto* dispatch = live_->findChild<HomeDispatch*>()) dispatch->reloadAssignments();
 }
 
 }  // namespace brenox::app

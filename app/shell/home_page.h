@@ -29,6 +29,7 @@ class LiveView;
 class IconPanel;
 class BottomBar;
 class BottomSheet;
+class PlotElementsWidget;
 class DatabaseImport;
 struct DialogLink;
 
@@ -53,6 +54,9 @@ public:
     void hideProgress();
     const std::shared_ptr<const db::ParameterCanObj>& model() const { return model_; }
 
+    // With CONFIG_CHANGER: writes the settings file and the slot copy in the database file,
+    // then clears the flag.
+    void savePendingSettings();
     // Restarts the screen tree, first resetting the box when asked.
     void restartAppl(bool resetBox);
 
@@ -79,6 +83,12 @@ public:
     QWidget* openModeDialog();
     QWidget* openConnectionModeDialog();
     QWidget* openChannelDialog();
+    // The assignment page for one slot; when it closes with a change, the bars and the frame
+    // dispatch take the new assignment at once.
+    PlotElementsWidget* openAssignmentPage(const QString& title, const QString& slotKey,
+                                           const QString& listName);
+    // Re-reads the icon and bottom-bar slots (with the database's value tables).
+    void reloadAssignments();
     // Called by the home dispatcher with new frame data.
     void updateBottomNav(int messageIndex, std::span<const std::uint8_t> frame);
     // Kind 0: field `field` of message `message` for the icons assigned to it.
@@ -121,6 +131,8 @@ private:
     void toast(const QString& text);
     DialogLink dialogLink();
     bool hasPort() const;
+    // The slots of the current variant and channel into the selected database file.
+    void saveSlotsToDatabase();
 
     ApplPort* port_ = nullptr;
     DatabaseImport* databases_ = nullptr;

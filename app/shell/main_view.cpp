@@ -173,10 +173,7 @@ void MainView::prepareClose() {
         QWidget* w = window();
         store.setInt(keys::kContextWidth, w->width());
         store.setInt(keys::kContextHeigth, w->height() + 60);
-        if (store.boolOr(keys::kConfigChanger, false)) {
-            AppServices::instance().saveSettingsFile();
-            store.setBool(keys::kConfigChanger, false);
-        }
+        home_->savePendingSettings();
     }
     store.flush();
 }
