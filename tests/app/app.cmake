@@ -19,3 +19,4 @@ brenox_add_qt_test(test_database_import database_import_test.cpp 300)
 target_compile_definitions(test_database_import PRIVATE
     BRENOX_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
 brenox_add_qt_test(test_database_select database_select_test.cpp 120)
+brenox_add_qt_test(test_assignment_page assignment_page_test.cpp 120)
