@@ -128,6 +128,22 @@ TEST(FrameDispatcher, AssignmentFeeds) {
     EXPECT_EQ(f.sink.cards, (std::vector<int>{0, 0, 0}));
 }
 
+TEST(FrameDispatcher, NewAssignmentsReplaceTheOldFeeds) {
+    Fixture f;
+    f.assign.icons = {{0, 1}};
+    f.assign.bottomBar[0] = FieldRef{0, 0};
+    f.make();
+    f.d->onBottomBarPress(1, 0);  // pending for the old assignment
+    Assignments next;
+    next.icons = {{1, 0}, {7, 0}};  // a message beyond the model is left out
+    next.bottomBar[2] = FieldRef{1, 1};
+    f.d->setAssignments(next);
+    f.feed(record(0x100, 10, {0xA5}), 0);
+    f.feed(record(0x200, 20, {0x01, 0x02}), 1);
+    EXPECT_EQ(f.sink.kinds(), (std::vector<int>{1, 1, 0, 5}));
+    EXPECT_TRUE(f.sink.commands.empty());
+}
+
 TEST(FrameDispatcher, UnknownAndNoAnswerFramesReachOnlyTrace) {
     Fixture f;
     f.assign.icons = {{0, 0}};

@@ -374,6 +374,45 @@ TEST(HomeIcons, IconEventsUpdateTheirSlots) {
     EXPECT_FALSE(event(0, 1, 0xF5).resend);
 }
 
+TEST(HomeIcons, ValueTablesOfTheAssignedSignals) {
+    auto model = test::makeModel({{0x100, 8, {4, 4}}, {0x200, 8, {8}}});
+    Store s;
+    s.store.setString(settings::slotKey(s.store, keys::kSlotIcon, 0), "0/1");  // Sig1: a table
+    s.store.setString(settings::slotKey(s.store, keys::kSlotIcon, 1), "0/0");  // Sig0: none
+    s.store.setString(settings::slotKey(s.store, keys::kSlotIcon, 2), "1/0");  // Sig0 too
+    s.store.setString(settings::slotKey(s.store, keys::kSlotIcon, 3), "5/0");  // no message
+    s.store.setString(settings::slotKey(s.store, keys::kSlotIcon, 4), "1/");   // empty
+    const IconPanelState::ValueTables tables = {{"Sig1", {{"0", "Off"}, {"2", "Run"}}},
+                                                {"Sig9", {{"0", "Other"}}}};
+    IconPanelState icons;
+    icons.readAssignments(s.store, *model, &tables);
+    const auto fallback = defaultIconValueTable();
+    EXPECT_EQ(fallback, (std::map<std::string, std::string>{{"0", "value is not set"},
+                                                             {"1", "value is set"}}));
+    EXPECT_EQ(icons.slot(0).valueTable, tables.at("Sig1"));
+    EXPECT_EQ(icons.slot(0).text, "Off");
+    for (int i : {1, 2, 3, 4, 29}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(icons.slot(i).valueTable, fallback);
+        EXPECT_EQ(icons.slot(i).text, "waiting for signal");
+    }
+
+    live::SendTarget target;
+    std::vector<std::uint8_t> buffer(8, 0);
+    buffer[0] = 0x20;  // Sig1 = 2
+    icons.onIconEvent(*model, 0, 1, buffer, target);
+    EXPECT_EQ(icons.slot(0).text, "Run");
+    buffer[0] = 0x30;  // not in the table
+    icons.onIconEvent(*model, 0, 1, buffer, target);
+    EXPECT_EQ(icons.slot(0).text, "signal value");
+    EXPECT_EQ(icons.tooltip(0), "Sig1  3 signal value");
+
+    // Read again without the tables: the old ones do not stay.
+    icons.readAssignments(s.store, *model);
+    EXPECT_EQ(icons.slot(0).valueTable, fallback);
+    EXPECT_EQ(icons.slot(0).text, "waiting for signal");
+}
+
 TEST(HomeIcons, UpdateAppBarIconState) {
     std::vector<std::uint32_t> widths(17, 1);
     auto model = test::makeModel({{0x100, 8, widths}});
