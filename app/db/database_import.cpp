@@ -75,6 +75,8 @@ void DatabaseImport::sendBytes(const std::vector<std::uint8_t>& block) const {
 
 void DatabaseImport::saveSettingsWhenChanged() const {
     if (!store().boolOr(keys::kConfigChanger, false)) return;
+    // The shown database keeps its slot copies before another one takes over.
+    if (host_.savePending) return host_.savePending();
     AppServices::instance().saveSettingsFile();
     store().setBool(keys::kConfigChanger, false);
 }

@@ -32,6 +32,9 @@ struct DatabaseHost {
     // Messages of the shown model, or -1 without one.
     std::function<int()> modelMessages;
     std::function<void(bool resetBox)> restart;
+    // Writes what changed since the last save (settings file, slot copies of the shown
+    // database); absent: only the settings file.
+    std::function<void()> savePending;
 };
 
 class DatabaseImport : public QObject {

@@ -39,6 +39,8 @@ QDialog* DatabaseImport::selectDataBase(std::function<void(const QString&)> done
     d->setObjectName("selectDatabaseDialog");
     connect(d, &ChoiceDialog::chosen, this,
             [this, done, listed = choice.names](const QString& name) {
+                // The database shown until now keeps its assignments.
+                saveSettingsWhenChanged();
                 if (db::chooseDatabase(store(), name.toStdString(), listed)) return done(name);
                 toast(db::kFileNotFoundText);
                 done({});

@@ -95,9 +95,11 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     };
     host.modelMessages = [this] { return model_ ? int(model_->headers.size()) : -1; };
     host.restart = [this](bool resetBox) { restartAppl(resetBox); };
+    host.savePending = [this] { savePendingSettings(); };
     databases_ = new DatabaseImport(std::move(host), this);
     restoreSlotsOfSelectedDatabase();
     obtainModel();
+    if (model_) shownDatabase_ = databaseKey();
     reloadAssignments();
     connect(this, &MyHomePage::assignmentRequested, this, &MyHomePage::openAssignmentPage);
     refreshConnectIcon();
@@ -370,7 +372,17 @@ void MyHomePage::savePendingSettings() {
     store.setBool(keys::kConfigChanger, false);
 }
 
+std::string MyHomePage::databaseKey() const {
+    auto& store = AppServices::instance().settings();
+    const bool lin = db::isLinVariant(store);
+    return std::string(lin ? "L/" : "C/") +
+           store.stringOr(db::databaseListKeys(lin).selectedKey, "");
+}
+
 void MyHomePage::saveSlotsToDatabase() {
+    // Once another database is selected the slots are its own: the shown one got its copy
+    // before the switch.
+    if (shownDatabase_.empty() || databaseKey() != shownDatabase_) return;
     const std::string err = db::saveSettingTofile(AppServices::instance().settings(),
                                                   model_ ? int(model_->headers.size()) : -1);
     if (!err.empty()) util::consoleLine(err);

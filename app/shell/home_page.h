@@ -133,6 +133,9 @@ private:
     bool hasPort() const;
     // The slots of the current variant and channel into the selected database file.
     void saveSlotsToDatabase();
+    // The selected database of the variant, as "variant/name", that the model was read from.
+    std::string databaseKey() const;
+    std::string shownDatabase_;
 
     ApplPort* port_ = nullptr;
     DatabaseImport* databases_ = nullptr;

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QPointer>
 #include <QtTest>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "app_services.h"
@@ -527,6 +528,34 @@ private Q_SLOTS:
         QCOMPARE(slot(keys::kSlotIcon, 0), QString("3/1"));
         QCOMPARE(slot(keys::kSlotIcon, 1), QString("4/2"));
         QCOMPARE(slot(keys::kSlotBottomBar, 1), QString("5/0"));
+    }
+
+    // The slot copies go only into the database the page shows, never into one selected since.
+    void slotCopiesGoToTheShownDatabaseOnly() {
+        RestartableRoot root;
+        MyHomePage* home = startHome(root);
+        QVERIFY(home);
+        const std::string folder = store().stringOr(keys::kApplLocalPath, "");
+        const std::string shown = store().stringOr("CAN_DATABASES_SELECTED ", "");
+        const auto shownFile = db::databaseFilePath(folder, shown);
+        const auto otherFile = db::databaseFilePath(folder, "other");
+        std::filesystem::copy_file(shownFile, otherFile);
+        const std::string password = db::databasePassword(store());
+        auto iconsIn = [&](const std::filesystem::path& f) {
+            nlohmann::json j;
+            if (!db::readDatabaseFile(f, password, j).empty()) return std::string("unreadable");
+            auto it = j.find("SET_ICON_ELEMENTSList");
+            return it == j.end() ? std::string() : it->at(0).get<std::string>();
+        };
+        store().setString(settings::slotKey(store(), keys::kSlotIcon, 0), "1/0");
+        store().setBool(keys::kConfigChanger, true);
+        store().setString("CAN_DATABASES_SELECTED ", "other");
+        home->savePendingSettings();
+        QCOMPARE(iconsIn(otherFile), std::string());
+        store().setString("CAN_DATABASES_SELECTED ", shown);
+        store().setBool(keys::kConfigChanger, true);
+        home->savePendingSettings();
+        QCOMPARE(iconsIn(shownFile), std::string("1/0"));
     }
 
     void subscribingServerWithoutDatabaseHasNoConnectIcon() {
