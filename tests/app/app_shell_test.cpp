@@ -64,11 +64,7 @@ private:
     settings::SettingsStore& store() { return *store_; }
 
     // A work folder that exists, so start-up goes straight to the home page.
-    void useWorkFolder() {
-        QString work = dir_->filePath("w/Brenox_data");
-        QDir().mkpath(work);
-        store().setString(keys::kApplWorkLocalPath, work.toStdString());
-    }
+    void useWorkFolder() { test::useWorkFolder(store(), *dir_); }
     // Wi-Fi with auto-connect to the stand-in box.
     void useBox(FakeBox& box) { test::useBox(store(), box); }
 

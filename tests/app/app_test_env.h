@@ -2,6 +2,7 @@
 
 // Fresh settings and services for the Qt test suites.
 
+#include <QDir>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "app_services.h"
+#include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 
 namespace brenox::app::test {
@@ -34,6 +36,13 @@ inline AppServices& quietServices(settings::SettingsStore& store) {
         QTimer::singleShot(0, ctx, then);
     };
     return s;
+}
+
+// A work folder that exists inside `dir`, so start-up goes straight to the home page.
+inline void useWorkFolder(settings::SettingsStore& store, const QTemporaryDir& dir) {
+    const QString work = dir.filePath("w/Brenox_data");
+    QDir().mkpath(work);
+    store.setString(settings::keys::kApplWorkLocalPath, work.toStdString());
 }
 
 }  // namespace brenox::app::test

@@ -124,9 +124,7 @@ private Q_SLOTS:
         };
         s.boxPort = box_->port();
         s.fillDefaults();
-        QString work = dir_->filePath("w/Brenox_data");
-        QDir().mkpath(work);
-        store().setString(keys::kApplWorkLocalPath, work.toStdString());
+        test::useWorkFolder(store(), *dir_);
         store().setInt(keys::kConnectionType, 1);
         store().setBool(keys::kAutoconnectBo, true);
         store().setString(keys::kValideIpPrefTag, "127.0.0.1");

@@ -105,9 +105,7 @@ private Q_SLOTS:
         test::freshStore(dir_, store_);
         auto& s = test::quietServices(*store_);
         s.fillDefaults();
-        QString work = dir_->filePath("w/Brenox_data");
-        QDir().mkpath(work);
-        store().setString(keys::kApplWorkLocalPath, work.toStdString());
+        test::useWorkFolder(store(), *dir_);
         sent_.clear();
         restarts_ = 0;
     }
