@@ -91,13 +91,7 @@ BottomBar::BottomBar(shell::BottomBarState& state, QWidget* parent)
         });
         if (i > 0)
             connect(b, &HoldButton::held, this, [this, i] {
-                auto lp = state_.longPress(i, hasModel_, variant_, channel_);
-                if (lp.open)
-                    Q_EMIT openAssignment(QString::fromStdString(lp.open->title),
-                                          QString::fromStdString(lp.open->slotKey),
-                                          QString::fromStdString(lp.open->listName));
-                else
-                    Q_EMIT message(QString::fromStdString(lp.message));
+                forwardLongPress(this, state_.longPress(i, hasModel_, variant_, channel_));
             });
     }
     refresh();

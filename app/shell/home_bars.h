@@ -15,6 +15,17 @@ class QLabel;
 
 namespace brenox::app {
 
+// What a long press on a bar element leads to: the assignment page, or a message.
+template <class Bar>
+void forwardLongPress(Bar* bar, const shell::LongPress& lp) {
+    if (lp.open)
+        Q_EMIT bar->openAssignment(QString::fromStdString(lp.open->title),
+                                   QString::fromStdString(lp.open->slotKey),
+                                   QString::fromStdString(lp.open->listName));
+    else
+        Q_EMIT bar->message(QString::fromStdString(lp.message));
+}
+
 // Shows a widget's tooltip only after the pointer rested `delayMs` on it.
 class DelayedTooltip : public QObject {
     Q_OBJECT

@@ -179,13 +179,7 @@ QWidget* IconPanel::makeTile(int slot) {
         refresh();
     });
     connect(tile, &HoldButton::held, this, [this, slot] {
-        auto lp = state_.longPress(slot, hasModel_, variant_, channel_);
-        if (lp.open)
-            Q_EMIT openAssignment(QString::fromStdString(lp.open->title),
-                                  QString::fromStdString(lp.open->slotKey),
-                                  QString::fromStdString(lp.open->listName));
-        else
-            Q_EMIT message(QString::fromStdString(lp.message));
+        forwardLongPress(this, state_.longPress(slot, hasModel_, variant_, channel_));
     });
     return tile;
 }
