@@ -111,9 +111,8 @@ std::array<std::uint8_t, 64> Box::infoBlock() const {
 void Box::sendGreetingBlock() {
     std::vector<std::uint8_t> block(opts_.boxGreeting.begin(), opts_.boxGreeting.end());
     auto info = infoBlock();
+    // The greeting and the 64-byte block alone, as the box sends them: 82 bytes, no padding.
     block.insert(block.end(), info.begin(), info.end());
-    // Whole 84-byte units keep the following records aligned for the reader.
-    block.resize((block.size() + link::kRecordSize - 1) / link::kRecordSize * link::kRecordSize, 0);
     out_.insert(out_.end(), block.begin(), block.end());
 }
 

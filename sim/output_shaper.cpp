@@ -21,16 +21,24 @@ void OutputShaper::push(std::vector<std::uint8_t>& in) {
         return;
     }
     if (opts_.junkEvery == 0 && opts_.dropAfter == 0) {
-        for (std::size_t p = 0; p + link::kRecordSize <= in.size(); p += link::kRecordSize)
-            if (link::loadLe16(&in[p]) == link::kStartMark) ++records_;
         wire_.insert(wire_.end(), in.begin(), in.end());
         in.clear();
         return;
     }
-    for (std::size_t p = 0; p + link::kRecordSize <= in.size(); p += link::kRecordSize) {
+    // The greeting (82 bytes) puts records off the 84-byte grid: find them by their marks and
+    // pass every other byte through as it is.
+    std::size_t p = 0;
+    while (p < in.size()) {
+        const bool record = p + link::kRecordSize <= in.size() &&
+                            link::loadLe16(&in[p]) == link::kStartMark &&
+                            link::loadLe16(&in[p + link::kOffsetEndMark]) == link::kEndMark;
+        if (!record) {
+            wire_.push_back(in[p++]);
+            continue;
+        }
         wire_.insert(wire_.end(), in.begin() + static_cast<std::ptrdiff_t>(p),
                      in.begin() + static_cast<std::ptrdiff_t>(p + link::kRecordSize));
-        if (link::loadLe16(&in[p]) != link::kStartMark) continue;
+        p += link::kRecordSize;
         ++records_;
         if (opts_.junkEvery && records_ % opts_.junkEvery == 0) {
             std::size_t n = 1 + rng_() % 7;

@@ -12,9 +12,10 @@
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/headless_status.h"
 #include "brenox/util/console.h"
+#include "compose/live_pipeline.h"
 #include "link/appl_port.h"
 #include "link/port_texts.h"
-#include "live/live_session.h"
+#include "live/live_hub.h"
 #include "serial/serial_port.h"
 
 namespace brenox::app {
@@ -100,41 +101,43 @@ void HeadlessRunner::openPort() {
 }
 
 void HeadlessRunner::onConnected() {
-    session_ = new LiveSession(port_, this);
-    connect(session_, &LiveSession::toast, this,
-            [](const QString& text, int) { util::consoleLine(text.toStdString()); });
-    connect(session_, &LiveSession::restartRequested, this, [this] {
-        // The same as the window's restart: a new port and a new receive path.
+    hub_ = makeLiveHub(selectedModel(), port_, false, this);
+    auto line = [](const QString& text) { util::consoleLine(text.toStdString()); };
+    connect(hub_, &LiveHub::toast, this, [line](const QString& text, int) { line(text); });
+    connect(hub_, &LiveHub::busStateNotice, this, line);
+    connect(hub_, &LiveHub::noAnswerFromBox, this, line);
+    connect(hub_, &LiveHub::floatingNotice, this, line);
+    connect(hub_, &LiveHub::restartRequested, this, [this] {
+        // The same as the window's restart: a new port and a new pipeline.
         util::consoleLine("restart requested by the box");
-        session_->deleteLater();
+        earlierRecords_ += hub_->records();
+        hub_->deleteLater();
         port_->close();
         port_->deleteLater();
-        lastRecords_ = 0;
         QTimer::singleShot(0, this, [this] {
             if (!stopping_) openPort();
         });
     });
-    session_->start();
-    lastTick_ = std::chrono::steady_clock::now();
-    auto* tick = new QTimer(session_);
-    connect(tick, &QTimer::timeout, this, &HeadlessRunner::printStatus);
+    hub_->start();
+    auto* tick = new QTimer(hub_);
+    connect(tick, &QTimer::timeout, this, [this] { printStatus(); });
     tick->start(1000);
 }
 
-void HeadlessRunner::printStatus() {
-    if (!session_) return;
-    auto now = std::chrono::steady_clock::now();
-    double seconds = std::chrono::duration<double>(now - lastTick_).count();
-    lastTick_ = now;
+void HeadlessRunner::printStatus(bool final) {
+    if (!hub_) return;
     shell::StatusLine s;
-    s.records = session_->records();
-    s.recordsPerSecond = seconds > 0 ? double(s.records - lastRecords_) / seconds : 0;
-    lastRecords_ = s.records;
-    s.busLoadPercent = session_->busLoad();
-    s.messagesSeen = session_->messagesSeen();
-    s.resyncBytes = session_->skippedBytes();
-    s.connected = session_->boxGreeted();
-    if (const auto& info = session_->boxInfo()) {
+    s.records = earlierRecords_ + hub_->records();
+    s.recordsPerSecond = hub_->recordsPerSecond();
+    s.busLoadPercent = hub_->busLoad().percent();
+    s.messagesSeen = hub_->messagesSeen();
+    s.resyncBytes = hub_->skippedBytes();
+    s.connected = hub_->boxGreeted();
+    s.noAnswer = hub_->noAnswer();
+    s.behindBytes = std::uint64_t(hub_->behindBytes());
+    s.notice = hub_->lastNotice().toStdString();
+    s.final = final;
+    if (const auto& info = hub_->boxInfo()) {
         s.firmwareVersion = info->firmwareVersion;
         s.hardwareVersion = info->hardwareVersion;
     }
@@ -145,6 +148,11 @@ void HeadlessRunner::printStatus() {
 void HeadlessRunner::stop(int exitCode) {
     if (stopping_) return;
     stopping_ = true;
+    // The final flush first, so the last line counts every record that arrived whole.
+    if (hub_) {
+        hub_->finish();
+        printStatus(true);
+    }
     if (port_) port_->close();
     AppServices::instance().settings().flush();
     Q_EMIT finished(exitCode);

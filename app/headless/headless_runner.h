@@ -5,13 +5,12 @@
 
 #include <QObject>
 #include <QPointer>
-#include <chrono>
 #include <cstdint>
 
 namespace brenox::app {
 
 class ApplPort;
-class LiveSession;
+class LiveHub;
 
 class HeadlessRunner : public QObject {
     Q_OBJECT
@@ -28,13 +27,13 @@ Q_SIGNALS:
 private:
     void openPort();
     void onConnected();
-    void printStatus();
+    void printStatus(bool final = false);
     void stop(int exitCode);
 
     QPointer<ApplPort> port_;
-    QPointer<LiveSession> session_;
-    std::uint64_t lastRecords_ = 0;
-    std::chrono::steady_clock::time_point lastTick_;
+    QPointer<LiveHub> hub_;
+    // Totals of the hubs of earlier connections (a box restart opens a new one).
+    std::uint64_t earlierRecords_ = 0;
     bool stopping_ = false;
 };
 

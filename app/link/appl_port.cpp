@@ -2,6 +2,7 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 #include "app_services.h"
 #include "brenox/link/serial_rules.h"
@@ -127,11 +128,21 @@ void ApplPort::adoptSocket(QTcpSocket* socket) {
     if (socket_ && socket_ != socket) socket_->deleteLater();
     socket->setParent(this);
     socket_ = socket;
-    QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-        QByteArray bytes = socket->readAll();
-        if (!bytes.isEmpty()) Q_EMIT stream_.chunk(bytes);
+    // Bounded: when the application cannot keep up, TCP holds the box back instead of our
+    // memory growing.
+    socket->setReadBufferSize(kSocketBufferBytes);
+    QObject::connect(socket, &QTcpSocket::readyRead, this, [this] {
+        if (!pumpScheduled_) pumpSocket();
     });
-    QObject::connect(socket, &QTcpSocket::disconnected, this, [this] { Q_EMIT transportClosed(); });
+    QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        // What the box sent before it closed is still ours to show.
+        while (socket_ == socket && socket->bytesAvailable() > 0) {
+            QByteArray bytes = socket->read(kReadBatchBytes);
+            if (bytes.isEmpty()) break;
+            Q_EMIT stream_.chunk(bytes);
+        }
+        Q_EMIT transportClosed();
+    });
 }
 
 bool ApplPort::connectToLinuxUsb(const QString& name) {
@@ -155,6 +166,22 @@ bool ApplPort::connectToLinuxUsb(const QString& name) {
     reader_->start();
     return true;
 }
+
+void ApplPort::pumpSocket() {
+    pumpScheduled_ = false;
+    if (!socket_) return;
+    qint64 n = std::min<qint64>(socket_->bytesAvailable(), kReadBatchBytes);
+    if (n <= 0) return;
+    QByteArray bytes = socket_->read(n);
+    if (!bytes.isEmpty()) Q_EMIT stream_.chunk(bytes);
+    // One batch per event-loop turn, so input and painting get their turns in between.
+    if (socket_ && socket_->bytesAvailable() > 0 && !pumpScheduled_) {
+        pumpScheduled_ = true;
+        QTimer::singleShot(0, this, &ApplPort::pumpSocket);
+    }
+}
+
+qint64 ApplPort::pendingInputBytes() const { return socket_ ? socket_->bytesAvailable() : 0; }
 
 bool ApplPort::hasTransport() const {
     if (socket_) return socket_->state() == QAbstractSocket::ConnectedState;

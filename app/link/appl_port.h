@@ -66,6 +66,9 @@ public:
     bool streamRequested() const { return streamRequested_; }
     bool hasTransport() const;
 
+    // Received bytes that wait to be read (TCP), for the "falling behind" status.
+    qint64 pendingInputBytes() const;
+
     // Pulses RTS for 20 ms on a serial link; nothing over TCP.
     void setrts();
     void close();
@@ -83,6 +86,11 @@ private:
     void notify(const QString& text, int seconds = 3);
     void attachSocket(QTcpSocket* socket);
     void pumpSerial();
+    void pumpSocket();
+
+    static constexpr qint64 kReadBatchBytes = 256 * 1024;
+    static constexpr qint64 kSocketBufferBytes = 4 * 1024 * 1024;
+    bool pumpScheduled_ = false;
     void openSerialPicker();
 
     int connectionType_;

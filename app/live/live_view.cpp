@@ -1,13 +1,14 @@
 #include "live/live_view.h"
 
+#include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "brenox/link/protocol_texts.h"
-#include "link/appl_port.h"
-#include "live/live_session.h"
+#include "live/live_hub.h"
+#include "live/live_texts.h"
 #include "shell/reflow_box.h"
 #include "shell/show_toast.h"
 
@@ -41,8 +42,7 @@ QString sv(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size()
 
 }  // namespace
 
-LiveView::LiveView(ApplPort* port, QWidget* parent)
-    : QWidget(parent), session_(new LiveSession(port, this)) {
+LiveView::LiveView(LiveHub* hub, QWidget* parent) : QWidget(parent), hub_(hub) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* layout = new ReflowBox(16, this);
@@ -92,15 +92,19 @@ LiveView::LiveView(ApplPort* port, QWidget* parent)
     g->setColumnStretch(1, 1);
     layout->addWidget(traffic, 1);
 
-    connect(session_, &LiveSession::toast, this, [this](const QString& text, int seconds) {
-        ShowToast::showToast(text, this, seconds);
+    connect(hub_, &LiveHub::boxInfoReceived, this, &LiveView::showBoxInfo);
+    connect(hub_, &LiveHub::noAnswerFromBox, this,
+            [this](const QString& text) { state_->setText(text); });
+    connect(hub_, &LiveHub::finished, this,
+            [this] { state_->setText(QStringLiteral("the box closed the link")); });
+    connect(hub_, &LiveHub::repaintTick, this, [this] {
+        // Counters are text: twice a second is enough to read them.
+        qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (now - lastRefresh_ < 500) return;
+        lastRefresh_ = now;
+        refresh();
     });
-    connect(session_, &LiveSession::boxInfoReceived, this, &LiveView::showBoxInfo);
-    connect(session_, &LiveSession::restartRequested, this, &LiveView::restartRequested);
-    auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, &LiveView::refresh);
-    timer->start(500);
-    session_->start();
+    if (hub_->boxInfo()) showBoxInfo(*hub_->boxInfo());
 }
 
 void LiveView::showBoxInfo(const link::BoxInfo& info) {
@@ -110,20 +114,24 @@ void LiveView::showBoxInfo(const link::BoxInfo& info) {
     storage_->setText(QString::fromStdString(info.freeStorageText()));
     hw_->setText(QString::fromStdString(info.hardwareVersion));
     sw_->setText(QString::fromStdString(info.firmwareVersion));
-    Q_EMIT boxInfoReceived(info);
 }
 
-QString LiveView::recordsText() const { return QString::number(session_->records()); }
-QString LiveView::resyncText() const { return QString::number(session_->skippedBytes()); }
+QString LiveView::recordsText() const { return QString::number(hub_->records()); }
+QString LiveView::resyncText() const { return QString::number(hub_->skippedBytes()); }
+QString LiveView::stateText() const { return state_->text(); }
 
 void LiveView::refresh() {
-    std::uint64_t n = session_->records();
     records_->setText(recordsText());
-    rate_->setText(QString::number((n - lastRecords_) * 2) + " /s");
-    lastRecords_ = n;
-    messages_->setText(QString::number(session_->messagesSeen()));
-    load_->setText(QString::number(session_->busLoad(), 'f', 2) + " %");
+    QString rate = QString::number(hub_->recordsPerSecond(), 'f', 0) + " /s";
+    // Saying so beats a figure that lags further behind every second.
+    if (hub_->behindBytes() > 0)
+        rate += QStringLiteral("  (falling behind: %1 kB waiting)").arg(hub_->behindBytes() / 1024);
+    rate_->setText(rate);
+    messages_->setText(QString::number(hub_->messagesSeen()));
+    load_->setText(QString::number(hub_->busLoad().percent(), 'f', 2) + " %");
     resync_->setText(resyncText());
+    if (!hub_->boxGreeted() && hub_->records() > 0)
+        state_->setText(QStringLiteral("receiving, the box did not greet"));
 }
 
 }  // namespace brenox::app

@@ -9,27 +9,24 @@ class QLabel;
 namespace brenox::app {
 
 class ApplPort;
-class LiveSession;
+class LiveHub;
 
-// The live view until the message cards page exists: box information and the counters of the
-// receive path, refreshed twice a second.
+// The box card and the traffic counters of the live pipeline, refreshed on the hub's tick.
 class LiveView : public QWidget {
     Q_OBJECT
 public:
-    LiveView(ApplPort* port, QWidget* parent = nullptr);
-    LiveSession* session() const { return session_; }
+    LiveView(LiveHub* hub, QWidget* parent = nullptr);
+    LiveHub* hub() const { return hub_; }
+    QString stateText() const;
     QString recordsText() const;
     QString resyncText() const;
-
-Q_SIGNALS:
-    void boxInfoReceived(const brenox::link::BoxInfo& info);
-    void restartRequested();
 
 private:
     void refresh();
     void showBoxInfo(const link::BoxInfo& info);
 
-    LiveSession* session_;
+    LiveHub* hub_;
+    qint64 lastRefresh_ = 0;
     QLabel* state_;
     QLabel* standalone_;
     QLabel* mac_;
@@ -41,7 +38,6 @@ private:
     QLabel* messages_;
     QLabel* resync_;
     QLabel* load_;
-    std::uint64_t lastRecords_ = 0;
 };
 
 }  // namespace brenox::app

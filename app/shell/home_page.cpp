@@ -28,6 +28,8 @@
 #include "brenox/db/database_selection.h"
 #include "brenox/link/commands.h"
 #include "brenox/link/protocol_texts.h"
+#include "brenox/live/assignments.h"
+#include "brenox/live/bus_statistics.h"
 #include "brenox/live/decoding.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
@@ -35,10 +37,11 @@
 #include "brenox/shell/home_texts.h"
 #include "brenox/shell/work_folder.h"
 #include "brenox/util/console.h"
+#include "compose/live_pipeline.h"
 #include "db/database_import.h"
 #include "link/appl_port.h"
-#include "live/home_dispatch.h"
-#include "live/live_session.h"
+#include "live/cards_page.h"
+#include "live/live_hub.h"
 #include "live/live_view.h"
 #include "shell/decor.h"
 #include "shell/demo_database.h"
@@ -83,6 +86,9 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     });
     connect(port_, &ApplPort::transportClosed, this, [this] {
         connected_ = false;
+        boxRecord_ = shell::ListAdapterZurazaZur();
+        tearDownLive();
+        welcomeHint_->show();
         welcomeLogo_->show();
         refreshMenu();
         refreshConnectIcon();
@@ -162,19 +168,25 @@ void MyHomePage::onTransportReady() {
 }
 
 void MyHomePage::showLiveView() {
-    if (live_) return;
+    if (hub_) return;
     welcomeHint_->hide();
     welcomeLogo_->hide();
-    live_ = new LiveView(port_, liveHost_);
-    if (model_) {
-        live_->session()->setModelIdentifiers(model_->ids);
-        auto* dispatch = new HomeDispatch(this, port_, live_);
-        live_->session()->setFrameSink(
-            [dispatch](const link::FoundRecord& r) { dispatch->onRecord(r); });
-        connect(this, &MyHomePage::bottomBarCommand, dispatch, &HomeDispatch::onBottomBarCommand);
-    }
+    hub_ = makeLiveHub(model_, port_, true, this);
+    live_ = new LiveView(hub_, liveHost_);
     liveHost_->layout()->addWidget(live_);
-    connect(live_, &LiveView::boxInfoReceived, this, [this](const link::BoxInfo& info) {
+    hub_->setIconListener([this](const live::IconEvent& e) {
+        onIconEvent(e.messageIndex, e.fieldIndex, e.buffer.span());
+    });
+    hub_->setBottomBarListener([this](const live::BottomBarEvent& e) {
+        updateBottomNav(e.messageIndex, e.buffer.span());
+    });
+    connect(this, &MyHomePage::bottomBarCommand, hub_, [this](const QList<int>& list) {
+        if (hub_ && list.size() >= 3) hub_->onBottomBarPress(list[1], list[2]);
+    });
+    connect(hub_, &LiveHub::toast, this, [this](const QString& text, int seconds) {
+        ShowToast::showToast(text, this, seconds);
+    });
+    connect(hub_, &LiveHub::boxInfoReceived, this, [this](const link::BoxInfo& info) {
         connected_ = true;
         modeByte_ = info.mode;
         boxRecord_.fill(info);
@@ -183,14 +195,55 @@ void MyHomePage::showLiveView() {
             ShowToast::showToast(QString::fromUtf8(link::texts::kNoticeStandalone.data()), this, 3);
         refreshConnectIcon();
     });
-    connect(live_, &LiveView::restartRequested, this, [this] { restartAppl(false); });
-    auto* timer = new QTimer(live_);
-    connect(timer, &QTimer::timeout, this, [this] {
-        if (live_)
-            busButton_->setToolTip(
-                QString::fromStdString(live_->session()->busLoadMeter().tooltip()));
+    connect(hub_, &LiveHub::restartRequested, this, [this] { restartAppl(false); });
+    connect(hub_, &LiveHub::busStateNotice, this,
+            [this](const QString& text) { showNotice(this, text, live::kBusNoticeSeconds); });
+    connect(hub_, &LiveHub::floatingNotice, this,
+            [this](const QString& text) { showNotice(this, text, 24 * 3600); });
+    connect(hub_, &LiveHub::noAnswerFromBox, this, [this](const QString& text) { toast(text); });
+    connect(hub_, &LiveHub::desktopNotification, this,
+            [this](const QString& body, const QString& copyText) {
+                showSnack(this, body, 6, copyText);
+            });
+    connect(hub_, &LiveHub::linkIdle, this, [this] {
+        auto action = linkIdle_.onLinkIdle(
+            AppServices::instance().settings().boolOr(keys::kConfigChanger, false));
+        bottom_.setSleep(true);
+        bottomBar_->refresh();
+        if (action.restart) restartAppl(false);
     });
-    timer->start(1000);
+    connect(hub_, &LiveHub::repaintTick, this, [this] {
+        if (iconsDirty_) iconPanel_->refresh();
+        if (barDirty_) bottomBar_->refresh();
+        iconsDirty_ = barDirty_ = false;
+        busButton_->setToolTip(QString::fromStdString(hub_->busLoad().tooltip()));
+    });
+    if (model_) {
+        cards_ = new CardsPage(hub_, this);
+        connect(cards_, &CardsPage::toast, this, [this](const QString& text, int seconds) {
+            ShowToast::showToast(text, this, seconds);
+        });
+        connect(cards_, &CardsPage::openAssignment, this, &MyHomePage::openAssignmentPage);
+        connect(cards_, &CardsPage::copiedToTransmit, this,
+                [this](const QString& data, const QString& id) {
+                    transmitCopy_ = {id, data};
+                });
+        leftColumn_->insertWidget(leftColumn_->indexOf(cardsPlaceholder_), cards_, 1);
+        cardsPlaceholder_->hide();
+    }
+    hub_->start();
+}
+
+void MyHomePage::tearDownLive() {
+    if (!hub_) return;
+    hub_->finish();
+    if (cards_) cards_->deleteLater();
+    if (live_) live_->deleteLater();
+    hub_->deleteLater();
+    cards_ = nullptr;
+    live_ = nullptr;
+    hub_ = nullptr;
+    cardsPlaceholder_->show();
 }
 
 void MyHomePage::toast(const QString& text) { ShowToast::showToast(text, this, 3); }
@@ -286,12 +339,17 @@ void MyHomePage::onIconEvent(int message, int field, std::span<const std::uint8_
                         settings::defaults::kVariantLin;
     target.canChannel = shell::channelText(store);
     auto update = icons_.onIconEvent(*model_, message, field, buffer, target);
-    if (update.changed) iconPanel_->refresh();
+    if (linkIdle_.onIconEvent()) {
+        bottom_.setSleep(false);
+        barDirty_ = true;
+    }
+    // Drawn on the pipeline's tick, never per frame.
+    if (update.changed) iconsDirty_ = true;
     if (update.resend && port_) port_->write(*update.resend);
 }
 
 void MyHomePage::updateBottomNav(int messageIndex, std::span<const std::uint8_t> frame) {
-    if (model_ && bottom_.updateBottomNav(*model_, messageIndex, frame)) bottomBar_->refresh();
+    if (model_ && bottom_.updateBottomNav(*model_, messageIndex, frame)) barDirty_ = true;
 }
 
 void MyHomePage::updateAppBarIconState(std::uint64_t v) {
@@ -415,8 +473,10 @@ void MyHomePage::reloadAssignments() {
     }
     iconPanel_->refresh();
     bottomBar_->refresh();
-    if (live_)
-        if (auto* dispatch = live_->findChild<HomeDispatch*>()) dispatch->reloadAssignments();
+    if (hub_ && model_) {
+        hub_->setAssignments(live::Assignments::fromSettings(store, *model_));
+        if (cards_) cards_->refreshGrid();
+    }
 }
 
 }  // namespace brenox::app

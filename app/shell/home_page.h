@@ -10,6 +10,7 @@
 #include <span>
 
 #include "brenox/db/view_model.h"
+#include "brenox/live/bus_statistics.h"
 #include "brenox/shell/home_indicators.h"
 #include "brenox/shell/home_state.h"
 
@@ -26,6 +27,8 @@ namespace brenox::app {
 
 class ApplPort;
 class LiveView;
+class LiveHub;
+class CardsPage;
 class IconPanel;
 class BottomBar;
 class BottomSheet;
@@ -41,6 +44,10 @@ public:
 
     ApplPort* port() const { return port_; }
     LiveView* liveView() const { return live_; }
+    LiveHub* liveHub() const { return hub_; }
+    CardsPage* cardsPage() const { return cards_; }
+    // What the card editor copied for the transmit card: identifier and data text.
+    const std::pair<QString, QString>& transmitCopy() const { return transmitCopy_; }
     bool connected() const { return connected_; }
     // A network service shows traffic in place of a box.
     bool serverSubscribes() const { return servers_.subscribes(); }
@@ -121,6 +128,8 @@ private:
     // Colours the app bar's glyphs for the current theme and connection state.
     void retintAppBar();
     void showLiveView();
+    // The link closed: the pipeline and its screens go; a new connection builds new ones.
+    void tearDownLive();
     // The slot assignments kept in the selected database file come back into the settings.
     void restoreSlotsOfSelectedDatabase();
     void obtainModel();
@@ -141,6 +150,13 @@ private:
     DatabaseImport* databases_ = nullptr;
     std::shared_ptr<const db::ParameterCanObj> model_;
     QPointer<LiveView> live_;
+    // Owned by this page (children), deleted together in tearDownLive().
+    LiveHub* hub_ = nullptr;
+    CardsPage* cards_ = nullptr;
+    std::pair<QString, QString> transmitCopy_;
+    live::LinkIdleState linkIdle_;
+    bool iconsDirty_ = false;
+    bool barDirty_ = false;
     QWidget* liveHost_ = nullptr;
     QFrame* cardsPlaceholder_ = nullptr;
     QLabel* progressText_ = nullptr;

@@ -16,18 +16,18 @@
 #include "shell/action_icons.h"
 
 namespace brenox::app {
+
+QString& sharedFilter() {
+    static QString text;
+    return text;
+}
+
 namespace {
 
 constexpr int kMessageRole = Qt::UserRole;
 constexpr int kSignalRole = Qt::UserRole + 1;  // -1 on a message tile
 constexpr int kSelectedRole = Qt::UserRole + 2;
 const QColor kLightGreen(0xC8, 0xE6, 0xC9);
-
-// Shared between openings, as the user left it.
-QString& sharedFilter() {
-    static QString text;
-    return text;
-}
 
 void highlight(QTreeWidgetItem* item, bool on) {
     item->setData(0, kSelectedRole, on);

@@ -21,6 +21,10 @@ class SettingsStore;
 
 namespace brenox::app {
 
+// The "filter by id" text, shared between the assignment page and the go-to-card dialog and
+// kept between openings as the user left it.
+QString& sharedFilter();
+
 class PlotElementsWidget : public QDialog {
     Q_OBJECT
 public:

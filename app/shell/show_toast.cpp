@@ -17,6 +17,7 @@ namespace {
 
 QPointer<QLabel> gToast;
 QPointer<QWidget> gSnack;
+QPointer<QWidget> gNotice;
 
 }  // namespace
 
@@ -84,6 +85,42 @@ void showSnack(QWidget* screen, const QString& text, int seconds, const QString&
     bar->show();
     gSnack = bar;
     QTimer::singleShot(seconds * 1000, bar, [bar] { bar->deleteLater(); });
+}
+
+void showNotice(QWidget* screen, const QString& text, int seconds) {
+    if (!screen) return;
+    if (gNotice) gNotice->deleteLater();
+    QWidget* host = screen->window();
+    auto* bar = new QWidget(host);
+    bar->setObjectName("notice");
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(
+        "QWidget#notice { background: #323232; border-radius: 6px; }"
+        "QLabel { color: white; font-size: 15pt; font-weight: bold; }"
+        "QPushButton { color: #9DB7EE; background: transparent; border: none;"
+        " font-weight: bold; }");
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 8, 8, 8);
+    auto* label = new QLabel(text, bar);
+    label->setWordWrap(true);
+    auto* ok = new QPushButton("ok", bar);
+    ok->setObjectName("noticeOk");
+    row->addWidget(label, 1);
+    row->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, bar, [bar] { bar->deleteLater(); });
+    bar->setFixedWidth(std::max(200, host->width() - 40));
+    bar->adjustSize();
+    bar->move(20, 60);
+    bar->raise();
+    bar->show();
+    gNotice = bar;
+    QTimer::singleShot(seconds * 1000, bar, [bar] { bar->deleteLater(); });
+}
+
+QString currentNotice() {
+    if (!gNotice) return {};
+    auto* label = gNotice->findChild<QLabel*>();
+    return label ? label->text() : QString();
 }
 
 QString currentSnack() {

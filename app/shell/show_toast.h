@@ -20,5 +20,9 @@ public:
 // clipboard. A new one replaces the one shown.
 void showSnack(QWidget* screen, const QString& text, int seconds, const QString& copyText);
 QString currentSnack();
+// A floating bar in bold 15-point text near the top, with "ok" that closes it. Only one is
+// visible: a new one replaces the one shown.
+void showNotice(QWidget* screen, const QString& text, int seconds);
+QString currentNotice();
 
 }  // namespace brenox::app

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QPointer>
 #include <QtTest>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -365,12 +365,11 @@ private Q_SLOTS:
             QCOMPARE(a->toolTip() == "not available in this version", !built);
             QCOMPARE(a->statusTip() == "not available in this version", !built);
         }
-        QCOMPARE(texts, (QStringList{"Select DataBase", "Connection mode", "ZURAZAZUR mode",
-                                     "CAN/LIN Simulation", "Import dbc/arxml File",
-                                     "Import LDF File", "Update ZurazaZur",
-                                     "Check for new version", "Wifi configuration",
-                                     "Export Settings", "Import Settings", "Preferences",
-                                     "Help"}));
+        QCOMPARE(texts,
+                 (QStringList{"Select DataBase", "Connection mode", "ZURAZAZUR mode",
+                              "CAN/LIN Simulation", "Import dbc/arxml File", "Import LDF File",
+                              "Update ZurazaZur", "Check for new version", "Wifi configuration",
+                              "Export Settings", "Import Settings", "Preferences", "Help"}));
 
         // "NM Sleep" flips back.
         QTest::mouseClick(home->bottomBar()->entry(0), Qt::LeftButton);
@@ -384,7 +383,8 @@ private Q_SLOTS:
         QVERIFY(home->bottomBar()->entryText(2).startsWith("○ "));
         std::vector<std::uint8_t> frame(64, 0xFF);
         home->updateBottomNav(0, frame);
-        QVERIFY(home->bottomBar()->entryText(2).startsWith("● "));
+        // Drawn on the pipeline's next tick.
+        QTRY_VERIFY(home->bottomBar()->entryText(2).startsWith("● "));
 
         // Dropped files: an unknown extension, then a trace hand-over and a DBC that the page
         // imports itself (a missing one: nothing to choose from), which ends the handling.
@@ -413,15 +413,13 @@ private Q_SLOTS:
         for (const char* channel : {"channel0", "channel1"}) {
             store().setString(settings::slotKey("CAN Variant", channel, keys::kSlotBottomBar, 2),
                               "0/0");
-            store().setString(settings::slotKey("CAN Variant", channel, keys::kSlotIcon, 0),
-                              "0/0");
+            store().setString(settings::slotKey("CAN Variant", channel, keys::kSlotIcon, 0), "0/0");
         }
         RestartableRoot root;
         MyHomePage* home = startHome(root);
         QVERIFY(home);
-        QVERIFY(QTest::qWaitFor([&] {
-            return home->liveView() && box.count("BRENOXHELLOBOXZ") == root.builds();
-        }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return home->liveView() && box.count("BRENOXHELLOBOXZ") == root.builds(); }));
         auto* bar = home->bottomBar();
         QCOMPARE(bar->entryText(1), QString("○ not assigned"));
         QVERIFY(bar->entryText(2).startsWith("○ "));
@@ -468,7 +466,8 @@ private Q_SLOTS:
                 int total = split->sizes()[0] + split->sizes()[1];
                 split->setSizes({int(total * weight), total - int(total * weight)});
                 Q_EMIT split->splitterMoved(int(total * weight), 1);
-                const QString at = QString("%1x%2 at %3").arg(size.width()).arg(size.height()).arg(weight);
+                const QString at =
+                    QString("%1x%2 at %3").arg(size.width()).arg(size.height()).arg(weight);
                 QTRY_VERIFY2(pane->minimumSizeHint().width() <= scroll->viewport()->width(),
                              qPrintable(at));
                 QTRY_VERIFY2(!scroll->horizontalScrollBar()->isVisible(), qPrintable(at));
@@ -506,12 +505,15 @@ private Q_SLOTS:
         QVERIFY(home);
         const std::string selected = store().stringOr("CAN_DATABASES_SELECTED ", "");
         QVERIFY(!selected.empty());
-        const auto file = db::databaseFilePath(store().stringOr(keys::kApplLocalPath, ""), selected);
+        const auto file =
+            db::databaseFilePath(store().stringOr(keys::kApplLocalPath, ""), selected);
         const std::string password = db::databasePassword(store());
-        QCOMPARE(QString::fromStdString(db::updateDatabaseFile(file, password, [](auto& j) {
-                     j["SET_ICON_ELEMENTSList"] = {"3/1", "4/2"};
-                     j["BottomNavigationBarPARList"] = {"5/0"};
-                 })),
+        QCOMPARE(QString::fromStdString(
+                     db::updateDatabaseFile(file, password,
+                                            [](auto& j) {
+                                                j["SET_ICON_ELEMENTSList"] = {"3/1", "4/2"};
+                                                j["BottomNavigationBarPARList"] = {"5/0"};
+                                            })),
                  QString());
         const int builds = root.builds();
         root.restart();

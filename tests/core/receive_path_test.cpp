@@ -16,11 +16,10 @@ namespace {
 
 std::vector<std::uint8_t> greetingBlock(std::string_view greeting) {
     std::vector<std::uint8_t> bytes(greeting.begin(), greeting.end());
-    std::uint8_t info[64] = {0, 0, '1', '.', '2', '.', '3', 0, 0, 0x24, 0x0A, 0xC4, 0x01, 0x02, 0xFF,
-                             '0', '1', '.', '1', '5', 77};
+    std::uint8_t info[64] = {0,    0,    '1',  '.',  '2', '.', '3', 0,   0,   0x24, 0x0A,
+                             0xC4, 0x01, 0x02, 0xFF, '0', '1', '.', '1', '5', 77};
     bytes.insert(bytes.end(), std::begin(info), std::end(info));
-    bytes.resize(84, 0);  // the box pads its opening to one record's worth
-    return bytes;
+    return bytes;  // 18 + 64 = 82 bytes: records follow at once, two bytes off the grid
 }
 
 }  // namespace
@@ -67,7 +66,7 @@ TEST(ReceivePath, GreetingThenRecordsOverRandomChunks) {
     EXPECT_EQ(got, ids);
     for (std::size_t i = 0; i < got.size(); ++i)
         EXPECT_EQ(indexes[i], got[i] == 0x106 ? 0 : got[i] == 0x100 ? 1 : -1);
-    EXPECT_EQ(rs.skippedBytes(), 2u);  // the padding behind the box information
+    EXPECT_EQ(rs.skippedBytes(), 0u);
 }
 
 TEST(ReceivePath, NoGreetingAsksForTheConfiguration) {
@@ -79,4 +78,38 @@ TEST(ReceivePath, NoGreetingAsksForTheConfiguration) {
     EXPECT_FALSE(check.outcome().boxInfo);
     EXPECT_EQ(check.outcome().commands, std::vector<std::string>{"SEND_BRENOX_CONFIG"});
     EXPECT_TRUE(rs.startupDone());
+}
+
+// A greeting that comes only as a greeting record is answered by the record's own bounds: the
+// box information is the record's data, and the next record is not read as part of it.
+TEST(ReceivePath, GreetingRecordAtStartIsHandledAsARecord) {
+    const std::string greeting(brenox::settings::defaults::kBoxGreeting);
+    std::vector<std::uint8_t> data(greeting.begin(), greeting.end());
+    std::uint8_t info[46] = {0, 0,    '2',  '.',  '0',  '.',  '1', 0,
+                             0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
+    data.insert(data.end(), std::begin(info), std::end(info));
+    auto greet = encodeRecord({kStatusGreeting, 5, data, 0, true, 15});
+    std::vector<std::uint8_t> stream(greet.begin(), greet.end());
+    std::uint8_t frame[8] = {1, 2, 3};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        auto rec = encodeRecord({0x200 + i, 10u + i, frame, 0, true});
+        stream.insert(stream.end(), rec.begin(), rec.end());
+    }
+
+    StartupCheck check(greeting, "channel0");
+    std::vector<std::uint32_t> got;
+    RecordStream rs([&](const FoundRecord& r) { got.push_back(r.identifier); }, check.handOver());
+    rs.onComingData(std::span(stream).first(90));
+    rs.onComingData(std::span(stream).subspan(90));
+    rs.flush();
+
+    ASSERT_TRUE(check.outcome().finished);
+    EXPECT_FALSE(check.outcome().boxInfo);  // the record's handler reports it
+    EXPECT_TRUE(check.outcome().commands.empty());
+    EXPECT_EQ(check.outcome().toast, "ZurazaZur is connected");
+    EXPECT_EQ(got, (std::vector<std::uint32_t>{kStatusGreeting, 0x200, 0x201, 0x202}));
+    EXPECT_EQ(rs.skippedBytes(), 0u);
+    auto reply = onGreetingRecord(RecordView(stream.data()), "channel0");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->boxInfo.macText(), "10:20:30:40:50:60");
 }

@@ -320,22 +320,23 @@ TEST(RecordStream, StartupCheckGetsTheFirstBytesUntilItIsDone) {
         });
     // A whole record inside the start-up bytes is never scanned as one.
     std::vector<std::uint8_t> first = bytes().rec(0x100);
+    // The check sees every chunk: the box's opening is shorter than a record.
     EXPECT_FALSE(s.onComingData({first.begin(), first.begin() + 50}));
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(calls, (std::vector<std::size_t>{50}));
     EXPECT_FALSE(s.onComingData({first.begin() + 50, first.end()}));
-    EXPECT_EQ(calls, (std::vector<std::size_t>{84}));
+    EXPECT_EQ(calls, (std::vector<std::size_t>{50, 84}));
     EXPECT_FALSE(s.startupDone());
     EXPECT_FALSE(s.onComingData({}));
-    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls.size(), 2u);
     EXPECT_FALSE(s.onComingData(std::vector<std::uint8_t>(bytes().junk(36))));
-    EXPECT_EQ(calls, (std::vector<std::size_t>{84, 120}));
+    EXPECT_EQ(calls, (std::vector<std::size_t>{50, 84, 120}));
     EXPECT_TRUE(s.startupDone());
     EXPECT_EQ(s.startupBuffer().size(), 120u);
 
     EXPECT_TRUE(s.onComingData(bytes().rec(0x200).rec(0x300).b));
     s.flush();
     EXPECT_EQ(seen, (std::vector<Seen>{{-1, 0x200}, {-1, 0x300}}));
-    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls.size(), 3u);
 }
 
 TEST(RecordStream, WithoutACheckStartupEndsOnTheFirstRecordsWorth) {

@@ -271,8 +271,8 @@ TEST(SimBox, ListenOnlyModeTransmitsNothing) {
     EXPECT_TRUE(Harness::withId(h.records(), 0x123).empty());
     h.send(std::string(settings::defaults::kApplGreeting) + "20240101");
     auto& out = h.box.output();
-    ASSERT_GE(out.size(), 84u);
-    EXPECT_EQ(out[18 + 7], 6);  // listen-only + standalone
+    ASSERT_EQ(out.size(), 82u);  // greeting and information block, nothing else
+    EXPECT_EQ(out[18 + 7], 6);   // listen-only + standalone
 }
 
 TEST(SimBox, IsoTpSegmentation) {

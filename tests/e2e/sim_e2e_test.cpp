@@ -39,7 +39,7 @@ protected:
     std::vector<std::uint8_t> greet() {
         app_->greet();
         std::vector<std::uint8_t> block;
-        EXPECT_TRUE(app_->readRaw(84, block));
+        EXPECT_TRUE(app_->readRaw(82, block));
         return block;
     }
     void startSending(const std::string& channel = "channel0") {
@@ -62,7 +62,7 @@ TEST_P(SimE2e, GreetingInformationAndSettingsBlocks) {
     start({"--fw-version", "02.07", "--hw-version", "03.11", "--mac", "01:23:45:67:89:AB",
            "--storage", "42", "--mode", "2"});
     auto block = greet();
-    ASSERT_EQ(block.size(), 84u);
+    ASSERT_EQ(block.size(), 82u);
     std::string text(block.begin(), block.end());
     ASSERT_EQ(text.substr(0, 18), settings::defaults::kBoxGreeting);
     const std::uint8_t* info = block.data() + 18;
@@ -315,8 +315,8 @@ TEST_P(SimE2e, FirmwareUpdateInBlocksWithChecksum) {
     for (auto& j : log)
         if (j.value("cmd", "") == "FIRMWARE_SLICE") slices.push_back(j["length"]);
     EXPECT_EQ(slices, (std::vector<std::size_t>{20000, 20000, 5000}));
-    auto ota =
-        std::find_if(log.begin(), log.end(), [](auto& j) { return j.value("cmd", "") == "START_OTA"; });
+    auto ota = std::find_if(log.begin(), log.end(),
+                            [](auto& j) { return j.value("cmd", "") == "START_OTA"; });
     ASSERT_NE(ota, log.end());
     EXPECT_EQ((*ota)["image_length"], 45000);
 }
@@ -359,12 +359,12 @@ TEST(SimTcp, NewConnectionReplacesTheOldOne) {
     ASSERT_TRUE(first);
     first->greet();
     std::vector<std::uint8_t> block;
-    ASSERT_TRUE(first->readRaw(84, block));
+    ASSERT_TRUE(first->readRaw(82, block));
     auto second = AppClient::tcp(port);
     ASSERT_TRUE(second);
     EXPECT_TRUE(first->closedByPeer());
     second->greet();
-    ASSERT_TRUE(second->readRaw(84, block));
+    ASSERT_TRUE(second->readRaw(82, block));
     EXPECT_EQ(std::string(block.begin(), block.begin() + 18), settings::defaults::kBoxGreeting);
 }
 

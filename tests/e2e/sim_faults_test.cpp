@@ -26,7 +26,7 @@ std::unique_ptr<Started> startWith(std::vector<std::string> faults) {
     if (!s->app) return s;
     s->app->greet();
     std::vector<std::uint8_t> block;
-    if (!s->app->readRaw(84, block))
+    if (!s->app->readRaw(82, block))
         s->app.reset();
     else
         s->app->send("START_SENDINGchannel0");

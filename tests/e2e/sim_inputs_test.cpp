@@ -129,7 +129,7 @@ int greetAndStart(SimProcess& sim, std::optional<AppClient>& app, std::vector<Re
     if (!app) return -1;
     app->greet();
     std::vector<std::uint8_t> block;
-    if (!app->readRaw(84, block)) return -1;
+    if (!app->readRaw(82, block)) return -1;
     app->send("START_SENDINGchannel0");
     rs = app->readRecords([](auto& r) { return countId(r, link::kStatusBoxSettings) > 0; });
     for (auto& r : rs)

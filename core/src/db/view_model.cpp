@@ -100,6 +100,7 @@ std::string buildParameterCanObj(const json& file, bool linVariant, ParameterCan
     out.headers.reserve(n);
     out.dlcs.reserve(n);
     out.hexIds.reserve(n);
+    out.messageIds.reserve(n);
     out.bitLengths.reserve(n);
     out.fieldPlans.reserve(n);
     for (std::size_t k : positions) {
@@ -146,6 +147,7 @@ std::string buildParameterCanObj(const json& file, bool linVariant, ParameterCan
         out.fieldPlans.push_back(std::move(plan));
         out.headers.push_back(header);
         out.hexIds.push_back(hexId(rawIds[k]));
+        out.messageIds.push_back(static_cast<std::uint32_t>(rawIds[k]));
     }
 
     if (!sender->is_object()) return "\"node_sender\" is not an object";

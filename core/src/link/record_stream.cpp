@@ -16,7 +16,9 @@ bool RecordStream::onComingData(std::span<const std::uint8_t> chunk) {
     if (!startupDone_) {
         if (chunk.empty()) return false;
         startup_.insert(startup_.end(), chunk.begin(), chunk.end());
-        if (startup_.size() < kRecordSize) return false;
+        // The box's greeting and information block are 82 bytes, and the box waits for our
+        // answer before it sends records: a check runs as soon as bytes come, not at 84.
+        if (startup_.size() < kRecordSize && !startupCheck_) return false;
         std::optional<std::size_t> used =
             startupCheck_ ? startupCheck_(std::span<const std::uint8_t>(startup_))
                           : std::optional<std::size_t>(startup_.size());

@@ -26,6 +26,19 @@ StartupCheck::StartupCheck(const settings::SettingsStore& store)
 std::optional<std::size_t> StartupCheck::operator()(std::span<const std::uint8_t> startupBytes) {
     if (outcome_.finished) return outcome_.consumed;
     if (auto at = findBoxGreeting(startupBytes, greeting_)) {
+        // A greeting inside a greeting record is that record's data: its box information ends
+        // at the record's end mark, so the record is left to the stream, which answers it.
+        if (*at >= kOffsetData) {
+            std::size_t recordStart = *at - kOffsetData;
+            RecordView record(startupBytes.data() + recordStart);
+            if (startupBytes.size() - recordStart < kRecordSize) return std::nullopt;
+            if (record.marksValid() && record.identifier() == kStatusGreeting) {
+                outcome_.consumed = recordStart;
+                outcome_.toast = texts::kToastConnected;
+                outcome_.finished = true;
+                return outcome_.consumed;
+            }
+        }
         std::size_t infoStart = *at + greeting_.size();
         if (startupBytes.size() - infoStart < kBoxInfoBlockSize) return std::nullopt;
         outcome_.consumed = infoStart + kBoxInfoBlockSize;

@@ -31,6 +31,9 @@ struct ParameterCanObj {
     std::vector<std::int64_t> ids;  // every "obj_id" entry, sorted
     std::vector<std::int64_t> dlcs;
     std::vector<std::string> hexIds;
+    // The identifier of each message, index-aligned with `headers`: the one list that the record
+    // scan and the frame dispatch both index by (`ids` also holds frames that are no message).
+    std::vector<std::uint32_t> messageIds;
     std::vector<std::vector<std::optional<std::int64_t>>> bitLengths;
     std::map<std::string, std::vector<std::string>> diagnosticServices;
     std::map<std::string, std::string> senderById;

@@ -39,8 +39,8 @@ class RecordStream {
 public:
     // Must not call back into the same stream.
     using RecordSink = std::function<void(const FoundRecord&)>;
-    // Called once the start-up buffer holds at least kRecordSize bytes, and again after every
-    // further non-empty chunk while it answers nothing ("needs more bytes"). An answer ends
+    // Called after every non-empty chunk of start-up bytes while it answers nothing ("needs
+    // more bytes"). An answer ends
     // start-up: the number of leading bytes the check used; the bytes after them are queued as
     // records, so records that arrive in the same chunk as the greeting are not lost.
     // No check means start-up swallows the first kRecordSize or more bytes.

@@ -154,6 +154,8 @@ public:
     int state(int entry) const { return states_.at(static_cast<std::size_t>(entry)); }
     bool marked(int entry) const { return state(entry) == 0; }
     bool anyAssigned() const;
+    // The link went idle (on) or the next icon event came (off).
+    void setSleep(bool on) { states_[0] = on ? 1 : 0; }
 
     BottomTap tap(int entry, bool hasPort);
     LongPress longPress(int entry, bool hasModel, std::string_view variant,

@@ -1,0 +1,37 @@
+#include "compose/live_pipeline.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app_services.h"
+#include "brenox/db/database_selection.h"
+#include "brenox/live/decoding.h"
+#include "brenox/settings/settings_store.h"
+
+namespace brenox::app {
+
+std::shared_ptr<const db::ParameterCanObj> selectedModel() {
+    db::ClassIdsObj holder;
+    return holder.getParameter(AppServices::instance().settings());
+}
+
+LiveHub* makeLiveHub(std::shared_ptr<const db::ParameterCanObj> model, ApplPort* port, bool desktop,
+                     QObject* parent) {
+    auto& services = AppServices::instance();
+    LiveHubDeps deps;
+    deps.store = &services.settings();
+    deps.port = port;
+    deps.desktop = desktop;
+    if (model) {
+        nlohmann::json comments;
+        if (db::loadSignalComments(*deps.store, comments))
+            deps.valueTables = live::valueTablesFromJson(comments, db::isLinVariant(*deps.store));
+    }
+    deps.model = std::move(model);
+    deps.selectedDatabase = [] { return AppServices::instance().selectedDatabase(); };
+    deps.saveSettingsFile = [] {
+        if (AppServices::instance().saveSettingsFile) AppServices::instance().saveSettingsFile();
+    };
+    return new LiveHub(std::move(deps), parent);
+}
+
+}  // namespace brenox::app

@@ -1,0 +1,21 @@
+#pragma once
+
+// Builds the live pipeline the same way for the window and the headless mode: the settings
+// store, the selected database's model and value tables, the port, and the services' hooks.
+
+#include <memory>
+
+#include "brenox/db/view_model.h"
+#include "live/live_hub.h"
+
+namespace brenox::app {
+
+class ApplPort;
+
+// The model of the selected database (null when there is none or it cannot be read).
+std::shared_ptr<const db::ParameterCanObj> selectedModel();
+
+LiveHub* makeLiveHub(std::shared_ptr<const db::ParameterCanObj> model, ApplPort* port, bool desktop,
+                     QObject* parent);
+
+}  // namespace brenox::app

@@ -1,0 +1,66 @@
+#pragma once
+
+// The horizontally paged strip of message cards. Painted, not built from widgets: only the
+// cards in view are drawn, so a database of thousands of messages costs nothing per frame.
+// Each card is 80 % of the width; a tap opens the editor, a double tap scrolls back to card 0.
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+#include <functional>
+
+class QPropertyAnimation;
+class QTimer;
+
+namespace brenox::live {
+class CardsState;
+class FrameDispatcher;
+}  // namespace brenox::live
+
+namespace brenox::app {
+
+class CardStrip : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kLineHeight = 40;
+
+    CardStrip(live::CardsState& cards, live::FrameDispatcher* dispatcher, QWidget* parent);
+
+    int cardWidth() const;
+    // The card whose left edge is nearest the view's left edge.
+    int currentCard() const;
+    // Moves the strip so that card m is first, over `ms` milliseconds (0: at once).
+    void scrollToCard(int m, int ms);
+    // Geometry of card m in viewport coordinates (for tests and hit tests).
+    QRect cardRect(int m) const;
+    void refreshRange();
+
+Q_SIGNALS:
+    void currentChanged(int card);
+    void cardTapped(int card);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    int cardAt(QPoint p) const;
+    void paintCard(QPainter& p, int m, const QRect& r);
+
+    live::CardsState& cards_;
+    live::FrameDispatcher* dispatcher_;
+    QPointer<QPropertyAnimation> anim_;
+    QTimer* tapTimer_;
+    int pendingTap_ = -1;
+    int lastCurrent_ = 0;
+    QPoint pressPos_;
+    int pressScroll_ = 0;
+    bool dragging_ = false;
+};
+
+}  // namespace brenox::app

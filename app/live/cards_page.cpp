@@ -1,0 +1,248 @@
+#include "live/cards_page.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "brenox/live/cards_state.h"
+#include "brenox/live/frame_dispatcher.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
+#include "live/card_editor.h"
+#include "live/card_strip.h"
+#include "live/live_hub.h"
+#include "live/live_texts.h"
+#include "shell/home_bars.h"
+#include "shell/plot_elements_widget.h"
+
+namespace brenox::app {
+
+namespace keys = settings::keys;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+HoldButton* textButton(const QString& text, const char* name, QWidget* parent) {
+    auto* b = new HoldButton(parent);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    auto* l = new QHBoxLayout(b);
+    l->setContentsMargins(10, 4, 10, 4);
+    auto* label = new QLabel(text, b);
+    label->setAlignment(Qt::AlignCenter);
+    l->addWidget(label);
+    return b;
+}
+
+QFrame* placeholder(const QString& title, QWidget* parent) {
+    auto* f = new QFrame(parent);
+    f->setObjectName("card");
+    auto* v = new QVBoxLayout(f);
+    v->setContentsMargins(14, 10, 14, 10);
+    auto* t = new QLabel(title, f);
+    t->setObjectName("cardTitle");
+    auto* s = new QLabel(QStringLiteral("not available in this version"), f);
+    s->setObjectName("muted");
+    v->addWidget(t);
+    v->addWidget(s);
+    return f;
+}
+
+}  // namespace
+
+CardsPage::CardsPage(LiveHub* hub, QWidget* parent) : QFrame(parent), hub_(hub) {
+    setObjectName("cardsPage");
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    live::CardsState& cards = *hub->cards();
+
+    header_ = new QLabel(this);
+    header_->setObjectName("cardsHeader");
+    header_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    header_->setWordWrap(true);
+    v->addWidget(header_);
+
+    auto* row = new QHBoxLayout;
+    minus_ = textButton(QStringLiteral("\u2212"), "stripMinus", this);
+    plus_ = textButton(QStringLiteral("+"), "stripPlus", this);
+    plus_->setToolTip(texts::kLongPressToExpand);
+    auto* next = new QToolButton(this);
+    next->setObjectName("goToCard");
+    next->setText(QStringLiteral("\u21E5"));
+    next->setToolTip(texts::kGoToCard);
+    row->addWidget(minus_);
+    row->addWidget(plus_);
+    row->addWidget(next);
+    row->addStretch(1);
+    v->addLayout(row);
+
+    strip_ = new CardStrip(cards, hub->dispatcher(), this);
+    v->addWidget(strip_);
+    connect(minus_, &HoldButton::clicked, this, [this] {
+        hub_->cards()->minusTap();
+        applyStripHeight();
+    });
+    connect(minus_, &HoldButton::held, this, [this] {
+        hub_->cards()->minusLongPress();
+        applyStripHeight();
+    });
+    connect(plus_, &HoldButton::clicked, this, [this] {
+        hub_->cards()->plusTap();
+        applyStripHeight();
+    });
+    connect(plus_, &HoldButton::held, this, [this] {
+        hub_->cards()->plusLongPress();
+        applyStripHeight();
+    });
+    connect(next, &QToolButton::clicked, this, &CardsPage::openGoTo);
+    connect(strip_, &CardStrip::currentChanged, this, [this](int c) {
+        hub_->cards()->setCurrent(c);
+        showHeader();
+    });
+    connect(strip_, &CardStrip::cardTapped, this, &CardsPage::openEditor);
+
+    // The embedded views that later screens fill.
+    auto* places = new QHBoxLayout;
+    places->addWidget(placeholder(QStringLiteral("Diagnostics"), this));
+    places->addWidget(placeholder(QStringLiteral("Charts"), this));
+    places->addWidget(placeholder(QStringLiteral("Dashboard"), this));
+    v->addLayout(places);
+
+    auto* counterTitle = new QLabel(texts::kSignalsCounter, this);
+    counterTitle->setObjectName("cardTitle");
+    v->addWidget(counterTitle);
+    auto* grid = new QGridLayout;
+    grid->setSpacing(8);
+    for (int c = 0; c < 6; ++c) {
+        auto* cell = new HoldButton(this);
+        cell->setObjectName(QStringLiteral("gridCell%1").arg(c));
+        auto* cl = new QVBoxLayout(cell);
+        cl->setContentsMargins(10, 6, 6, 6);
+        auto* top = new QHBoxLayout;
+        auto* label = new QLabel(texts::kGridCellUnassigned, cell);
+        label->setWordWrap(true);
+        auto* close = new QToolButton(cell);
+        close->setObjectName(QStringLiteral("gridClose%1").arg(c));
+        close->setText(QStringLiteral("\u2715"));
+        close->setAutoRaise(true);
+        top->addWidget(label, 1);
+        top->addWidget(close);
+        auto* counts = new QLabel(cell);
+        counts->setObjectName("muted");
+        counts->setWordWrap(true);
+        cl->addLayout(top);
+        cl->addWidget(counts);
+        cells_[std::size_t(c)] = cell;
+        cellLabels_[std::size_t(c)] = label;
+        cellCounts_[std::size_t(c)] = counts;
+        grid->addWidget(cell, c / 3, c % 3);
+        connect(cell, &HoldButton::clicked, this, [this, c] { cellTapped(c); });
+        connect(cell, &HoldButton::held, this, [this, c] { cellLongPressed(c); });
+        connect(close, &QToolButton::clicked, this, [this, c] { clearCell(c); });
+    }
+    v->addLayout(grid);
+    v->addStretch(1);
+
+    connect(hub, &LiveHub::repaintTick, this, &CardsPage::onTick);
+    applyStripHeight();
+    showHeader();
+    refreshGrid();
+}
+
+void CardsPage::applyStripHeight() { strip_->setFixedHeight(hub_->cards()->stripHeight()); }
+
+void CardsPage::showHeader() { header_->setText(qs(hub_->cards()->headerText())); }
+
+void CardsPage::onTick() {
+    if (!hub_) return;
+    // Counters and cycle times change with every frame; they are redrawn once a second, the
+    // values as soon as a shown card changed.
+    bool second = ++ticks_ * LiveHub::kRepaintMs >= 1000;
+    if (second) ticks_ = 0;
+    if (hub_->takeCardsDirty() || second) strip_->viewport()->update();
+    if (hub_->takeStatisticsDirty() != 0) refreshGrid();
+}
+
+void CardsPage::refreshGrid() {
+    if (!hub_ || !hub_->dispatcher()) return;
+    const auto& stats = hub_->dispatcher()->statistics().cells();
+    for (std::size_t c = 0; c < 6; ++c) {
+        const auto& cell = stats[c];
+        cellLabels_[c]->setText(cell.assignment.empty() || cell.label.empty()
+                                    ? texts::kGridCellUnassigned
+                                    : qs(cell.label));
+        QStringList parts;
+        for (const auto& [key, n] : cell.counts) {
+            if (parts.size() == 4) {
+                parts << QStringLiteral("…");
+                break;
+            }
+            parts << qs(key) + QStringLiteral(": ") + QString::number(n);
+        }
+        cellCounts_[c]->setText(parts.join(QStringLiteral("\n")));
+    }
+}
+
+void CardsPage::openEditor(int card) {
+    if (!hub_ || editor_) return;
+    auto& cards = *hub_->cards();
+    live::CardEditorState state(hub_->model(), card, cards.fieldValues(card), cards.hexDisplay());
+    editor_ = new CardEditor(std::move(state), hub_->store(), window());
+    editor_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor_, &CardEditor::toast, this, &CardsPage::toast);
+    connect(editor_, &CardEditor::copied, this, [this](const QString& data, const QString& id) {
+        Q_EMIT copiedToTransmit(data, id);
+        if (hub_) hub_->requestRedraw();
+    });
+    connect(editor_, &QDialog::accepted, this, [this] {
+        if (!hub_ || !editor_) return;
+        hub_->send(editor_->command().toLatin1());
+        // The switch may have changed the display form.
+        hub_->cards()->setHexDisplay(hub_->store().boolOr(keys::kIntegerHex, true));
+        strip_->viewport()->update();
+    });
+    editor_->open();
+}
+
+void CardsPage::openGoTo() {
+    if (!hub_ || goTo_) return;
+    goTo_ = new GoToCardDialog(hub_->model(), sharedFilter(), window());
+    goTo_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(goTo_, &QDialog::accepted, this, [this] {
+        if (!hub_ || !goTo_) return;
+        int target = live::goToCardTarget(*hub_->model(), goTo_->choice().toStdString());
+        if (target < 0) return;
+        hub_->cards()->setCurrent(target);
+        showHeader();
+        strip_->scrollToCard(target, 2000);
+    });
+    goTo_->open();
+}
+
+void CardsPage::cellTapped(int cell) {
+    if (!hub_ || !hub_->dispatcher()) return;
+    const auto& stats = hub_->dispatcher()->statistics().cells()[std::size_t(cell)];
+    Q_EMIT toast(stats.counts.empty() ? texts::kNoDataForSignal : texts::kStatisticsChartLater, 3);
+}
+
+void CardsPage::cellLongPressed(int cell) {
+    if (!hub_ || !hub_->model()) {
+        Q_EMIT toast(texts::kImportFirst, 3);
+        return;
+    }
+    Q_EMIT openAssignment(texts::kSelectGridElement,
+                          qs(settings::slotKey(hub_->store(), keys::kSlotGridStat, cell)),
+                          QStringLiteral("SET_GRID_STAT_ELEMENTS_NAME"));
+}
+
+void CardsPage::clearCell(int cell) {
+    if (!hub_ || !hub_->dispatcher()) return;
+    hub_->dispatcher()->statistics().cells()[std::size_t(cell)].clear();
+    refreshGrid();
+}
+
+}  // namespace brenox::app

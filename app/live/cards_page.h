@@ -1,0 +1,68 @@
+#pragma once
+
+// The message cards page: header, strip height and go-to row, the card strip, the places of the
+// diagnostics, chart and dashboard views, and the "Signals Counter :" grid. It draws the live
+// hub's card state on the hub's repaint tick; it never touches bytes itself.
+
+#include <QFrame>
+#include <QPointer>
+#include <array>
+
+#include "live/card_editor.h"
+
+class QLabel;
+
+namespace brenox::app {
+
+class LiveHub;
+class CardStrip;
+class HoldButton;
+
+class CardsPage : public QFrame {
+    Q_OBJECT
+public:
+    CardsPage(LiveHub* hub, QWidget* parent);
+
+    CardStrip* strip() const { return strip_; }
+    QLabel* header() const { return header_; }
+    QLabel* cellLabel(int cell) const { return cellLabels_[std::size_t(cell)]; }
+    QLabel* cellCounts(int cell) const { return cellCounts_[std::size_t(cell)]; }
+    HoldButton* cell(int c) const { return cells_[std::size_t(c)]; }
+    HoldButton* minusButton() const { return minus_; }
+    HoldButton* plusButton() const { return plus_; }
+    // The dialogs, while open.
+    CardEditor* editor() const { return editor_; }
+    GoToCardDialog* goToDialog() const { return goTo_; }
+
+    void openEditor(int card);
+    void openGoTo();
+    void cellTapped(int cell);
+    void cellLongPressed(int cell);
+    void clearCell(int cell);
+    // Re-reads the grid's labels after the assignments changed.
+    void refreshGrid();
+
+Q_SIGNALS:
+    void toast(const QString& text, int seconds);
+    void openAssignment(const QString& title, const QString& slotKey, const QString& listName);
+    void copiedToTransmit(const QString& data, const QString& identifier);
+
+private:
+    void onTick();
+    void applyStripHeight();
+    void showHeader();
+
+    QPointer<LiveHub> hub_;
+    QLabel* header_;
+    HoldButton* minus_;
+    HoldButton* plus_;
+    CardStrip* strip_;
+    std::array<HoldButton*, 6> cells_{};
+    std::array<QLabel*, 6> cellLabels_{};
+    std::array<QLabel*, 6> cellCounts_{};
+    QPointer<CardEditor> editor_;
+    QPointer<GoToCardDialog> goTo_;
+    int ticks_ = 0;
+};
+
+}  // namespace brenox::app

@@ -1,0 +1,309 @@
+#include "live/live_hub.h"
+
+#include <QTimer>
+
+#include "brenox/link/commands.h"
+#include "brenox/link/record.h"
+#include "brenox/link/settings_sync.h"
+#include "brenox/live/bus_statistics.h"
+#include "brenox/live/decoding.h"
+#include "brenox/live/trace_filter.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
+#include "link/appl_port.h"
+#include "live/live_texts.h"
+
+namespace brenox::app {
+
+namespace keys = settings::keys;
+
+namespace {
+
+QByteArray bytesOf(std::span<const std::uint8_t> s) {
+    return QByteArray(reinterpret_cast<const char*>(s.data()), qsizetype(s.size()));
+}
+
+live::TraceViewOptions traceOptions(const settings::SettingsStore& store) {
+    live::TraceViewOptions o;
+    o.perIdentifier = store.boolOr(keys::kToogleScrollMode, false);
+    o.deltaTime = store.boolOr(keys::kToogleTimeMode, false);
+    o.row.lin = store.stringOr(keys::kCanLin, settings::defaults::kVariantCan) ==
+                settings::defaults::kVariantLin;
+    o.row.linBaud = int(store.intOr(keys::kLinBaudrate, live::kDefaultLinBaud));
+    return o;
+}
+
+}  // namespace
+
+LiveHub::LiveHub(LiveHubDeps deps, QObject* parent)
+    : QObject(parent),
+      store_(deps.store),
+      model_(deps.model),
+      port_(deps.port),
+      deps_(std::move(deps)),
+      check_(*store_),
+      isoTp_(diag::isoTpVariantOf(*store_)) {
+    clock_.start();
+    stream_.setStartupCheck(check_.handOver());
+    stream_.setSink([this](const link::FoundRecord& r) { onRecord(r); });
+    const std::size_t messages = model_ ? model_->headers.size() : 0;
+    if (model_) {
+        // One identifier list for the scan and the dispatcher: the model's messages in order.
+        stream_.setIdentifiers(link::IdentifierIndex(model_->messageIds));
+        bool hex = store_->boolOr(keys::kIntegerHex, true);
+        cards_ = std::make_unique<live::CardsState>(model_, deps_.valueTables, hex);
+    }
+    live::Assignments assignments =
+        model_ ? live::Assignments::fromSettings(*store_, *model_) : live::Assignments{};
+    dispatcher_ = std::make_unique<live::FrameDispatcher>(
+        model_, live::DispatcherConfig::fromSettings(*store_, messages), assignments, *this);
+    labelGrid(assignments);
+    feed_ = std::make_unique<live::TraceRowFeed>(
+        live::TraceFeedConfig::fromSettings(*store_, model_.get(), deps_.desktop));
+    traceModel_ = std::make_unique<live::TraceModel>(
+        model_ ? model_->hexIds : std::vector<std::string>{},
+        live::buildFilterList(*store_, messages), traceOptions(*store_));
+    isoTp_.isoTpInit();
+}
+
+LiveHub::~LiveHub() { stream_.dispose(); }
+
+void LiveHub::start() {
+    if (started_ || !port_) return;
+    started_ = true;
+    port_->write(link::cmd::applGreetingToday(*store_));
+    // One hub per connection: a reconnect builds a new hub, which takes the stream over.
+    connect(port_->inputStream(), &ByteStream::chunk, this, &LiveHub::onChunk);
+    connect(port_->inputStream(), &ByteStream::error, this,
+            [this](const QString& text) { Q_EMIT toast(texts::kSerialBuffer + text, 3); });
+    connect(port_, &ApplPort::transportClosed, this, &LiveHub::finish);
+
+    repaint_ = new QTimer(this);
+    connect(repaint_, &QTimer::timeout, this, [this] {
+        nowMillis_ = clock_.elapsed();
+        traceModel_->flushPending(nowMillis_);
+        Q_EMIT repaintTick();
+    });
+    repaint_->start(kRepaintMs);
+    second_ = new QTimer(this);
+    connect(second_, &QTimer::timeout, this, &LiveHub::everySecond);
+    second_->start(1000);
+    lastRateAt_ = std::chrono::steady_clock::now();
+    QTimer::singleShot(kGreetingTimeoutMs, this, [this] {
+        if (records_ > 0 || boxGreeted() || restarting_) return;
+        noAnswer_ = true;
+        Q_EMIT noAnswerFromBox(texts::kNoAnswer);
+    });
+}
+
+void LiveHub::onChunk(const QByteArray& bytes) {
+    if (restarting_ || finished_) return;
+    if (cards_) cards_->onChunk();
+    nowMillis_ = clock_.elapsed();
+    if (stream_.onComingData(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()))))
+        // Everything that arrived whole is handed on now; only a partial record waits.
+        stream_.flush();
+    if (!startupHandled_ && stream_.startupDone()) afterStartup();
+}
+
+void LiveHub::finish() {
+    if (finished_) return;
+    if (!restarting_) stream_.flush();
+    finished_ = true;
+    traceModel_->flushPending(clock_.elapsed() + 1000);
+    Q_EMIT repaintTick();
+    Q_EMIT finished();
+}
+
+void LiveHub::afterStartup() {
+    startupHandled_ = true;
+    const auto& outcome = check_.outcome();
+    if (outcome.boxInfo) takeBoxInfo(*outcome.boxInfo);
+    for (const auto& c : outcome.commands)
+        if (port_) port_->write(c);
+    if (!outcome.toast.empty()) Q_EMIT toast(QString::fromStdString(outcome.toast), 3);
+}
+
+void LiveHub::takeBoxInfo(const link::BoxInfo& info) {
+    boxInfo_ = info;
+    noAnswer_ = false;
+    link::storeBoxInfo(info, *store_);
+    Q_EMIT boxInfoReceived(info);
+}
+
+void LiveHub::onRecord(const link::FoundRecord& r) {
+    if (restarting_) return;
+    const std::uint32_t id = r.identifier;
+    if (!link::isStatusIdentifier(id)) {
+        ++records_;
+        if (id < seenSmall_.size()) {
+            if (!seenSmall_.test(id)) seenSmall_.set(id), ++seenCount_;
+        } else if (seenLarge_.insert(id).second) {
+            ++seenCount_;
+        }
+    }
+    dispatcher_->onRecord(r);
+}
+
+void LiveHub::onHomeEvent(const live::HomeEvent& e) {
+    if (restarting_) return;
+    std::visit(
+        [this](const auto& ev) {
+            using T = std::decay_t<decltype(ev)>;
+            if constexpr (std::is_same_v<T, live::IconEvent>) {
+                if (icon_) icon_(ev);
+            } else if constexpr (std::is_same_v<T, live::TraceFrameEvent>) {
+                onTraceFrame(ev);
+            } else if constexpr (std::is_same_v<T, live::SubscribeTraceEvent>) {
+                if (auto entry = feed_->onSubscribeLine(ev).entry)
+                    traceModel_->addLive(std::move(*entry), nowMillis_);
+            } else if constexpr (std::is_same_v<T, live::BoxInfoEvent>) {
+                std::array<std::uint8_t, link::kBoxInfoBlockSize> block{};
+                auto s = ev.block.span();
+                std::copy(s.begin(), s.end(), block.begin());
+                if (auto info = link::parseBoxInfo(block)) takeBoxInfo(*info);
+            } else if constexpr (std::is_same_v<T, live::BottomBarEvent>) {
+                if (bottomBar_) bottomBar_(ev);
+            } else if constexpr (std::is_same_v<T, live::QevInfoEvent>) {
+                live::TraceRow row = live::qevInfoRow(ev.data.span());
+                QStringList list;
+                for (const auto& f : row) list << QString::fromStdString(f);
+                infoRows_.push_back(list);
+                Q_EMIT qevInfo(list);
+            } else if constexpr (std::is_same_v<T, live::DiagnosticEvent>) {
+                isoTp_.IsoTp_receive(ev.data.span());
+                if (auto payload = isoTp_.takeFinishedPayload())
+                    Q_EMIT diagnosticPayload(bytesOf(*payload));
+            } else if constexpr (std::is_same_v<T, live::BusStateEvent>) {
+                const std::uint8_t report[4] = {ev.channel, ev.state, ev.code, ev.counter};
+                if (auto text = live::busStateText(report)) {
+                    lastNotice_ = QString::fromStdString(*text);
+                    Q_EMIT busStateNotice(lastNotice_);
+                }
+            } else if constexpr (std::is_same_v<T, live::FlashEvent>) {
+                lastFlash_ = ev;
+                Q_EMIT flashEvent(ev.statusIdentifier, bytesOf(ev.data.span()));
+            } else if constexpr (std::is_same_v<T, live::RestartEvent>) {
+                restart();
+            } else if constexpr (std::is_same_v<T, live::ConfigRequestEvent>) {
+                onConfigRequest();
+            } else if constexpr (std::is_same_v<T, live::RedrawEvent>) {
+                Q_EMIT redrawRequested();
+            }
+        },
+        e);
+}
+
+void LiveHub::onTraceFrame(const live::TraceFrameEvent& ev) {
+    live::TraceFeedResult r = feed_->onTraceFrame(ev, nowMillis_);
+    if (r.entry) traceModel_->addLive(std::move(*r.entry), nowMillis_);
+    if (r.notification)
+        Q_EMIT desktopNotification(QString::fromStdString(*r.notification),
+                                   QString::fromStdString(r.copyText.value_or("")));
+    if (r.receiveErrorNotice) Q_EMIT floatingNotice(QString::fromStdString(*r.receiveErrorNotice));
+    if (r.mirrorFlush && !r.mirrorFlush->empty())
+        Q_EMIT mirrorText(QByteArray::fromStdString(*r.mirrorFlush));
+}
+
+void LiveHub::onElementEvent(const live::ElementEvent& e) {
+    if (element_) element_(e);
+}
+
+void LiveHub::onCommand(const std::string& command) {
+    if (port_) port_->write(command);
+}
+
+void LiveHub::onBoxSettings(std::span<const std::uint8_t, 64> block) {
+    auto sync = link::applyBoxSettings(block, *store_);
+    if (!sync.variantChanged) return;
+    for (const auto& c : sync.commands)
+        if (port_) port_->write(c);
+    restart();
+}
+
+void LiveHub::onCardFrame(int messageIndex, std::span<const std::uint8_t> buffer) {
+    if (cards_ && cards_->updateCard(messageIndex, buffer)) cardsDirty_ = true;
+}
+
+void LiveHub::onStatisticsChanged(unsigned cells) { statisticsDirty_ |= cells; }
+
+void LiveHub::restart() {
+    if (restarting_) return;
+    restarting_ = true;
+    // The page that gets the request goes away: nothing after it is dispatched.
+    stream_.dispose();
+    QTimer::singleShot(0, this, [this] { Q_EMIT restartRequested(); });
+}
+
+void LiveHub::onConfigRequest() {
+    link::ConfigRequestInput input;
+    input.portExists = port_ != nullptr;
+    if (deps_.selectedDatabase) input.database = deps_.selectedDatabase();
+    auto decision = configRequest_.onConfigRequest(input, *store_);
+    if (decision.saveSettingsFile && deps_.saveSettingsFile) deps_.saveSettingsFile();
+    if (decision.send && port_) port_->write(bytesOf(decision.block));
+}
+
+void LiveHub::everySecond() {
+    auto now = std::chrono::steady_clock::now();
+    double seconds = std::chrono::duration<double>(now - lastRateAt_).count();
+    if (seconds > 0) rate_ = double(records_ - lastRecords_) / seconds;
+    lastRecords_ = records_;
+    lastRateAt_ = now;
+    qint64 waiting = port_ ? port_->pendingInputBytes() : 0;
+    behind_ = waiting > kBehindBytes ? waiting : 0;
+    if (!cards_) return;
+    live::CardTimerResult t = cards_->tick();
+    if (t.linkIdle) Q_EMIT linkIdle();
+    if (!t.repaintCards.empty()) {
+        cardsDirty_ = true;
+        Q_EMIT cardsActivity(t.repaintCards);
+    }
+}
+
+bool LiveHub::takeCardsDirty() {
+    bool d = cardsDirty_;
+    cardsDirty_ = false;
+    return d;
+}
+
+unsigned LiveHub::takeStatisticsDirty() {
+    unsigned d = statisticsDirty_;
+    statisticsDirty_ = 0;
+    return d;
+}
+
+void LiveHub::onBottomBarPress(int entry, std::int64_t lastValue) {
+    dispatcher_->onBottomBarPress(entry, lastValue);
+}
+
+void LiveHub::setAssignments(const live::Assignments& assignments) {
+    dispatcher_->setAssignments(assignments);
+    labelGrid(assignments);
+    statisticsDirty_ = 0x3F;
+}
+
+void LiveHub::labelGrid(const live::Assignments& assignments) {
+    auto& cells = dispatcher_->statistics().cells();
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        cells[c].label.clear();
+        cells[c].valueTable.clear();
+        const auto& ref = assignments.grid[c];
+        if (!ref || !model_) continue;
+        auto names = live::fieldNames(*model_, std::size_t(ref->first));
+        if (std::size_t(ref->second) >= names.size()) continue;
+        cells[c].label = names[std::size_t(ref->second)];
+        auto table = deps_.valueTables.find(cells[c].label);
+        if (table != deps_.valueTables.end())
+            cells[c].valueTable = {table->second.begin(), table->second.end()};
+    }
+}
+
+bool LiveHub::send(const QByteArray& command) {
+    if (!port_ || !port_->hasTransport()) return false;
+    port_->write(command);
+    return true;
+}
+
+}  // namespace brenox::app

@@ -1,0 +1,158 @@
+#pragma once
+
+// The message cards page without its widgets: one card per message of the model with its field
+// lines, counter, activity state and cycle text; the repaint rule; the 1-second timer (data
+// watchdog and the 5-second activity check); the strip height buttons; the "go to message card:"
+// filter; and the card editor's rules. UI thread only. The widget feeds frames through
+// updateCard() (no allocation once every line has been shown), calls tick() every second and
+// draws what the accessors return when it repaints on its own timer.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brenox/db/view_model.h"
+#include "brenox/live/decoding.h"
+
+namespace brenox::live {
+
+enum class CardActivity : std::uint8_t { none = 0, active = 1, inactive = 2 };
+
+struct CardTimerResult {
+    bool linkIdle = false;          // kind 10: the watchdog went from 1 to 0
+    std::vector<int> repaintCards;  // cards whose activity state changed at the 5-second check
+};
+
+class CardsState {
+public:
+    CardsState(std::shared_ptr<const db::ParameterCanObj> model, ValueTables tables,
+               bool hexDisplay);
+
+    std::size_t cardCount() const;
+
+    // updateCard: decodes the fields of message m from its decoding buffer into the field lines,
+    // counts the frame and marks the card active. Returns true when a displayed value changed on
+    // the current card or one of its two neighbours (the page then repaints).
+    bool updateCard(int messageIndex, std::span<const std::uint8_t> buffer);
+
+    // Every received chunk resets the data-activity counter to 2.
+    void onChunk() { activity_ = 2; }
+    // The 1-second timer.
+    CardTimerResult tick();
+
+    // Current card and header text ("sender : " + header after the word "Message").
+    int current() const { return current_; }
+    void setCurrent(int messageIndex);
+    std::string headerText() const { return headerText(current_); }
+    std::string headerText(int messageIndex) const;
+    // The first and third words of the header text before its last ":", followed by ":"
+    // (sender and message name).
+    std::string cardTitle(int messageIndex) const;
+
+    // Per card.
+    const std::vector<std::string>& fieldLines(int messageIndex) const;
+    // "start index " + S + " ,length " + width + "bits" + ",max  " + maximum.
+    std::string fieldTooltip(int messageIndex, int field) const;
+    std::uint64_t counter(int messageIndex) const;
+    std::string counterText(int messageIndex) const;  // "Counter: " + count
+    std::string idLine(int messageIndex) const;       // "ID :" + "  0x" + hexId
+    std::string lengthLine(int messageIndex) const;   // "DL :" + dlc
+    CardActivity activity(int messageIndex) const;
+    // The current value texts of message m's fields (for the editor), without the names: a
+    // received value as its number (also where a value table names it), else the start value.
+    std::vector<std::string> fieldValues(int messageIndex) const;
+
+    bool hexDisplay() const { return hex_; }
+    // Changes the display form; every card's lines are redrawn from their last values.
+    void setHexDisplay(bool hex);
+
+    // Strip height (default 400): minus/plus taps and long presses.
+    int stripHeight() const { return stripHeight_; }
+    void minusTap();
+    void minusLongPress();
+    void plusTap();
+    void plusLongPress();  // grows in steps of 10 up to line count * 40 + 100
+
+    const db::ParameterCanObj& model() const { return *model_; }
+
+private:
+    struct Card {
+        std::vector<std::string> lines;
+        std::vector<std::uint64_t> values;
+        std::vector<bool> haveValue;
+        std::uint64_t count = 0;
+        std::uint64_t checkedCount = 0;
+        CardActivity activity = CardActivity::none;
+    };
+    // Writes the field's displayed value into its line; false when the line already showed it.
+    bool render(std::size_t m, std::size_t field);
+    int maxLines() const;
+
+    std::shared_ptr<const db::ParameterCanObj> model_;
+    ValueTables tables_;
+    std::vector<std::vector<std::string>> names_;
+    std::vector<Card> cards_;
+    bool hex_ = true;
+    int current_ = 0;
+    int stripHeight_ = 400;
+    int activity_ = 2;
+    int ticks_ = 0;
+};
+
+// "go to message card:": "0x" + identifier of every message that contains the filter (a filter
+// without "0x" is compared as "0x" + its upper-cased text).
+std::vector<std::string> goToCardOffers(const db::ParameterCanObj& model, std::string_view filter);
+// The card the strip moves to: the first message whose header text contains the choice, else the
+// message whose padded identifier it is (CAN headers do not pad); -1 none.
+int goToCardTarget(const db::ParameterCanObj& model, std::string_view choice);
+
+// The card editor of message m.
+struct EditorTextResult {
+    std::string text;                  // the text the field shows after the rules
+    std::optional<std::string> toast;  // "field is ourtside of the dlc ", or the maximum text
+};
+
+class CardEditorState {
+public:
+    CardEditorState(std::shared_ptr<const db::ParameterCanObj> model, int messageIndex,
+                    std::vector<std::string> values, bool hexDisplay);
+
+    int messageIndex() const { return m_; }
+    std::size_t fieldCount() const { return texts_.size(); }
+    std::string label(std::size_t field) const;  // field name + " :"
+    // "maximum value is   " + maximum + " (start index " + S + " ,length " + width + "bits)"
+    std::string hint(std::size_t field) const;
+    // "^[0-9a-fA-F]+$" / "^[0-9]+$" and their error texts.
+    std::string filterPattern() const;
+    std::string filterError() const;
+    const std::string& text(std::size_t field) const { return texts_[field]; }
+    bool hexDisplay() const { return hex_; }
+
+    // The user typed: 15-character limit, the length check and the maximum clamp.
+    EditorTextResult onTextChanged(std::size_t field, std::string text);
+    // The switch: converts every text (hex as plain lower-case digits, or decimal).
+    void setHexDisplay(bool hex);
+
+    // Send: the command of buildBisValueToString with command. Copy: the data text and the
+    // identifier without "0x" and blanks for the transmit card.
+    std::string sendCommand(const SendTarget& target) const;
+    std::string copyData() const;
+    std::string copyIdentifier() const;
+
+    std::string sender() const;
+    std::string name() const;
+    std::string identifier() const;
+
+private:
+    std::shared_ptr<const db::ParameterCanObj> model_;
+    int m_;
+    std::vector<std::string> names_;
+    std::vector<std::string> texts_;
+    bool hex_;
+};
+
+}  // namespace brenox::live
