@@ -21,8 +21,6 @@ constexpr int kGap = 16;
 constexpr int kHead = 48;
 constexpr int kFoot = 40;
 
-bool darkPalette(const QPalette& p) { return p.color(QPalette::Base).lightness() < 128; }
-
 QColor activityColour(live::CardActivity a, bool dark) {
     switch (a) {
         case live::CardActivity::active:
@@ -125,12 +123,11 @@ void CardStrip::paintEvent(QPaintEvent*) {
 }
 
 void CardStrip::paintCard(QPainter& p, int m, const QRect& r) {
-    const QPalette& pal = palette();
-    const bool dark = darkPalette(pal);
+    const bool dark = dark_;
     QPainterPath path;
     path.addRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(path, pal.color(QPalette::Base));
-    p.setPen(QPen(pal.color(QPalette::Mid), 1));
+    p.fillPath(path, cardColor_);
+    p.setPen(QPen(borderColor_, 1));
     p.drawPath(path);
 
     QFont f = font();
@@ -138,7 +135,7 @@ void CardStrip::paintCard(QPainter& p, int m, const QRect& r) {
     bold.setBold(true);
     // Title row: message glyph, title, menu glyph.
     QRect head(r.left() + 14, r.top() + 8, r.width() - 28, kHead - 12);
-    p.setPen(pal.color(QPalette::Highlight));
+    p.setPen(accentColor_);
     p.setFont(bold);
     p.drawText(head, Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("\u2709  ") + QString::fromStdString(cards_.cardTitle(m)));
@@ -157,7 +154,7 @@ void CardStrip::paintCard(QPainter& p, int m, const QRect& r) {
     }
 
     QRect foot(r.left() + 14, r.bottom() - kFoot, r.width() - 28, kFoot - 6);
-    p.setPen(pal.color(QPalette::Text));
+    p.setPen(textColor_);
     std::string cycle = dispatcher_ ? dispatcher_->cycleText(m) : std::string();
     QString bottomLine = QString::fromStdString(cards_.counterText(m)) + QStringLiteral("    ") +
                          QString::fromStdString(cards_.lengthLine(m)) + QStringLiteral("    ") +

@@ -5,6 +5,7 @@
 // Each card is 80 % of the width; a tap opens the editor, a double tap scrolls back to card 0.
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QPointer>
 #include <functional>
 
@@ -20,6 +21,12 @@ namespace brenox::app {
 
 class CardStrip : public QAbstractScrollArea {
     Q_OBJECT
+    // Set by the theme's style sheet.
+    Q_PROPERTY(QColor cardColor MEMBER cardColor_)
+    Q_PROPERTY(QColor borderColor MEMBER borderColor_)
+    Q_PROPERTY(QColor textColor MEMBER textColor_)
+    Q_PROPERTY(QColor accentColor MEMBER accentColor_)
+    Q_PROPERTY(bool dark MEMBER dark_)
 public:
     static constexpr int kLineHeight = 40;
 
@@ -61,6 +68,11 @@ private:
     QPoint pressPos_;
     int pressScroll_ = 0;
     bool dragging_ = false;
+    QColor cardColor_{Qt::white};
+    QColor borderColor_{0xDD, 0xE3, 0xEE};
+    QColor textColor_{Qt::black};
+    QColor accentColor_{0x1E, 0x88, 0xE5};
+    bool dark_ = false;
 };
 
 }  // namespace brenox::app

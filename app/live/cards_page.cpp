@@ -119,7 +119,8 @@ CardsPage::CardsPage(LiveHub* hub, QWidget* parent) : QFrame(parent), hub_(hub) 
     grid->setSpacing(8);
     for (int c = 0; c < 6; ++c) {
         auto* cell = new HoldButton(this);
-        cell->setObjectName(QStringLiteral("gridCell%1").arg(c));
+        cell->setObjectName("gridCell");
+        cell->setProperty("cell", c);
         auto* cl = new QVBoxLayout(cell);
         cl->setContentsMargins(10, 6, 6, 6);
         auto* top = new QHBoxLayout;

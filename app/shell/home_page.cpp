@@ -228,7 +228,8 @@ void MyHomePage::showLiveView() {
                 [this](const QString& data, const QString& id) {
                     transmitCopy_ = {id, data};
                 });
-        leftColumn_->insertWidget(leftColumn_->indexOf(cardsPlaceholder_), cards_, 1);
+        // The cards are the live view itself: first below the icons, the box card after them.
+        leftColumn_->insertWidget(leftColumn_->indexOf(liveHost_), cards_, 1);
         cardsPlaceholder_->hide();
     }
     hub_->start();

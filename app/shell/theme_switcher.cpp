@@ -102,10 +102,14 @@ QFrame#bottomSheet { background: %7; border: 1px solid %6; border-bottom: none;
                      border-top-left-radius: 16px; border-top-right-radius: 16px; }
 QFrame#sheetHandle { background: transparent; border: none; }
 QFrame#sheetGrip { background: %5; border: none; border-radius: 2px; }
+QAbstractScrollArea#cardStrip { background: transparent; qproperty-cardColor: %3;
+    qproperty-borderColor: %6; qproperty-textColor: %2; qproperty-accentColor: %4;
+    qproperty-dark: %12; }
+QFrame#gridCell { background: %3; border: 1px solid %6; border-radius: 10px; }
 )")
         .arg(hex(s.background), hex(s.onBackground), hex(s.surface), hex(s.primary), muted, border,
              bar, t.isDark ? "#2A2A2A" : "#EEF2FA", hex(s.onPrimary), hex(s.selection))
-        .arg(connectedOf(t));
+        .arg(connectedOf(t), t.isDark ? "true" : "false");
 }
 
 void toggleTheme(ThemeSwitcher* switcher) {
