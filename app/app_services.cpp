@@ -6,7 +6,7 @@
 
 #include "brenox/shell/selected_database.h"
 #include "brenox/util/console.h"
-#include "shell/file_browser.h"
+#include "widgets/file_browser.h"
 
 namespace brenox::app {
 

@@ -7,7 +7,10 @@
 
 namespace {
 std::atomic<bool> gStop{false};
+std::atomic<bool> gQuiet{false};
 void onSignal(int) { gStop = true; }
+// Lets a benchmark end the traffic and still count what the application drains.
+void onQuiet(int) { gQuiet = true; }
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,6 +31,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGUSR1, onQuiet);
     brenox::sim::Server server(options.server, options.box);
     if (!server.open(error)) {
         std::fprintf(stderr, "zurazazur-sim: %s\n", error.c_str());
@@ -38,6 +42,6 @@ int main(int argc, char** argv) {
         std::printf("tcp %s:%d\n", options.server.address.c_str(), server.port());
     if (options.server.pty) std::printf("pty %s\n", server.ptyPath().c_str());
     std::fflush(stdout);
-    server.run(gStop);
+    server.run(gStop, &gQuiet);
     return 0;
 }

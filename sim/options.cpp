@@ -26,6 +26,7 @@ const char* usageText() {
            "  --pty              open a pseudo-terminal and print its device path\n"
            "  --baud N           accepted and ignored (serial bit rate)\n"
            "  --log FILE         one JSON line per decoded command\n"
+           "  --stats            print the bus records sent on each link when it ends\n"
            "  --rate N|max       synthetic received traffic, records per second\n"
            "  --ids A,B,...      identifiers of the synthetic traffic (hexadecimal)\n"
            "  --fd               CAN FD lengths on channel 1\n"
@@ -44,7 +45,8 @@ const char* usageText() {
            "  --bus-state MS     a bus state report every MS milliseconds\n"
            "  --restart-after N  ask the application to restart after N bus records\n"
            "  --repeat-config    send the configuration request twice\n"
-           "  --seed N           seed of the random faults\n";
+           "  --seed N           seed of the random faults\n"
+           "signals: SIGUSR1 stops the traffic (the link stays open); SIGINT, SIGTERM quit\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, SimOptions& o, std::string& error) {
@@ -88,6 +90,8 @@ bool parseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
             if (!value(v)) return false;
         } else if (a == "--log") {
             if (!value(o.server.logPath)) return false;
+        } else if (a == "--stats") {
+            o.server.stats = true;
         } else if (a == "--rate") {
             if (!value(v)) return false;
             if (v == "max") {

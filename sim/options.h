@@ -14,6 +14,7 @@ struct ServerOptions {
     bool tcp = true;
     bool pty = false;
     std::string logPath;
+    bool stats = false;  // a "stats:" line on stdout when a link ends and at exit
     ShaperOptions shaper;
 };
 

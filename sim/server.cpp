@@ -95,7 +95,19 @@ bool Server::open(std::string& error) {
     return true;
 }
 
+void Server::reportLink(const char* end) {
+    if (!opts_.stats) return;
+    // Bytes still queued were never written: the reader did not get those records.
+    std::printf("stats: link %d: %llu bus records, %zu bytes unsent (%s)\n", links_,
+                static_cast<unsigned long long>(box_.busRecords() - linkStartRecords_),
+                shaper_.queued(), end);
+    std::fflush(stdout);
+}
+
 void Server::switchTo(Link link) {
+    if (active_ != Link::None) reportLink("replaced");
+    ++links_;
+    linkStartRecords_ = box_.busRecords();
     active_ = link;
     shaper_.reset();
     ptyDropped_ = false;
@@ -105,7 +117,10 @@ void Server::switchTo(Link link) {
 void Server::closeClient() {
     if (clientFd_ >= 0) ::close(clientFd_);
     clientFd_ = -1;
-    if (active_ == Link::Tcp) active_ = Link::None;
+    if (active_ == Link::Tcp) {
+        reportLink("closed");
+        active_ = Link::None;
+    }
 }
 
 void Server::acceptClient() {
@@ -171,11 +186,11 @@ void Server::writeOut() {
     }
 }
 
-void Server::run(const std::atomic<bool>& stop) {
+void Server::run(const std::atomic<bool>& stop, const std::atomic<bool>* quiet) {
     while (!stop.load()) {
         std::uint64_t now = nowUs();
-        if (active_ != Link::None && shaper_.queued() < kOutputHighWater)
-            box_.advance(now, kBudget);
+        bool generating = active_ != Link::None && !(quiet && quiet->load());
+        if (generating && shaper_.queued() < kOutputHighWater) box_.advance(now, kBudget);
         writeOut();
 
         pollfd fds[3];
@@ -194,7 +209,7 @@ void Server::run(const std::atomic<bool>& stop) {
 
         std::uint64_t due = box_.nextDue();
         int timeout = 50;
-        if (active_ != Link::None && due != std::numeric_limits<std::uint64_t>::max()) {
+        if (generating && due != std::numeric_limits<std::uint64_t>::max()) {
             std::uint64_t wait = due > now ? (due - now + 999) / 1000 : 0;
             timeout = static_cast<int>(std::min<std::uint64_t>(wait, 50));
             if (pending && timeout == 0 && shaper_.queued() >= kOutputHighWater) timeout = 50;
@@ -207,6 +222,7 @@ void Server::run(const std::atomic<bool>& stop) {
             readFrom(clientFd_, Link::Tcp);
         if (ptyAt >= 0 && (fds[ptyAt].revents & POLLIN)) readFrom(ptyMaster_, Link::Pty);
     }
+    if (active_ != Link::None) reportLink("exit");
 }
 
 }  // namespace brenox::sim

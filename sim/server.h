@@ -23,8 +23,8 @@ public:
     bool open(std::string& error);
     int port() const { return port_; }
     const std::string& ptyPath() const { return ptyPath_; }
-    // Serves until `stop` becomes true.
-    void run(const std::atomic<bool>& stop);
+    // Serves until `stop` becomes true; while `quiet` is true no traffic is generated.
+    void run(const std::atomic<bool>& stop, const std::atomic<bool>* quiet = nullptr);
     Box& box() { return box_; }
 
 private:
@@ -35,6 +35,7 @@ private:
     void closeClient();
     void readFrom(int fd, Link link);
     void writeOut();
+    void reportLink(const char* end);
 
     ServerOptions opts_;
     Box box_;
@@ -48,6 +49,8 @@ private:
     std::string ptyPath_;
     Link active_ = Link::None;
     bool ptyDropped_ = false;
+    int links_ = 0;
+    std::uint64_t linkStartRecords_ = 0;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

@@ -3,7 +3,7 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "shell/demo_dbc_worker.h"
+#include "db/demo_dbc_worker.h"
 
 namespace brenox::app {
 

@@ -22,7 +22,7 @@
 #include "db/database_dialogs.h"
 #include "db/node_list_dialog.h"
 #include "db/wait_dialog.h"
-#include "shell/show_toast.h"
+#include "widgets/show_toast.h"
 
 namespace brenox::app {
 

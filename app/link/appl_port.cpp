@@ -14,7 +14,7 @@
 #include "link/serial_reader.h"
 #include "link/socket_connection.h"
 #include "serial/serial_port.h"
-#include "shell/show_toast.h"
+#include "widgets/show_toast.h"
 
 namespace brenox::app {
 

@@ -16,7 +16,7 @@
 #include "brenox/settings/settings_store.h"
 #include "link/appl_port.h"
 #include "link/port_texts.h"
-#include "shell/show_toast.h"
+#include "widgets/show_toast.h"
 
 namespace brenox::app {
 

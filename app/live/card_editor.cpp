@@ -13,7 +13,7 @@
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "live/live_texts.h"
-#include "shell/plot_elements_widget.h"
+#include "viz/plot_elements_widget.h"
 
 namespace brenox::app {
 

@@ -14,8 +14,8 @@
 #include "live/card_strip.h"
 #include "live/live_hub.h"
 #include "live/live_texts.h"
-#include "shell/home_bars.h"
-#include "shell/plot_elements_widget.h"
+#include "viz/home_bars.h"
+#include "viz/plot_elements_widget.h"
 
 namespace brenox::app {
 

@@ -9,8 +9,8 @@
 #include "brenox/link/protocol_texts.h"
 #include "live/live_hub.h"
 #include "live/live_texts.h"
-#include "shell/reflow_box.h"
-#include "shell/show_toast.h"
+#include "widgets/reflow_box.h"
+#include "widgets/show_toast.h"
 
 namespace brenox::app {
 

@@ -18,12 +18,12 @@
 #include "db/database_import.h"
 #include "link/appl_port.h"
 #include "live/live_view.h"
-#include "shell/action_icons.h"
-#include "shell/decor.h"
-#include "shell/home_bars.h"
 #include "shell/home_page.h"
-#include "shell/icon_panel.h"
 #include "shell/theme_switcher.h"
+#include "viz/home_bars.h"
+#include "viz/icon_panel.h"
+#include "widgets/action_icons.h"
+#include "widgets/decor.h"
 
 // The home page's app bar: title, action row and menu.
 
@@ -126,9 +126,9 @@ void MyHomePage::buildAppBar() {
         markUnavailable(nad);  // the NAD dialog comes with the LIN scheduler
         row->addWidget(nad);
     }
-    auto* channel = lin ? action("Scheduler", "start lin scheduler", bar, "scheduler")
-                        : action("Channel", QString::fromStdString(shell::channelText(store)), bar,
-                                 "channel");
+    auto* channel =
+        lin ? action("Scheduler", "start lin scheduler", bar, "scheduler")
+            : action("Channel", QString::fromStdString(shell::channelText(store)), bar, "channel");
     channel->setObjectName("channelAction");
     if (lin)
         markUnavailable(channel);  // the scheduler dialog comes with the LIN scheduler

@@ -8,13 +8,13 @@
 #include "app_services.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
-#include "live/live_view.h"
-#include "shell/bottom_sheet.h"
-#include "shell/decor.h"
-#include "shell/home_bars.h"
-#include "shell/home_page.h"
-#include "shell/icon_panel.h"
 #include "link/appl_port.h"
+#include "live/live_view.h"
+#include "shell/home_page.h"
+#include "viz/home_bars.h"
+#include "viz/icon_panel.h"
+#include "widgets/bottom_sheet.h"
+#include "widgets/decor.h"
 
 // The home page's body: the scrolled left column, the right pane, and how they share the window.
 

@@ -19,9 +19,9 @@
 #include "brenox/shell/work_folder.h"
 #include "brenox/util/console.h"
 #include "live/live_view.h"
-#include "shell/decor.h"
 #include "shell/home_page.h"
 #include "shell/root.h"
+#include "widgets/decor.h"
 
 namespace brenox::app {
 

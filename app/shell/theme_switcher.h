@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "brenox/shell/app_theme.h"
-#include "shell/action_icons.h"
+#include "widgets/action_icons.h"
 
 namespace brenox::app {
 

@@ -17,11 +17,11 @@
 #include <QtTest>
 
 #include "app_services.h"
-#include "fake_box.h"
 #include "brenox/link/envelope.h"
 #include "brenox/link/record.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
+#include "fake_box.h"
 #include "link/appl_port.h"
 #include "link/socket_connection.h"
 #include "live/live_view.h"
@@ -29,8 +29,8 @@
 #include "shell/home_page.h"
 #include "shell/main_view.h"
 #include "shell/root.h"
-#include "shell/show_toast.h"
 #include "shell/theme_switcher.h"
+#include "widgets/show_toast.h"
 
 using namespace brenox;
 using namespace brenox::app;
@@ -40,7 +40,6 @@ namespace {
 
 using test::FakeBox;
 using test::startHome;
-
 
 QByteArray record(std::uint32_t id, std::uint64_t t = 1, std::vector<std::uint8_t> data = {}) {
     auto r = link::encodeRecord({id, t, data, 0, true, data.empty() ? 8 : -1});

@@ -18,9 +18,9 @@
 #include "brenox/settings/settings_store.h"
 #include "fake_box.h"
 #include "live/live_view.h"
-#include "shell/home_bars.h"
-#include "shell/icon_panel.h"
-#include "shell/plot_elements_widget.h"
+#include "viz/home_bars.h"
+#include "viz/icon_panel.h"
+#include "viz/plot_elements_widget.h"
 
 using namespace brenox;
 using namespace brenox::app;

@@ -25,7 +25,7 @@
 #include "fake_box.h"
 #include "link/appl_port.h"
 #include "live/live_view.h"
-#include "shell/show_toast.h"
+#include "widgets/show_toast.h"
 
 using namespace brenox;
 using namespace brenox::app;

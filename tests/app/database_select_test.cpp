@@ -9,14 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app_services.h"
+#include "app_test_env.h"
 #include "brenox/db/can_config.h"
 #include "brenox/db/database_file.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
-#include "app_test_env.h"
 #include "db/database_dialogs.h"
 #include "db/database_import.h"
-#include "shell/show_toast.h"
+#include "widgets/show_toast.h"
 
 using namespace brenox;
 using namespace brenox::app;

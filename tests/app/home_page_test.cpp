@@ -31,16 +31,16 @@
 #include "brenox/settings/settings_store.h"
 #include "fake_box.h"
 #include "link/appl_port.h"
+#include "link/home_dialogs.h"
 #include "live/live_view.h"
-#include "shell/bottom_sheet.h"
-#include "shell/home_bars.h"
-#include "shell/home_dialogs.h"
-#include "shell/icon_panel.h"
 #include "shell/main_view.h"
-#include "shell/name_dialog.h"
-#include "shell/page_dots.h"
 #include "shell/root.h"
-#include "shell/show_toast.h"
+#include "viz/home_bars.h"
+#include "viz/icon_panel.h"
+#include "widgets/bottom_sheet.h"
+#include "widgets/name_dialog.h"
+#include "widgets/page_dots.h"
+#include "widgets/show_toast.h"
 
 using namespace brenox;
 using namespace brenox::app;

@@ -94,6 +94,8 @@ TEST(ViewModel, LinFramesWithUnusedIdentifierAreLeftOutWithoutShiftingTheOthers)
                                      "TX Message MasterReq :  0x3C"}));
     EXPECT_EQ(m.dlcs, (std::vector<std::int64_t>{4, 2, 8}));
     EXPECT_EQ(m.ids, (std::vector<std::int64_t>{5, 16, 60, 255}));
+    // The one list the record scan and the dispatch index by: the messages' own identifiers.
+    EXPECT_EQ(m.messageIds, (std::vector<std::uint32_t>{5, 16, 60}));
     // The CAN variant keeps such a message.
     ASSERT_EQ(buildParameterCanObj(f, false, m), "");
     EXPECT_EQ(m.headers.size(), 4u);

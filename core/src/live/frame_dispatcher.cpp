@@ -8,22 +8,13 @@
 #include "brenox/live/decoding.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
+#include "brenox/util/text.h"
 
 namespace brenox::live {
 namespace {
 
 constexpr std::uint32_t kLinMasterRequest = 0x3C;
 constexpr std::uint32_t kLinSlaveResponse = 0x3D;
-
-std::optional<std::uint32_t> parseHex(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
-    std::uint32_t v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v, 16);
-    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-    return v;
-}
 
 // "HH:MM[:SS[.fraction]]" as microseconds of the day.
 std::optional<std::int64_t> parseTimeText(std::string_view t) {
@@ -73,7 +64,7 @@ std::uint32_t diagnosticResponseId(std::string_view tag, std::string_view canCha
         tag.remove_prefix(slash + 1);
     }
     if (parts.size() < 4) return 0x501;
-    auto id = parseHex(canChannel == "channel1" ? parts[3] : parts[1]);
+    auto id = util::parseHexU32(canChannel == "channel1" ? parts[3] : parts[1]);
     return id ? *id : 0x501;
 }
 
@@ -215,7 +206,7 @@ bool FrameDispatcher::onLine(int messageIndex, std::span<const std::uint8_t> dat
     SubscribeTraceEvent ev;
     ev.timeText = std::string(timeText);
     if (known) {
-        if (auto id = parseHex(model_->hexIds[static_cast<std::size_t>(messageIndex)]))
+        if (auto id = util::parseHexU32(model_->hexIds[static_cast<std::size_t>(messageIndex)]))
             ev.identifier = *id;
     }
     ev.data.assign(data);
@@ -326,11 +317,11 @@ void FrameDispatcher::buildmessage(std::string_view text, std::int64_t midnightM
         const std::string_view idPart = first.substr(0, first.find('('));
         const std::size_t ox = idPart.find("0x");
         if (ox == std::string_view::npos) continue;
-        auto id = parseHex(idPart.substr(ox + 2));
+        auto id = util::parseHexU32(idPart.substr(ox + 2));
         if (!id) continue;
         int m = -1;
         for (std::size_t k = 0; k < model_->hexIds.size(); ++k) {
-            if (parseHex(model_->hexIds[k]) == id) {
+            if (util::parseHexU32(model_->hexIds[k]) == id) {
                 m = static_cast<int>(k);
                 break;
             }

@@ -7,19 +7,12 @@
 #include "brenox/db/view_model.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
+#include "brenox/util/text.h"
 
 namespace brenox::live {
 namespace {
 
 constexpr std::uint32_t kReceiveErrorId = 47;
-
-std::optional<std::uint32_t> parseHexId(std::string_view s) {
-    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
-    std::uint32_t v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v, 16);
-    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-    return v;
-}
 
 }  // namespace
 
@@ -34,7 +27,7 @@ TraceFeedConfig TraceFeedConfig::fromSettings(const settings::SettingsStore& sto
     c.channelDigit = ch.empty() ? '0' : ch.back();
     c.notify = desktop && store.boolOr(keys::kNotificationPrefTag, false);
     c.notifyIdText = store.stringOr(keys::kNotificationId, "");
-    c.notifyId = parseHexId(c.notifyIdText);
+    c.notifyId = util::parseHexU32(c.notifyIdText);
     const auto publishes = [&](std::string_view enable, bool def, std::string_view variant) {
         return store.boolOr(enable, def) && store.stringOr(variant, "Publish") == "Publish";
     };

@@ -1,5 +1,7 @@
 #include "brenox/util/text.h"
 
+#include <charconv>
+
 namespace brenox::util {
 
 std::string latin1ToUtf8(std::string_view text) {
@@ -26,6 +28,16 @@ std::vector<std::string_view> splitOn(std::string_view text, char sep) {
         start = at + 1;
     }
     return parts;
+}
+
+std::optional<std::uint32_t> parseHexU32(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
+    std::uint32_t v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v, 16);
+    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+    return v;
 }
 
 }  // namespace brenox::util

@@ -1,4 +1,4 @@
-#include "shell/decor.h"
+#include "widgets/decor.h"
 
 #include <QPainter>
 #include <QPainterPath>

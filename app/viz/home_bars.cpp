@@ -1,4 +1,4 @@
-#include "shell/home_bars.h"
+#include "viz/home_bars.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>

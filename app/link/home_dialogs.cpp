@@ -1,4 +1,4 @@
-#include "shell/home_dialogs.h"
+#include "link/home_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,7 +12,7 @@
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
-#include "shell/name_dialog.h"
+#include "widgets/name_dialog.h"
 
 namespace brenox::app {
 

@@ -1,4 +1,4 @@
-#include "shell/show_toast.h"
+#include "widgets/show_toast.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "shell/action_icons.h"
+#include "widgets/action_icons.h"
 
 #include <QImage>
 #include <QPainter>
@@ -50,7 +50,7 @@ void retintActionIcons(QWidget* root, const GlyphColours& colours) {
         if (name.isEmpty()) continue;
         const QColor& c = b->property("connected").toBool()     ? colours.connected
                           : b->property("unavailable").toBool() ? colours.unavailable
-                                                                 : colours.normal;
+                                                                : colours.normal;
         b->setIcon(tintedIcon(name, c));
     }
 }

@@ -1,4 +1,4 @@
-#include "shell/name_dialog.h"
+#include "widgets/name_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "shell/icon_panel.h"
+#include "viz/icon_panel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -7,14 +7,14 @@
 #include <QPixmap>
 #include <QSlider>
 #include <QToolButton>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 
 #include "brenox/settings/settings_store.h"
-#include "shell/home_bars.h"
-#include "shell/page_dots.h"
-#include "shell/reflow_box.h"
+#include "viz/home_bars.h"
+#include "widgets/page_dots.h"
+#include "widgets/reflow_box.h"
 
 namespace brenox::app {
 

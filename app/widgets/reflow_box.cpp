@@ -1,4 +1,4 @@
-#include "shell/reflow_box.h"
+#include "widgets/reflow_box.h"
 
 #include <QBoxLayout>
 #include <QResizeEvent>

@@ -1,4 +1,4 @@
-#include "shell/demo_dbc_worker.h"
+#include "db/demo_dbc_worker.h"
 
 #include <filesystem>
 

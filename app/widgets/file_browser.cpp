@@ -1,4 +1,4 @@
-#include "shell/file_browser.h"
+#include "widgets/file_browser.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "shell/demo_database.h"
+#include "db/demo_database.h"
 
 #include <QFile>
 #include <QPointer>
@@ -14,9 +14,9 @@
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/util/console.h"
-#include "link/appl_port.h"
 #include "db/countdown_timer.h"
-#include "shell/demo_dbc_worker.h"
+#include "db/demo_dbc_worker.h"
+#include "link/appl_port.h"
 
 namespace brenox::app {
 
@@ -77,18 +77,18 @@ void loadDemoCan(settings::SettingsStore& store, ApplPort* port, QObject* contex
     std::filesystem::remove(args->fileSave, ec);
     QPointer<ApplPort> guardPort(port);
     auto* worker = new CountdownTimer(context);
-    worker->start(*args, db::databasePassword(store),
-                  [worker, guardPort, toast, done, boxConnected](const nlohmann::json& reply) {
-                      worker->deleteLater();
-                      auto& s = AppServices::instance().settings();
-                      db::ParseOutcome outcome = db::finishDbcParse(s, reply, boxConnected);
-                      if (outcome.parsed && guardPort && guardPort->hasTransport())
-                          guardPort->write(
-                              QByteArray(reinterpret_cast<const char*>(outcome.block.data()),
-                                         int(outcome.block.size())));
-                      if (!outcome.message.empty()) toast(QString::fromStdString(outcome.message));
-                      done(outcome.parsed);
-                  });
+    worker->start(
+        *args, db::databasePassword(store),
+        [worker, guardPort, toast, done, boxConnected](const nlohmann::json& reply) {
+            worker->deleteLater();
+            auto& s = AppServices::instance().settings();
+            db::ParseOutcome outcome = db::finishDbcParse(s, reply, boxConnected);
+            if (outcome.parsed && guardPort && guardPort->hasTransport())
+                guardPort->write(QByteArray(reinterpret_cast<const char*>(outcome.block.data()),
+                                            int(outcome.block.size())));
+            if (!outcome.message.empty()) toast(QString::fromStdString(outcome.message));
+            done(outcome.parsed);
+        });
 }
 
 }  // namespace

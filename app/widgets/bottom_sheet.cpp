@@ -1,4 +1,4 @@
-#include "shell/bottom_sheet.h"
+#include "widgets/bottom_sheet.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -47,9 +47,7 @@ QWidget* BottomSheet::takeContent() {
     return c;
 }
 
-int BottomSheet::minimumSheetHeight() const {
-    return int(std::lround(host_->height() * minimum_));
-}
+int BottomSheet::minimumSheetHeight() const { return int(std::lround(host_->height() * minimum_)); }
 
 void BottomSheet::setSheetHeight(int height) {
     int h = std::max(host_->height(), 1);

@@ -1,4 +1,4 @@
-#include "shell/page_dots.h"
+#include "widgets/page_dots.h"
 
 #include <QEasingCurve>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "shell/plot_elements_widget.h"
+#include "viz/plot_elements_widget.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -13,7 +13,7 @@
 #include "brenox/live/slot_selection.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
-#include "shell/action_icons.h"
+#include "widgets/action_icons.h"
 
 namespace brenox::app {
 
