@@ -214,6 +214,11 @@ void Box::planConfigTraffic(std::uint64_t t) {
 
 void Box::emitFrame(const BusFrame& f, std::uint64_t t) {
     if (!streaming_) return;
+    // A box runs one bus at a time: in the LIN variant no CAN frame reaches the link, and the
+    // other way round.
+    const bool linFrame = f.linPid >= 0 || f.id <= 0x3F;
+    if (settings_.variant == 1 && !linFrame) return;
+    if (settings_.variant == 0 && f.linPid >= 0) return;
     if (f.received && filter_ && !filter_->count(f.id)) return;
     std::size_t len = std::min<std::size_t>(f.length, 64);
     auto rec = link::encodeRecord({f.id, t, std::span(f.data.data(), len),

@@ -172,7 +172,8 @@ void MainView::prepareClose() {
     if (home_) {
         QWidget* w = window();
         store.setInt(keys::kContextWidth, w->width());
-        store.setInt(keys::kContextHeigth, w->height() + 60);
+        // Exactly what was shown: the restore applies it as it is.
+        store.setInt(keys::kContextHeigth, w->height());
         home_->savePendingSettings();
     }
     store.flush();

@@ -405,7 +405,8 @@ private Q_SLOTS:
         answer(QMessageBox::Yes);
         QVERIFY(QTest::qWaitFor([&] { return !root.isVisible(); }));
         QCOMPARE(store().intOr(keys::kContextWidth, 0), 1100);
-        QCOMPARE(store().intOr(keys::kContextHeigth, 0), 900);
+        // The size shown, not 60 more: the window must not grow with every start.
+        QCOMPARE(store().intOr(keys::kContextHeigth, 0), 840);
         QCOMPARE(settingsFileWrites_, 1);
         QCOMPARE(store().boolOr(keys::kConfigChanger, true), false);
     }

@@ -107,6 +107,13 @@ TEST(SimBox, CanConfigurationBlockDrivesTraffic) {
     auto db = Harness::withId(rs, 0x7A0);
     ASSERT_GE(db.size(), 3u);
     EXPECT_EQ(RecordView(db[0].data()).dataLength(), 12u);
+
+    // Switched to LIN, the box sends no CAN frame any more.
+    h.send("SET_VARIANTL");
+    h.runUntil(h.now + 200000);
+    rs = h.records();
+    EXPECT_TRUE(Harness::withId(rs, 0x7A0).empty());
+    EXPECT_TRUE(Harness::withId(rs, 0x300).empty());
 }
 
 TEST(SimBox, DamagedConfigurationBlocksAreRejected) {
