@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -11,10 +12,13 @@
 #include "app_services.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/app_options.h"
+#include "brenox/shell/headless_status.h"
 #include "brenox/util/console.h"
 #include "headless/headless_runner.h"
+#include "live/live_hub.h"
 #include "live/live_view.h"
 #include "shell/home_page.h"
+#include "shell/latency_probe.h"
 #include "shell/main_view.h"
 #include "shell/root.h"
 
@@ -37,6 +41,49 @@ bool haveDisplay() {
 #endif
 }
 
+std::atomic<int> gWindowSignal{0};
+void onWindowSignal(int sig) { gWindowSignal = sig; }
+
+// Bench support, off unless BRENOX_FINAL_STATUS=1: SIGINT and SIGTERM end the window without the
+// close question, and the headless mode's "final: ..." line reports the live connection at exit,
+// so a script can compare the records counted with what the box sent.
+bool finalStatusWanted() { return qEnvironmentVariableIntValue("BRENOX_FINAL_STATUS") != 0; }
+
+void quitOnSignals(QObject* owner) {
+    std::signal(SIGINT, onWindowSignal);
+    std::signal(SIGTERM, onWindowSignal);
+    auto* poll = new QTimer(owner);
+    QObject::connect(poll, &QTimer::timeout, owner, [] {
+        if (gWindowSignal.exchange(0)) QApplication::exit(0);
+    });
+    poll->start(100);
+}
+
+void printFinalStatus(const brenox::app::RestartableRoot& root) {
+    brenox::shell::StatusLine s;
+    s.final = true;
+    auto* view = root.mainView();
+    auto* home = view ? view->homePage() : nullptr;
+    if (auto* hub = home ? home->liveHub() : nullptr) {
+        s.records = hub->records();
+        s.recordsPerSecond = hub->recordsPerSecond();
+        s.busLoadPercent = hub->busLoad().percent();
+        s.messagesSeen = hub->messagesSeen();
+        s.resyncBytes = hub->skippedBytes();
+        s.connected = hub->boxGreeted();
+        s.noAnswer = hub->noAnswer();
+        // Anything still unread counts here, not only a backlog past the headless threshold.
+        s.behindBytes = hub->port() ? std::uint64_t(hub->port()->pendingInputBytes()) : 0;
+        s.notice = hub->lastNotice().toStdString();
+        if (const auto& info = hub->boxInfo()) {
+            s.firmwareVersion = info->firmwareVersion;
+            s.hardwareVersion = info->hardwareVersion;
+        }
+    }
+    std::printf("%s\n", brenox::shell::formatStatusLine(s).c_str());
+    std::fflush(stdout);
+}
+
 int runHeadless(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     brenox::app::HeadlessRunner::installSignalHandlers();
@@ -56,6 +103,9 @@ int runWindow(int argc, char** argv, const brenox::shell::AppOptions& options) {
     app.setStyle("Fusion");
     brenox::app::RestartableRoot root;
     root.show();
+    brenox::app::installMenuLatencyProbe(root);
+    bool finalStatus = finalStatusWanted();
+    if (finalStatus) quitOnSignals(&root);
     if (!options.screenshotPath.empty()) {
         // Taken 3.5 s after the last home page appeared (a first start restarts once with the
         // demo database), so the box had time to greet and traffic to flow.
@@ -77,7 +127,9 @@ int runWindow(int argc, char** argv, const brenox::shell::AppOptions& options) {
         hook();
         QObject::connect(&root, &brenox::app::RestartableRoot::rebuilt, &root, hook);
     }
-    return app.exec();
+    int code = app.exec();
+    if (finalStatus) printFinalStatus(root);
+    return code;
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ void CardStrip::paintCard(QPainter& p, int m, const QRect& r) {
     bold.setBold(true);
     // Title row: message glyph, title, menu glyph.
     QRect head(r.left() + 14, r.top() + 8, r.width() - 28, kHead - 12);
-    p.setPen(accentColor_);
+    // The theme's text colour: the light theme's primary is too pale for a title on white.
+    p.setPen(textColor_);
     p.setFont(bold);
     p.drawText(head, Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("\u2709  ") + QString::fromStdString(cards_.cardTitle(m)));
@@ -187,6 +188,7 @@ void CardStrip::mousePressEvent(QMouseEvent* e) {
     pressPos_ = e->pos();
     pressScroll_ = horizontalScrollBar()->value();
     dragging_ = false;
+    doubleTapped_ = false;
     if (anim_) anim_->stop();
 }
 
@@ -198,8 +200,9 @@ void CardStrip::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CardStrip::mouseReleaseEvent(QMouseEvent* e) {
-    if (dragging_) {
-        dragging_ = false;
+    // The release that ends a double tap is no tap of its own.
+    if (dragging_ || doubleTapped_) {
+        dragging_ = doubleTapped_ = false;
         return;
     }
     int m = cardAt(e->pos());
@@ -212,6 +215,7 @@ void CardStrip::mouseReleaseEvent(QMouseEvent* e) {
 void CardStrip::mouseDoubleClickEvent(QMouseEvent*) {
     tapTimer_->stop();
     pendingTap_ = -1;
+    doubleTapped_ = true;
     scrollToCard(0, 500);
 }
 

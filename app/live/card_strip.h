@@ -68,6 +68,7 @@ private:
     QPoint pressPos_;
     int pressScroll_ = 0;
     bool dragging_ = false;
+    bool doubleTapped_ = false;
     QColor cardColor_{Qt::white};
     QColor borderColor_{0xDD, 0xE3, 0xEE};
     QColor textColor_{Qt::black};
