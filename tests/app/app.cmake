@@ -20,3 +20,9 @@ target_compile_definitions(test_database_import PRIVATE
     BRENOX_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
 brenox_add_qt_test(test_database_select database_select_test.cpp 120)
 brenox_add_qt_test(test_assignment_page assignment_page_test.cpp 120)
+# The cards page against the simulated box over loopback TCP.
+brenox_add_qt_test(test_cards_page cards_page_test.cpp 120)
+target_compile_definitions(test_cards_page PRIVATE
+    ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
+    BRENOX_DEMO_DBC="${PROJECT_SOURCE_DIR}/sim/assets/demo_can.dbc")
+add_dependencies(test_cards_page zurazazur-sim)

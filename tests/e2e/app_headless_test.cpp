@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "brenox/db/database_file.h"
 #include "brenox/settings/keys.h"
@@ -132,6 +134,64 @@ TEST_P(HeadlessTest, GreetsStartsAndUploadsTheConfiguration) {
 INSTANTIATE_TEST_SUITE_P(Links, HeadlessTest,
                          ::testing::Values(Link{"tcp", false}, Link{"pty", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct Burst {
+    const char* name;
+    std::vector<std::string> faults;
+};
+
+void PrintTo(const Burst& b, std::ostream* os) { *os << b.name; }
+
+class HeadlessBurstTest : public ::testing::TestWithParam<Burst> {};
+
+// The box sends as fast as it can and closes the link right after the last record: the final
+// status line counts every bus record, also those still in flight when the link closed.
+TEST_P(HeadlessBurstTest, FinalLineCountsEveryRecordSentBeforeTheClose) {
+    TempDir dir;
+    {
+        settings::SettingsStore store(dir / "settings.json");
+        store.init();
+        store.setInt(keys::kConnectionType, 1);
+        store.setString(keys::kValideIpPrefTag, "127.0.0.1");
+        store.setBool(keys::kAutoconnectBo, true);
+        ASSERT_TRUE(store.flush());
+    }
+    constexpr std::uint64_t kSent = 60001;  // records on the wire, status records included
+    auto log = dir / "sim.jsonl";
+    std::vector<std::string> simArgs = {
+        "--port", "0",  "--log", log.string(), "--drop-after", std::to_string(kSent),
+        "--rate", "max"};
+    simArgs.insert(simArgs.end(), GetParam().faults.begin(), GetParam().faults.end());
+    ChildProcess sim(ZURAZAZUR_SIM_PATH, simArgs);
+    auto listening = sim.lineStartingWith("tcp 127.0.0.1:");
+    ASSERT_TRUE(listening);
+    ChildProcess app(BRENOX_APP_PATH,
+                     {"--headless", "--settings", (dir / "settings.json").string(), "--port",
+                      listening->substr(std::string("tcp 127.0.0.1:").size())});
+    auto final = app.lineStartingWith("final: ", 30000);
+    ASSERT_TRUE(final);
+    EXPECT_EQ(app.waitExit(5000), 1);
+
+    // Streaming starts with two status records, the configuration request and the settings
+    // block; nothing else in this conversation makes the box send one.
+    auto entries = readLog(log);
+    auto count = [&](const std::string& cmd) {
+        return std::count_if(entries.begin(), entries.end(),
+                             [&](const json& e) { return e.value("cmd", "") == cmd; });
+    };
+    ASSERT_EQ(count("GREETING"), 1);
+    ASSERT_EQ(count("START_SENDING"), 1);
+    ASSERT_EQ(count("SEND_BRENOX_CONFIG") + count("RESET_COMMAND"), 0);
+    std::smatch counted;
+    ASSERT_TRUE(std::regex_search(*final, counted, std::regex(R"(\| (\d+) records \|)"))) << *final;
+    EXPECT_EQ(std::stoull(counted[1]), kSent - 2) << *final;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HeadlessBurstTest,
+    ::testing::Values(Burst{"whole_writes", {}}, Burst{"small_writes", {"--chunks", "300"}},
+                      Burst{"junk_between_records", {"--junk", "7", "--seed", "3"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Headless, ExitsNonZeroWhenTheBoxCannotBeReached) {
     TempDir dir;
