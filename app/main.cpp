@@ -61,25 +61,14 @@ void quitOnSignals(QObject* owner) {
 
 void printFinalStatus(const brenox::app::RestartableRoot& root) {
     brenox::shell::StatusLine s;
-    s.final = true;
     auto* view = root.mainView();
     auto* home = view ? view->homePage() : nullptr;
     if (auto* hub = home ? home->liveHub() : nullptr) {
-        s.records = hub->records();
-        s.recordsPerSecond = hub->recordsPerSecond();
-        s.busLoadPercent = hub->busLoad().percent();
-        s.messagesSeen = hub->messagesSeen();
-        s.resyncBytes = hub->skippedBytes();
-        s.connected = hub->boxGreeted();
-        s.noAnswer = hub->noAnswer();
+        s = brenox::app::statusLineOf(*hub);
         // Anything still unread counts here, not only a backlog past the headless threshold.
         s.behindBytes = hub->port() ? std::uint64_t(hub->port()->pendingInputBytes()) : 0;
-        s.notice = hub->lastNotice().toStdString();
-        if (const auto& info = hub->boxInfo()) {
-            s.firmwareVersion = info->firmwareVersion;
-            s.hardwareVersion = info->hardwareVersion;
-        }
     }
+    s.final = true;
     std::printf("%s\n", brenox::shell::formatStatusLine(s).c_str());
     std::fflush(stdout);
 }

@@ -126,21 +126,9 @@ void HeadlessRunner::onConnected() {
 
 void HeadlessRunner::printStatus(bool final) {
     if (!hub_) return;
-    shell::StatusLine s;
-    s.records = earlierRecords_ + hub_->records();
-    s.recordsPerSecond = hub_->recordsPerSecond();
-    s.busLoadPercent = hub_->busLoad().percent();
-    s.messagesSeen = hub_->messagesSeen();
-    s.resyncBytes = hub_->skippedBytes();
-    s.connected = hub_->boxGreeted();
-    s.noAnswer = hub_->noAnswer();
-    s.behindBytes = std::uint64_t(hub_->behindBytes());
-    s.notice = hub_->lastNotice().toStdString();
+    shell::StatusLine s = statusLineOf(*hub_);
+    s.records += earlierRecords_;
     s.final = final;
-    if (const auto& info = hub_->boxInfo()) {
-        s.firmwareVersion = info->firmwareVersion;
-        s.hardwareVersion = info->hardwareVersion;
-    }
     std::printf("%s\n", shell::formatStatusLine(s).c_str());
     std::fflush(stdout);
 }

@@ -306,4 +306,22 @@ bool LiveHub::send(const QByteArray& command) {
     return true;
 }
 
+shell::StatusLine statusLineOf(const LiveHub& hub) {
+    shell::StatusLine s;
+    s.records = hub.records();
+    s.recordsPerSecond = hub.recordsPerSecond();
+    s.busLoadPercent = hub.busLoad().percent();
+    s.messagesSeen = hub.messagesSeen();
+    s.resyncBytes = hub.skippedBytes();
+    s.connected = hub.boxGreeted();
+    s.noAnswer = hub.noAnswer();
+    s.behindBytes = std::uint64_t(hub.behindBytes());
+    s.notice = hub.lastNotice().toStdString();
+    if (const auto& info = hub.boxInfo()) {
+        s.firmwareVersion = info->firmwareVersion;
+        s.hardwareVersion = info->hardwareVersion;
+    }
+    return s;
+}
+
 }  // namespace brenox::app

@@ -35,6 +35,7 @@
 #include "brenox/live/frame_dispatcher.h"
 #include "brenox/live/trace_feed.h"
 #include "brenox/live/trace_model.h"
+#include "brenox/shell/headless_status.h"
 #include "link/appl_port.h"
 
 class QTimer;
@@ -212,5 +213,8 @@ private:
     QList<QStringList> infoRows_;
     std::optional<live::FlashEvent> lastFlash_;
 };
+
+// The counters of the hub as the status line shows them.
+shell::StatusLine statusLineOf(const LiveHub& hub);
 
 }  // namespace brenox::app
