@@ -26,3 +26,4 @@ target_compile_definitions(test_cards_page PRIVATE
     ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
     BRENOX_DEMO_DBC="${PROJECT_SOURCE_DIR}/sim/assets/demo_can.dbc")
 add_dependencies(test_cards_page zurazazur-sim)
+brenox_add_qt_test(test_live_hub live_hub_test.cpp 120)
