@@ -5,10 +5,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "app_services.h"
 #include "brenox/settings/keys.h"
@@ -51,6 +53,27 @@ void markUnavailable(QToolButton* b) {
     b->setProperty("unavailable", true);
     b->setStatusTip(notAvailable());
 }
+
+// A click on a disabled entry says why it does nothing, as hovering does.
+class UnavailableClicks : public QObject {
+public:
+    UnavailableClicks(QMenu* menu, std::function<void(const QString&)> say)
+        : QObject(menu), menu_(menu), say_(std::move(say)) {
+        menu->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonRelease) return false;
+        QAction* a = menu_->actionAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        if (a && !a->isEnabled() && a->toolTip() == notAvailable()) say_(notAvailable());
+        return false;
+    }
+
+private:
+    QMenu* menu_;
+    std::function<void(const QString&)> say_;
+};
 
 }  // namespace
 
@@ -106,9 +129,8 @@ void MyHomePage::buildAppBar() {
 
     connectButton_ = action("Connect", "connect to ZurazaZur", bar);
     connectButton_->setObjectName("connectAction");
-    connect(connectButton_, &QToolButton::clicked, this, [this] {
-        if (!AppServices::instance().settings().boolOr(keys::kAutoconnectBo, false)) connectPort();
-    });
+    // With auto-connect on too: after a lost link this is how the user connects again.
+    connect(connectButton_, &QToolButton::clicked, this, &MyHomePage::connectPort);
     row->addWidget(connectButton_);
 
     busButton_ = action("Bus", "busload 0.00 %", bar, "bus");
@@ -145,6 +167,7 @@ void MyHomePage::buildAppBar() {
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menu_ = new QMenu(menuButton);
     menu_->setToolTipsVisible(true);
+    new UnavailableClicks(menu_, [this](const QString& text) { toast(text); });
     for (const auto& entry : shell::menuEntries()) {
         auto* a = menu_->addAction(QString::fromUtf8(entry.text.data(), int(entry.text.size())));
         a->setData(int(entry.value));

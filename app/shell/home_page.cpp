@@ -310,8 +310,12 @@ void MyHomePage::handleDroppedFiles(const QStringList& paths) {
             databases_->importDbcOrArxml(path);
         else if (step.handling == shell::DropHandling::LdfParse)
             databases_->parse_ldf(path);
-        else if (step.handling != shell::DropHandling::Ignored)
+        else if (step.handling != shell::DropHandling::Ignored) {
+            // Trace, settings and firmware files have no screen in this build yet.
+            toast(QFileInfo(path).fileName() + ": " +
+                  QString::fromUtf8(shell::texts::kNotAvailable.data()));
             Q_EMIT droppedFile(int(step.handling), path);
+        }
     }
 }
 
