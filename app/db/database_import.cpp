@@ -243,6 +243,12 @@ void DatabaseImport::parse_ldf(const QString& path) {
                     sendBytes(result.block);
                 }
                 if (parsed) resetSlots(4);
+                // The CAN variant keeps showing its CAN database: say how to reach the new one.
+                if (parsed && !db::isLinVariant(store()))
+                    ShowToast::showToast(
+                        QStringLiteral("LDF imported. Switch to the LIN variant (menu \"CAN/LIN "
+                                       "Simulation\") to see it."),
+                        host_.screen, 7);
                 Q_EMIT parseFinished(parsed);
                 if (parsed && host_.restart) host_.restart(false);
             });

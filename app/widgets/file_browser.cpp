@@ -1,10 +1,14 @@
 #include "widgets/file_browser.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QWidget>
+
+#include "widgets/show_toast.h"
 
 namespace brenox::app {
 
@@ -23,11 +27,14 @@ FileBrowserCommand fileBrowserCommand(const QString& path) {
 
 void getFilePath(const QString& path) {
     FileBrowserCommand c = fileBrowserCommand(path);
-    if (!c.program.isEmpty()) {
-        QProcess::startDetached(c.program, c.arguments, QFileInfo(path).absolutePath());
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    bool opened = !c.program.isEmpty() ? QProcess::startDetached(c.program, c.arguments,
+                                                                 QFileInfo(path).absolutePath())
+                                       : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // A desktop without a file manager: the user still learns where the folder is.
+    if (!opened)
+        if (QWidget* w = QApplication::activeWindow())
+            showSnack(w, QStringLiteral("No file manager found. The work folder is ") + path, 10,
+                      path);
 }
 
 }  // namespace brenox::app
