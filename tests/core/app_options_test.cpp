@@ -33,10 +33,44 @@ TEST(StatusLine, ShowsVersionsOnceKnown) {
     EXPECT_EQ(
         formatStatusLine(s),
         "waiting | 0.0 rec/s | load 0.00 % | 0 messages | 0 records | box - | resync 0 bytes");
-    s = {812.0, 20.3, 8, 4060, "1.2.3", "0.0.1", 12, true};
+    s.recordsPerSecond = 812.0;
+    s.busLoadPercent = 20.3;
+    s.messagesSeen = 8;
+    s.records = 4060;
+    s.firmwareVersion = "1.2.3";
+    s.hardwareVersion = "0.0.1";
+    s.resyncBytes = 12;
+    s.connected = true;
     EXPECT_EQ(formatStatusLine(s),
               "connected | 812.0 rec/s | load 20.30 % | 8 messages | 4060 records | box SW 1.2.3 "
               "HW 0.0.1 | resync 12 bytes");
+}
+
+// The state word never claims a greeted box or flowing data that is not there.
+TEST(StatusLine, StateBehindNoticeAndFinal) {
+    struct Case {
+        bool connected, noAnswer, final;
+        std::uint64_t records, behind;
+        std::string notice, expected;
+    } cases[] = {
+        {false, false, false, 0, 0, "", "waiting | 0.0 rec/s"},
+        {false, true, false, 0, 0, "", "no answer | 0.0 rec/s"},
+        {false, true, false, 5, 0, "", "receiving | 0.0 rec/s"},
+        {true, false, true, 5, 0, "", "final: connected | 0.0 rec/s"},
+        {true, false, false, 5, 2048, "can bus channel 0  is stopped",
+         "connected | 0.0 rec/s | load 0.00 % | 0 messages | 5 records | box - | resync 0 bytes | "
+         "behind: 2048 bytes waiting | notice: can bus channel 0  is stopped"},
+    };
+    for (const auto& c : cases) {
+        StatusLine s;
+        s.connected = c.connected;
+        s.noAnswer = c.noAnswer;
+        s.final = c.final;
+        s.records = c.records;
+        s.behindBytes = c.behind;
+        s.notice = c.notice;
+        EXPECT_EQ(formatStatusLine(s).substr(0, c.expected.size()), c.expected);
+    }
 }
 
 }  // namespace
