@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <thread>
 
 #include "app_services.h"
 #include "brenox/link/serial_rules.h"
@@ -211,33 +212,62 @@ void ApplPort::write(const QByteArray& payload) {
 }
 
 void ApplPort::pumpSerial() {
-    if (serialBusy_ || serialQueue_.empty()) return;
-    serialBusy_ = true;
-    auto frame = std::make_shared<QByteArray>(std::move(serialQueue_.front()));
+    if (serialJob_ || serialQueue_.empty()) return;
+    auto job = std::make_shared<SerialJob>();
+    job->frame = std::move(serialQueue_.front());
     serialQueue_.pop_front();
-    auto slices = std::make_shared<std::vector<link::SerialSlice>>(
-        link::serialSlices(std::size_t(frame->size())));
-    auto step = std::make_shared<std::function<void(std::size_t)>>();
-    // The step function holds itself only through the timers it schedules.
-    std::weak_ptr<std::function<void(std::size_t)>> weakStep = step;
-    *step = [this, frame, slices, weakStep](std::size_t i) {
-        if (!serial_ || i >= slices->size()) {
-            serialBusy_ = false;
-            pumpSerial();
-            return;
-        }
-        const auto& s = (*slices)[i];
-        serial_->write(std::span<const std::uint8_t>(
-            reinterpret_cast<const std::uint8_t*>(frame->constData()) + s.offset, s.length));
-        Q_EMIT sliceWritten(int(s.length));
-        auto next = weakStep.lock();
-        if (s.pauseAfter.count() == 0) {
-            (*next)(i + 1);
-        } else {
-            QTimer::singleShot(int(s.pauseAfter.count()), this, [next, i] { (*next)(i + 1); });
+    job->slices = link::serialSlices(std::size_t(job->frame.size()));
+    serialJob_ = job;
+    serialStep(job);
+}
+
+void ApplPort::serialStep(const std::shared_ptr<SerialJob>& job) {
+    // A job finished by close() in the meantime, or a port closed: nothing more to do here.
+    if (serialJob_ != job) return;
+    if (!serial_ || job->next >= job->slices.size()) {
+        serialJob_.reset();
+        pumpSerial();
+        return;
+    }
+    const auto& s = job->slices[job->next++];
+    writeSlice(*job, s);
+    if (s.pauseAfter.count() == 0) {
+        serialStep(job);
+        return;
+    }
+    std::weak_ptr<SerialJob> weak = job;
+    QTimer::singleShot(int(s.pauseAfter.count()), this, [this, weak] {
+        if (auto j = weak.lock()) serialStep(j);
+    });
+}
+
+void ApplPort::writeSlice(const SerialJob& job, const link::SerialSlice& s) {
+    serial_->write(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(job.frame.constData()) + s.offset, s.length));
+    Q_EMIT sliceWritten(int(s.length));
+}
+
+void ApplPort::finishSerialWrites() {
+    // A frame cut short leaves the box reading the next frame as its rest: every frame that was
+    // started or queued goes out whole, with its gaps, before the link is let go.
+    auto drain = [this](SerialJob& job) {
+        for (; job.next < job.slices.size() && serial_; ++job.next) {
+            const auto& s = job.slices[job.next];
+            writeSlice(job, s);
+            std::this_thread::sleep_for(std::min(s.pauseAfter, link::kSerialSliceGap));
         }
     };
-    (*step)(0);
+    if (auto job = serialJob_) {
+        serialJob_.reset();
+        drain(*job);
+    }
+    while (!serialQueue_.empty() && serial_) {
+        SerialJob job;
+        job.frame = std::move(serialQueue_.front());
+        serialQueue_.pop_front();
+        job.slices = link::serialSlices(std::size_t(job.frame.size()));
+        drain(job);
+    }
 }
 
 void ApplPort::setrts() {
@@ -269,11 +299,12 @@ void ApplPort::close() {
         reader_ = nullptr;
     }
     if (serial_) {
+        finishSerialWrites();
         serial_->close();
         serial_.reset();
     }
     serialQueue_.clear();
-    serialBusy_ = false;
+    serialJob_.reset();
 }
 
 }  // namespace brenox::app

@@ -11,8 +11,10 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "brenox/link/envelope.h"
+#include "brenox/link/serial_rules.h"
 
 class QTcpSocket;
 class QWidget;
@@ -85,7 +87,16 @@ Q_SIGNALS:
 private:
     void notify(const QString& text, int seconds = 3);
     void attachSocket(QTcpSocket* socket);
+    struct SerialJob {
+        QByteArray frame;
+        std::vector<link::SerialSlice> slices;
+        std::size_t next = 0;
+    };
     void pumpSerial();
+    void serialStep(const std::shared_ptr<SerialJob>& job);
+    void writeSlice(const SerialJob& job, const link::SerialSlice& s);
+    // Writes what is started or queued at once (close).
+    void finishSerialWrites();
     void pumpSocket();
 
     static constexpr qint64 kReadBatchBytes = 256 * 1024;
@@ -106,7 +117,7 @@ private:
 
     // Serial frames wait here so the slices of two frames never interleave.
     std::deque<QByteArray> serialQueue_;
-    bool serialBusy_ = false;
+    std::shared_ptr<SerialJob> serialJob_;  // the frame being written, slice by slice
 };
 
 // Opens a TCP connection to address:port with a 3-second time-out; `done` gets the connected

@@ -42,10 +42,12 @@ LiveHub::LiveHub(LiveHubDeps deps, QObject* parent)
       port_(deps.port),
       deps_(std::move(deps)),
       check_(*store_),
+      greeting_(link::boxGreeting(*store_)),
       isoTp_(diag::isoTpVariantOf(*store_)) {
     clock_.start();
     stream_.setStartupCheck(check_.handOver());
     stream_.setSink([this](const link::FoundRecord& r) { onRecord(r); });
+    stream_.setJunkSink([this](std::span<const std::uint8_t> bytes) { onJunk(bytes); });
     const std::size_t messages = model_ ? model_->headers.size() : 0;
     if (model_) {
         // One identifier list for the scan and the dispatcher: the model's messages in order.
@@ -123,6 +125,19 @@ void LiveHub::afterStartup() {
     for (const auto& c : outcome.commands)
         if (port_) port_->write(c);
     if (!outcome.toast.empty()) Q_EMIT toast(QString::fromStdString(outcome.toast), 3);
+}
+
+void LiveHub::onJunk(std::span<const std::uint8_t> bytes) {
+    // Only while no greeting came: a greeting answered between streamed records (a serial link
+    // that kept streaming across our restart) still makes the box known.
+    if (boxGreeted() || bytes.size() < greeting_.size() + link::kBoxInfoBlockSize) return;
+    auto at = link::findBoxGreeting(bytes, greeting_);
+    if (!at || bytes.size() - *at - greeting_.size() < link::kBoxInfoBlockSize) return;
+    auto info = link::parseBoxInfo(bytes.subspan(*at + greeting_.size(), link::kBoxInfoBlockSize));
+    if (!info) return;
+    greetingBytes_ += greeting_.size() + link::kBoxInfoBlockSize;
+    if (port_) port_->write(link::cmd::startSending(link::startChannelText(*store_)));
+    takeBoxInfo(*info);
 }
 
 void LiveHub::takeBoxInfo(const link::BoxInfo& info) {

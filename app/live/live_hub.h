@@ -89,7 +89,8 @@ public:
     const live::BusLoad& busLoad() const { return feed_->busLoad(); }
 
     std::uint64_t records() const { return records_; }
-    std::uint64_t skippedBytes() const { return stream_.skippedBytes(); }
+    // Bytes dropped while out of step; a greeting found between records is not counted.
+    std::uint64_t skippedBytes() const { return stream_.skippedBytes() - greetingBytes_; }
     std::size_t messagesSeen() const { return seenCount_; }
     // Bus records per second over the last second of wall time.
     double recordsPerSecond() const { return rate_; }
@@ -161,6 +162,7 @@ private:
     void onStatisticsChanged(unsigned cells) override;
 
     void onRecord(const link::FoundRecord& record);
+    void onJunk(std::span<const std::uint8_t> bytes);
     void afterStartup();
     void takeBoxInfo(const link::BoxInfo& info);
     void onConfigRequest();
@@ -176,6 +178,8 @@ private:
     LiveHubDeps deps_;
 
     link::StartupCheck check_;
+    std::string greeting_;
+    std::uint64_t greetingBytes_ = 0;
     link::RecordStream stream_;
     link::ConfigRequestHandler configRequest_;
     std::unique_ptr<live::FrameDispatcher> dispatcher_;

@@ -390,7 +390,10 @@ private Q_SLOTS:
         CardsPage* page = home->cardsPage();
         CardStrip* strip = page->strip();
         live::CardsState& cards = *home->liveHub()->cards();
-        // A message without a cycle: what the card shows next is the box's echo of the send.
+        // A message without a cycle: what the card shows next is the box's echo of the send,
+        // once the box runs the uploaded configuration (before it, it may play the message once).
+        QTRY_VERIFY(!logged(logPath(), "CONFIG_CAN_ID").empty());
+        QTest::qWait(500);
         const int m = messageIndex(*home->liveHub()->model(), kDashboardButtons);
         strip->scrollToCard(m, 0);
         QCOMPARE(strip->currentCard(), m);
@@ -526,6 +529,34 @@ private Q_SLOTS:
         QVERIFY(home->cardsPage());
         QCOMPARE(logged(dir_->filePath("again.jsonl"), "GREETING").size(), 1u);
         QCOMPARE(root.builds(), builds);
+    }
+
+    // A first start on the serial link: the demo database is loaded and the tree restarts; the
+    // new page takes the link over and the box greets it, so traffic and box information come.
+    void serialFirstStartKeepsTheGreeting() {
+        QProcess sim;
+        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sim.start(QStringLiteral(ZURAZAZUR_SIM_PATH),
+                  {"--no-tcp", "--pty", "--dbc", BRENOX_DEMO_DBC, "--log", logPath()});
+        QString device;
+        while (device.isEmpty() && sim.waitForReadyRead(5000))
+            while (sim.canReadLine()) {
+                QByteArray line = sim.readLine().trimmed();
+                if (line.startsWith("pty ")) device = QString::fromUtf8(line.mid(4));
+            }
+        QVERIFY(!device.isEmpty());
+        store_->setInt(keys::kConnectionType, 0);
+        store_->setBool(keys::kAutoconnectBo, true);
+        store_->setString(keys::kSerialPort, device.toStdString());
+        RestartableRoot root;
+        MyHomePage* home = liveHome(root);
+        QVERIFY(home);
+        QVERIFY(root.builds() >= 2);  // the demo database came with a restart
+        QTRY_VERIFY(home->liveHub()->records() > 0);
+        QCOMPARE(home->liveHub()->skippedBytes(), 0u);
+        QVERIFY(home->connected());
+        sim.terminate();
+        sim.waitForFinished(3000);
     }
 };
 

@@ -445,3 +445,22 @@ TEST(RecordStream, RandomChunkingYieldsEveryRecordOnce) {
         EXPECT_EQ(s.pendingBytes(), 0u);
     }
 }
+
+// What lies between records reaches the junk sink as whole runs, before those records.
+TEST(RecordStream, JunkBetweenRecordsIsReportedAsRuns) {
+    std::vector<std::string> junk;
+    std::vector<std::uint32_t> ids;
+    RecordStream s([&](const FoundRecord& r) { ids.push_back(r.identifier); });
+    s.setJunkSink([&](std::span<const std::uint8_t> b) { junk.emplace_back(b.begin(), b.end()); });
+    s.onComingData(std::vector<std::uint8_t>(kRecordSize, 0));  // start-up
+    auto r1 = record(0x101), r2 = record(0x102);
+    std::vector<std::uint8_t> wire(r1.begin(), r1.end());
+    for (char c : std::string("HELLO")) wire.push_back(std::uint8_t(c));
+    wire.insert(wire.end(), r2.begin(), r2.end());
+    s.onComingData(std::span(wire).first(50));
+    s.onComingData(std::span(wire).subspan(50));
+    s.flush();
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{0x101, 0x102}));
+    EXPECT_EQ(junk, std::vector<std::string>{"HELLO"});
+    EXPECT_EQ(s.skippedBytes(), 5u);
+}

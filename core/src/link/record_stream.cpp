@@ -79,6 +79,14 @@ std::size_t RecordStream::scanAndDispatch(std::size_t end, std::size_t entriesCo
     if (carry > 0 && pendingEntries() == 0) ends_.push_back(end);
 
     records_ += seq_.size();
+    if (junkSink_) {
+        std::size_t from = 0;
+        for (std::size_t i = 0; i <= seq_.size(); ++i) {
+            std::size_t to = i < seq_.size() ? seq_.startIndexes[i] : carryStart;
+            if (to > from) junkSink_(joined.subspan(from, to - from));
+            if (i < seq_.size()) from = seq_.startIndexes[i] + kRecordSize;
+        }
+    }
     if (!sink_) return seq_.size();
     dispatching_ = true;
     std::size_t handed = 0;

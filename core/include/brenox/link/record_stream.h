@@ -55,6 +55,11 @@ public:
                           IdentifierIndex identifiers = {});
 
     void setSink(RecordSink sink) { sink_ = std::move(sink); }
+    // Bytes skipped between records, one call per run, before the records behind them are
+    // handed over. On a serial link the box's answer to a greeting can come between records
+    // it was already streaming; the owner looks for it here.
+    using JunkSink = std::function<void(std::span<const std::uint8_t> bytes)>;
+    void setJunkSink(JunkSink sink) { junkSink_ = std::move(sink); }
     void setStartupCheck(StartupCheck check) { startupCheck_ = std::move(check); }
     void setIdentifiers(IdentifierIndex identifiers) { identifiers_ = std::move(identifiers); }
 
@@ -85,6 +90,7 @@ private:
     void compact();
 
     RecordSink sink_;
+    JunkSink junkSink_;
     StartupCheck startupCheck_;
     IdentifierIndex identifiers_;
 
