@@ -1,28 +1,73 @@
 #!/usr/bin/env bash
 # The demo: a simulated ZurazaZur box on loopback streaming the demo database's messages, and
 # Brenox already set up to reach it (Wi-Fi, auto-connect to 127.0.0.1, a work folder in your
-# home). Without a display Brenox runs headless and prints one status line a second.
-# Ctrl-C stops both.
+# home) with the demo database selected. The box simulates only the gateway, the tester's side;
+# every other node's messages come from the simulated bus with moving values (speeds ramp,
+# indicators blink, temperatures drift, value tables step through). Without a display Brenox
+# runs headless and prints one status line a second. Ctrl-C stops both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash scripts/deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target brenox zurazazur-sim
+cmake --build --preset default --target brenox zurazazur-sim brenox-tool
 
 sim="$root/build/default/sim/zurazazur-sim"
 app="$root/build/default/app/brenox"
+tool="$root/build/default/tools/brenox-tool"
 dbc="$root/sim/assets/demo_can.dbc"
-if [ ! -x "$sim" ] || [ ! -f "$dbc" ]; then
+if [ ! -x "$sim" ] || [ ! -x "$tool" ] || [ ! -f "$dbc" ]; then
     echo "demo: the box simulator or the demo database is missing from this tree" >&2
     exit 1
 fi
 
 demo_home="$HOME/Brenox_demo"
 work="$demo_home/Brenox_data"
+# Where Brenox keeps its database files below the work folder (APPL_LOCALPATH).
+local_files="$work/localFiles/Brenox_data"
 settings="$demo_home/demo-settings.json"
-mkdir -p "$work"
+mkdir -p "$work" "$local_files"
+
+# Brenox's own first-start demo has the box simulate every node, so the box would send each
+# message with its fixed start values and nothing would move. This copy of the demo database has
+# the box simulate the gateway alone; selecting it keeps Brenox from loading its own.
+password=$(/usr/bin/python3 - "$settings" <<'PY'
+import json, sys
+try:
+    with open(sys.argv[1], encoding="utf-8") as f:
+        print(json.load(f).get("DATABASE_PASSWORD", ""))
+except (OSError, ValueError, AttributeError):
+    print("")
+PY
+)
+if [ -n "$password" ]; then export BRENOX_DB_PASSWORD="$password"; fi
+database=$("$tool" db convert "$dbc" --nodes none,Gateway=1 -o "$local_files")
+messages=$("$tool" db show "$database" | /usr/bin/python3 -c 'import json, sys; print(len(json.load(sys.stdin)["obj_dlc"]))')
+
+# Keep the user's choices (theme, window size) between runs; the connection and the database are
+# always the demo's.
+/usr/bin/python3 - "$settings" "$work" "$local_files" "$dbc" "$messages" <<'PY'
+import json, os, sys
+path, work, local_files, dbc, messages = sys.argv[1:6]
+try:
+    with open(path, encoding="utf-8") as f:
+        s = json.load(f)
+except (OSError, ValueError):
+    s = {}
+names = s.get("CAN_DATABASES")
+names = [n for n in names if isinstance(n, str)] if isinstance(names, list) else []
+if "demo_can" not in names:
+    names.append("demo_can")
+s.update({"CONNECTION_TYPE": 1, "autoconnectBo": True, "VALIDE_IP_PREF_TAG": "127.0.0.1",
+          "APPL_WORK_LOCAL_PATH": work, "APPL_LOCALPATH": local_files,
+          "CAN/LIN": "CAN Variant", "CAN_CHANNEL": "channel0", "DBC_FILE_PATH": dbc,
+          "CAN_DATABASES": names, "CAN_DATABASES_SELECTED ": "demo_can",
+          "PREF_CAN_NUMBER": messages, "FILTER_PREF": ["1"] * int(messages)})
+with open(path + ".tmp", "w", encoding="utf-8") as f:
+    json.dump(s, f, indent=2)
+os.replace(path + ".tmp", path)
+PY
 
 state=$(mktemp -d)
 sim_pid=""
@@ -36,7 +81,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-"$sim" --port 0 --dbc "$dbc" --rate 400 --log "$demo_home/box-commands.jsonl" >"$state/sim.out" &
+"$sim" --port 0 --dbc "$dbc" --log "$demo_home/box-commands.jsonl" >"$state/sim.out" &
 sim_pid=$!
 port=""
 for _ in $(seq 1 50); do
@@ -49,22 +94,6 @@ if [ -z "$port" ]; then
     exit 1
 fi
 echo "demo: simulated box on 127.0.0.1:$port, commands logged to $demo_home/box-commands.jsonl"
-
-# Keep the user's choices (theme, window size) between runs; the connection is always the demo's.
-/usr/bin/python3 - "$settings" "$work" <<'PY'
-import json, os, sys
-path, work = sys.argv[1], sys.argv[2]
-try:
-    with open(path, encoding="utf-8") as f:
-        s = json.load(f)
-except (OSError, ValueError):
-    s = {}
-s.update({"CONNECTION_TYPE": 1, "autoconnectBo": True, "VALIDE_IP_PREF_TAG": "127.0.0.1",
-          "APPL_WORK_LOCAL_PATH": work})
-with open(path + ".tmp", "w", encoding="utf-8") as f:
-    json.dump(s, f, indent=2)
-os.replace(path + ".tmp", path)
-PY
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "demo: no display found; running Brenox headless (Ctrl-C stops)"

@@ -206,6 +206,7 @@ void Box::planConfigTraffic(std::uint64_t t) {
         p.frame.received = true;
         p.animated = true;
         p.fields = m.fields;
+        p.seed = opts_.seed;
         p.periodUs = std::max<std::uint64_t>(m.cycleMs, 1) * 1000;
         p.nextUs = t + (stagger++ % 50) * 2000;
         configTraffic_.set({channel, m.id}, p);

@@ -58,6 +58,7 @@ struct BoxOptions {
     bool fdLengths = false;     // CAN FD lengths on channel 1
     // Received traffic from a bus database and a recorded trace.
     std::vector<DatabaseMessage> database;
+    std::uint64_t seed = 0;  // of the database traffic's movement
     ReplayFrames replay;
     bool replayLoop = false;
     std::string vin = "WBRENOXSIM0000017";

@@ -5,6 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "box.h"
@@ -23,10 +24,38 @@ inline constexpr std::uint32_t kDefaultCycleMs = 100;
 std::optional<std::vector<DatabaseMessage>> loadDatabaseFile(const std::filesystem::path& path,
                                                              DatabaseKind kind, std::string& error);
 
+// What a DBC says about a signal besides its place: scaling, range, unit and value table.
+struct SignalFacts {
+    double factor = 1;
+    double offset = 0;
+    double minimum = 0;  // minimum == maximum == 0: no range given
+    double maximum = 0;
+    bool isSigned = false;
+    std::string unit;
+    std::vector<std::int64_t> values;  // raw values of the "VAL_" table, ascending
+};
+// By message identifier (without the extended-frame bit) and signal name.
+using SignalBook = std::map<std::pair<std::uint32_t, std::string>, SignalFacts, std::less<>>;
+
+// The "SG_" and "VAL_" lines of a DBC text. Lines it cannot read are passed over: the parse of
+// the database has judged the file already.
+SignalBook readSignalFacts(std::string_view dbcText);
+
+// How a field of `width` bits moves, from its signal's name and facts (none: a field that is
+// no whole signal, such as a part of a signal wider than 32 bits). Checksums (names with
+// "Checksum", "CRC", a word "CS") and counters ("Counter", "Cnt", "Alive") first; then one-bit
+// lights and indicators blink about once a second; value tables are stepped through; other
+// one-bit flags flip every two seconds; odometers and energy totals count up; speeds and engine
+// speeds ramp up and down together; temperatures drift a few degrees; the rest swings slowly
+// through the middle of its range. Every value stays inside the raw range of the width and,
+// when the DBC gives one, of the signal's range.
+SignalMotion chooseMotion(std::string_view name, std::uint32_t width, const SignalFacts* facts);
+
 // The traffic list from a parsed database-file object ("obj_id", "obj_dlc", "Data_Map") and
-// cycle times by identifier (0 or absent: the default).
+// cycle times by identifier (0 or absent: the default). With a signal book, every field that is
+// not reserved moves by chooseMotion; without, as the legacy motion.
 std::optional<std::vector<DatabaseMessage>> databaseMessages(
     const nlohmann::json& database, const std::map<std::uint32_t, std::int64_t>& cycles,
-    std::string& error);
+    std::string& error, const SignalBook* book = nullptr);
 
 }  // namespace brenox::sim

@@ -30,8 +30,12 @@ const char* usageText() {
            "  --rate N|max       synthetic received traffic, records per second\n"
            "  --ids A,B,...      identifiers of the synthetic traffic (hexadecimal)\n"
            "  --fd               CAN FD lengths on channel 1\n"
-           "  --dbc FILE         received traffic for the messages of a DBC file\n"
-           "  --ldf FILE         the same for the frames of an LDF file (implies --variant lin)\n"
+           "  --dbc FILE         received traffic for the messages of a DBC file, its signals\n"
+           "                     moving by name and unit (speeds ramp, lights blink,\n"
+           "                     temperatures drift, value tables step through, counters count;\n"
+           "                     a checksum is the byte sum of the payload without it)\n"
+           "  --ldf FILE         received traffic for the frames of an LDF file (implies\n"
+           "                     --variant lin)\n"
            "  --replay FILE      replay a trace (.csv, .log candump, .asc) as received frames\n"
            "  --replay-loop      start the replay over when it ends\n"
            "  --variant can|lin  bus variant reported at start\n"
@@ -45,7 +49,7 @@ const char* usageText() {
            "  --bus-state MS     a bus state report every MS milliseconds\n"
            "  --restart-after N  ask the application to restart after N bus records\n"
            "  --repeat-config    send the configuration request twice\n"
-           "  --seed N           seed of the random faults\n"
+           "  --seed N           seed of the random faults and of how database signals move\n"
            "signals: SIGUSR1 stops the traffic (the link stays open); SIGINT, SIGTERM quit\n";
 }
 
@@ -214,6 +218,7 @@ bool parseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         return false;
     }
     if (!o.ldfPath.empty() && !variantGiven) o.box.settings.variant = 1;
+    o.box.seed = o.server.shaper.seed;
     return true;
 }
 

@@ -28,18 +28,53 @@ using FrameSink = std::function<void(const BusFrame&, std::uint64_t timeUs)>;
 // byte 1 ramps, byte 2 toggles flag bits, byte 3 swings up and down, the rest follow slower.
 void animate(std::array<std::uint8_t, 64>& data, std::size_t length, std::uint32_t tick);
 
+// How a field of a database message moves (raw values, as the application decodes them).
+// `legacy` is the layout-only movement of animateFields for databases without signal
+// descriptions (an LDF's layout); the others follow a DBC signal's name, unit and range.
+enum class Motion : std::uint8_t {
+    legacy,
+    wave,        // straight up to `high` and down to `low`, one round per period
+    ramp,        // a smooth swing between `low` and `high`, in step with every ramp of the bus
+    square,      // `low` and `high` by turns, each for half the period
+    cycle,       // through `values`, each for half the period
+    accumulate,  // one raw step more every period, from `low`, back to `low` past `high`
+    counter,     // one more per frame, from `low` to `high`, then `low` again
+    // The sum of the payload bytes with every checksum field's bits as 0, modulo 2^width;
+    // written after every other field of the frame.
+    checksum,
+};
+
+struct SignalMotion {
+    Motion kind = Motion::legacy;
+    // Raw bounds; a negative raw value is written in two's complement within the field.
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    std::uint32_t periodMs = 0;
+    std::vector<std::int64_t> values;  // cycle: the raw values of the value table
+};
+
 // One field of a database message layout: `width` bits from bit `start`, counted from bit 0 of
 // byte 0 upwards (bit b is bit b % 8 of byte b / 8). Reserved fields keep their zeros.
 struct LayoutField {
     std::uint32_t start = 0;
     std::uint32_t width = 0;
     bool reserved = false;
+    SignalMotion motion;
 };
 
-// Moves every field of the layout on its own: one-bit fields toggle, the others count, ramp,
-// swing up and down or count slowly, each within its width, so that decoded values change.
+// Where a frame's movement stands: its frame count, its time since the traffic was planned (on
+// the message's own cycle, so equal for equal seeds), the simulator's seed and the identifier.
+struct MotionTime {
+    std::uint32_t tick = 0;
+    std::uint64_t elapsedMs = 0;
+    std::uint64_t seed = 0;
+    std::uint32_t id = 0;
+};
+
+// Moves every field of the layout by its motion. Legacy fields move on their own: one-bit fields
+// toggle, the others count, ramp, swing up and down or count slowly, each within its width.
 void animateFields(std::array<std::uint8_t, 64>& data, std::size_t length,
-                   const std::vector<LayoutField>& fields, std::uint32_t tick);
+                   const std::vector<LayoutField>& fields, const MotionTime& time);
 
 struct PeriodicFrame {
     BusFrame frame;
@@ -48,6 +83,7 @@ struct PeriodicFrame {
     bool animated = false;
     std::vector<LayoutField> fields;  // empty: bytes move as animate() makes them
     std::uint32_t tick = 0;
+    std::uint64_t seed = 0;
 };
 
 // Frames repeated with a fixed period. Keys keep transmit requests of the application apart from

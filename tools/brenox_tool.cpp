@@ -8,6 +8,8 @@
 namespace brenox::tool {
 namespace {
 
+// The usage texts line up as printed.
+// clang-format off
 const Command kCommands[] = {
     {"envelope", "brenox-tool envelope COMMAND      print the enveloped frame of a text command (hex)",
      runEnvelope},
@@ -15,7 +17,10 @@ const Command kCommands[] = {
      "brenox-tool db show DATABASE.json        decrypt a database file and print its JSON\n"
      "                                           (password: BRENOX_DB_PASSWORD, else the built-in one)\n"
      "  brenox-tool db inspect FILE.dbc|FILE.ldf  print a summary of a bus database\n"
-     "  brenox-tool db convert FILE -o DIR        write the database file of a bus database",
+     "  brenox-tool db convert FILE -o DIR [--nodes all|none|NAME=0|1,...]\n"
+     "                                           write the database file of a bus database;\n"
+     "                                           --nodes: the nodes the box simulates (default\n"
+     "                                           all, as the application starts a new database)",
      runDb},
     {"trace",
      "brenox-tool trace convert IN OUT [--from FMT] [--to FMT]   convert a trace "
@@ -25,6 +30,7 @@ const Command kCommands[] = {
      "  brenox-tool trace decode FILE --db DATABASE            decoded fields per frame",
      runTrace},
 };
+// clang-format on
 
 int usageAll(FILE* out) {
     std::fputs("usage:\n", out);

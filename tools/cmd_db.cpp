@@ -15,6 +15,7 @@
 #include "brenox/settings/settings_store.h"
 #include "brenox/util/atomic_file.h"
 #include "commands.h"
+#include "node_choice.h"
 
 namespace brenox::tool {
 namespace {
@@ -65,6 +66,15 @@ bool readable(const fs::path& p, const char* cmd) {
     return false;
 }
 
+bool makeFolder(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!ec) return true;
+    std::fprintf(stderr, "brenox-tool db convert: cannot create %s: %s\n", dir.string().c_str(),
+                 ec.message().c_str());
+    return false;
+}
+
 int inspect(int argc, char** argv) {
     if (argc != 1) return usageError("db");
     fs::path file = argv[0];
@@ -82,7 +92,8 @@ int inspect(int argc, char** argv) {
             }
             auto nodes = db::DbcFileParser::readNodes(file.string(), true);
             std::string summary = db::summarizeDbc(
-                result, db::DbcFileParser::selectableNodes(nodes.value_or(std::vector<std::string>{})));
+                result,
+                db::DbcFileParser::selectableNodes(nodes.value_or(std::vector<std::string>{})));
             std::fwrite(summary.data(), 1, summary.size(), stdout);
             return 0;
         }
@@ -99,68 +110,117 @@ int inspect(int argc, char** argv) {
         case Kind::Unknown:
             break;
     }
-    std::fprintf(stderr, "brenox-tool db inspect: %s is neither .dbc nor .ldf\n", file.string().c_str());
+    std::fprintf(stderr, "brenox-tool db inspect: %s is neither .dbc nor .ldf\n",
+                 file.string().c_str());
     return 2;
 }
 
-int convert(int argc, char** argv) {
-    if (argc != 3 || std::strcmp(argv[1], "-o") != 0) return usageError("db");
-    fs::path file = argv[0];
-    fs::path dir = argv[2];
-    if (!readable(file, "convert")) return 1;
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        std::fprintf(stderr, "brenox-tool db convert: cannot create %s: %s\n", dir.string().c_str(),
-                     ec.message().c_str());
+// The options of convert: the output folder and the --nodes text.
+struct ConvertTarget {
+    fs::path dir;
+    std::string nodeChoice = "all";
+};
+
+int convertDbc(const fs::path& file, const ConvertTarget& target, fs::path& out) {
+    std::string error;
+    auto names = db::DbcFileParser::readNodes(file.string(), true);
+    auto nodes =
+        chooseNodes(target.nodeChoice,
+                    db::DbcFileParser::selectableNodes(names.value_or(std::vector<std::string>{})),
+                    false, error);
+    if (!nodes) {
+        std::fprintf(stderr, "brenox-tool db convert: %s: %s\n", file.string().c_str(),
+                     error.c_str());
+        return 2;
+    }
+    if (!makeFolder(target.dir)) return 1;
+    db::NodeSelection selection(nodes->begin(), nodes->end());
+    out = db::databaseFilePath(target.dir, db::databaseName(file.string()));
+    const std::string pw = password();
+    auto writer = [&pw](const fs::path& p, const db::DatabaseTextSource& text) {
+        return db::writeDatabaseText(p, text, pw);
+    };
+    db::DbcFileParser parser;
+    auto result = parser.parseToDatabaseFile(out, file.string(), true, "channel0",
+                                             std::move(selection), target.dir.string(), writer);
+    if (dbcFailed(result, error)) {
+        std::fprintf(stderr, "brenox-tool db convert: %s: %s\n", file.string().c_str(),
+                     error.c_str());
         return 1;
     }
-    const std::string pw = password();
+    return 0;
+}
+
+int convertLdf(const fs::path& file, const ConvertTarget& target, fs::path& out) {
+    std::string text;
+    util::readWholeFile(file, text);
+    auto lines = db::LdfParserClass::prepareLines(text);
+    auto names = db::LdfParserClass::getLinNodes(lines);
+    std::string error;
+    auto nodes = chooseNodes(target.nodeChoice, names, true, error);
+    if (!nodes) {
+        std::fprintf(stderr, "brenox-tool db convert: %s: %s\n", file.string().c_str(),
+                     error.c_str());
+        return 2;
+    }
+    if (!makeFolder(target.dir)) return 1;
+    settings::SettingsStore store("");
+    store.init();
+    store.setString(settings::keys::kCanLin, std::string(settings::defaults::kVariantLin));
+    store.setString(settings::keys::kApplLocalPath, target.dir.string());
+    store.setString(settings::keys::kLdfFilePath, file.string());
+    // parseLdfText with the chosen nodes in place of every node.
+    db::LdfParserClass parser(store);
+    auto result = parser.getSignals(lines, names.size() > 1 ? names[1] : std::string(),
+                                    names.empty() ? std::string() : names[0], *nodes);
+    if (!result.ok || !result.databasePath) {
+        std::fprintf(stderr, "brenox-tool db convert: %s: %s\n", file.string().c_str(),
+                     result.ok ? "no database name" : result.error.c_str());
+        return 1;
+    }
+    out = *result.databasePath;
+    std::string err = db::writeDatabaseFile(out, result.database, password());
+    if (!err.empty()) {
+        std::fprintf(stderr, "brenox-tool db convert: %s\n", err.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// FILE followed by "-o DIR" and optionally "--nodes CHOICE", in either order.
+int convert(int argc, char** argv) {
+    if (argc < 1) return usageError("db");
+    fs::path file = argv[0];
+    ConvertTarget target;
+    bool haveDir = false;
+    for (int i = 1; i < argc; i += 2) {
+        if (i + 1 >= argc) return usageError("db");
+        if (std::strcmp(argv[i], "-o") == 0) {
+            target.dir = argv[i + 1];
+            haveDir = true;
+        } else if (std::strcmp(argv[i], "--nodes") == 0) {
+            target.nodeChoice = argv[i + 1];
+        } else {
+            return usageError("db");
+        }
+    }
+    if (!haveDir) return usageError("db");
+    if (!readable(file, "convert")) return 1;
     fs::path out;
+    int code = 0;
     switch (kindOf(file)) {
-        case Kind::Dbc: {
-            out = db::databaseFilePath(dir, db::databaseName(file.string()));
-            db::DbcFileParser parser;
-            auto writer = [&pw](const fs::path& p, const db::DatabaseTextSource& text) {
-                return db::writeDatabaseText(p, text, pw);
-            };
-            auto result = parser.parseToDatabaseFile(out, file.string(), true, "channel0", {},
-                                                     dir.string(), writer);
-            std::string error;
-            if (dbcFailed(result, error)) {
-                std::fprintf(stderr, "brenox-tool db convert: %s: %s\n", file.string().c_str(),
-                             error.c_str());
-                return 1;
-            }
+        case Kind::Dbc:
+            code = convertDbc(file, target, out);
             break;
-        }
-        case Kind::Ldf: {
-            std::string text;
-            util::readWholeFile(file, text);
-            settings::SettingsStore store("");
-            store.init();
-            store.setString(settings::keys::kCanLin, std::string(settings::defaults::kVariantLin));
-            store.setString(settings::keys::kApplLocalPath, dir.string());
-            store.setString(settings::keys::kLdfFilePath, file.string());
-            auto result = db::parseLdfText(text, store);
-            if (!result.ok || !result.databasePath) {
-                std::fprintf(stderr, "brenox-tool db convert: %s: %s\n", file.string().c_str(),
-                             result.ok ? "no database name" : result.error.c_str());
-                return 1;
-            }
-            out = *result.databasePath;
-            std::string err = db::writeDatabaseFile(out, result.database, pw);
-            if (!err.empty()) {
-                std::fprintf(stderr, "brenox-tool db convert: %s\n", err.c_str());
-                return 1;
-            }
+        case Kind::Ldf:
+            code = convertLdf(file, target, out);
             break;
-        }
         case Kind::Unknown:
             std::fprintf(stderr, "brenox-tool db convert: %s is neither .dbc nor .ldf\n",
                          file.string().c_str());
             return 2;
     }
+    if (code != 0) return code;
     std::printf("%s\n", out.string().c_str());
     return 0;
 }

@@ -28,3 +28,7 @@ set_tests_properties(db_tool_show_wrong_password PROPERTIES
 add_test(NAME db_tool_demo_assets
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/db_tool_test.sh $<TARGET_FILE:brenox-tool>
                  ${PROJECT_SOURCE_DIR}/sim/assets)
+
+# The node choice of `brenox-tool db convert --nodes`.
+brenox_add_core_test(test_db_convert_nodes ${CMAKE_CURRENT_LIST_DIR}/db_convert_nodes_test.cpp)
+target_link_libraries(test_db_convert_nodes PRIVATE brenox_tool_nodes)

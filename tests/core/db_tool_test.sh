@@ -18,6 +18,24 @@ grep -q '"ZurazaZurData"' "$out/can.json.txt"
 "$tool" db show "$out/demo_lin.json" > "$out/lin.json.txt"
 grep -q '"VARIANT": "LIN"' "$out/lin.json.txt"
 
+# --nodes: the default is every node simulated, as the application starts a new database; the
+# box transmits (TX) only the messages of simulated nodes.
+mkdir "$out/all" "$out/gw"
+"$tool" db convert "$assets/demo_can.dbc" -o "$out/all" --nodes all > /dev/null
+"$tool" db show "$out/all/demo_can.json" > "$out/all.txt"
+cmp -s "$out/can.json.txt" "$out/all.txt"
+"$tool" db convert "$assets/demo_can.dbc" --nodes none,Gateway=1 -o "$out/gw" > /dev/null
+"$tool" db show "$out/gw/demo_can.json" > "$out/gw.txt"
+grep -q '"TX CAN Message  SteeringAngle:  0x140"' "$out/gw.txt"
+grep -q '"RX CAN Message  EngineData:  0xC9"' "$out/gw.txt"
+if grep -q '"RX CAN Message' "$out/can.json.txt"; then echo "default convert left a node out"; exit 1; fi
+if "$tool" db convert "$assets/demo_can.dbc" --nodes Gatewy=1 -o "$out/bad" 2>"$out/err"; then
+    echo "unknown node accepted"; exit 1
+fi
+grep -q 'no node Gatewy in the database (nodes: Engine Brake Body Gateway Charger Dashboard)' "$out/err"
+[ ! -e "$out/bad" ]
+"$tool" db convert "$assets/demo_lin.ldf" --nodes none -o "$out/lin" > /dev/null
+
 # A trace decoded with the converted database: fields as the cards show them, raw for unknowns.
 printf '(1700000000.000100) can0 0C9#0C80003C01000000\n(1700000000.010100) can0 7FF#0102\n' > "$out/t.log"
 "$tool" trace decode "$out/t.log" --db "$out/demo_can.json" > "$out/decoded.txt"
