@@ -47,12 +47,12 @@ CardEditor::CardEditor(live::CardEditorState state, settings::SettingsStore& sto
     hex_->setChecked(state_.hexDisplay());
     auto* copyButton = new QToolButton(this);
     copyButton->setObjectName("editorCopy");
-    copyButton->setText(QStringLiteral("\u2398"));
+    copyButton->setText(QStringLiteral("copy"));
     copyButton->setToolTip(texts::kCopyToTransmit);
     connect(copyButton, &QToolButton::clicked, this, &CardEditor::copy);
     auto* sendButton = new QToolButton(this);
     sendButton->setObjectName("editorSend");
-    sendButton->setText(QStringLiteral("\u27A4"));
+    sendButton->setText(QStringLiteral("send"));
     connect(sendButton, &QToolButton::clicked, this, &CardEditor::send);
     row->addWidget(back);
     row->addStretch(1);

@@ -27,6 +27,9 @@ namespace {
 constexpr int kMessageRole = Qt::UserRole;
 constexpr int kSignalRole = Qt::UserRole + 1;  // -1 on a message tile
 constexpr int kSelectedRole = Qt::UserRole + 2;
+// A tile's glyph in the theme's colour and in the highlight's.
+constexpr int kPlainIconRole = Qt::UserRole + 3;
+constexpr int kLitIconRole = Qt::UserRole + 4;
 const QColor kLightGreen(0xC8, 0xE6, 0xC9);
 
 void highlight(QTreeWidgetItem* item, bool on) {
@@ -34,6 +37,8 @@ void highlight(QTreeWidgetItem* item, bool on) {
     item->setBackground(0, on ? QBrush(kLightGreen) : QBrush());
     // Dark text on the light ground in either theme.
     item->setForeground(0, on ? QBrush(Qt::black) : QBrush());
+    const QVariant icon = item->data(0, on ? kLitIconRole : kPlainIconRole);
+    if (icon.isValid()) item->setIcon(0, icon.value<QIcon>());
 }
 
 }  // namespace
@@ -85,11 +90,14 @@ PlotElementsWidget::PlotElementsWidget(std::shared_ptr<const db::ParameterCanObj
     v->addWidget(list_, 1);
 
     const QIcon messageIcon = tintedIcon("message", glyph);
+    const QIcon litMessageIcon = tintedIcon("message", Qt::black);
     if (model_) {
         for (std::size_t m = 0; m < model_->headers.size(); ++m) {
             const std::string& name = model_->headers[m];
             auto* tile = new QTreeWidgetItem(list_, {QString::fromStdString(name)});
             tile->setIcon(0, messageIcon);
+            tile->setData(0, kPlainIconRole, messageIcon);
+            tile->setData(0, kLitIconRole, litMessageIcon);
             tile->setData(0, kMessageRole, int(m));
             tile->setData(0, kSignalRole, -1);
             auto lines = model_->layoutByHeader.find(name);

@@ -27,3 +27,4 @@ target_compile_definitions(test_cards_page PRIVATE
     BRENOX_DEMO_DBC="${PROJECT_SOURCE_DIR}/sim/assets/demo_can.dbc")
 add_dependencies(test_cards_page zurazazur-sim)
 brenox_add_qt_test(test_live_hub live_hub_test.cpp 120)
+brenox_add_qt_test(test_dialog_theme dialog_theme_test.cpp 300)
