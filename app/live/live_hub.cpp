@@ -54,6 +54,9 @@ LiveHub::LiveHub(LiveHubDeps deps, QObject* parent)
         stream_.setIdentifiers(link::IdentifierIndex(model_->messageIds));
         bool hex = store_->boolOr(keys::kIntegerHex, true);
         cards_ = std::make_unique<live::CardsState>(model_, deps_.valueTables, hex);
+        cards_->setLinStartValues(
+            store_->stringOr(keys::kCanLin, settings::defaults::kVariantCan) ==
+            settings::defaults::kVariantLin);
     }
     live::Assignments assignments =
         model_ ? live::Assignments::fromSettings(*store_, *model_) : live::Assignments{};

@@ -115,6 +115,11 @@ TEST(CardsState, UpdateDecodesCountsAndReportsVisibleChanges) {
     d.setHexDisplay(false);
     EXPECT_EQ(d.fieldLines(1)[0], "Sig0:    255");
     EXPECT_EQ(d.fieldLines(0)[2], "Sig2:    0000003C");
+    // The editor gets start values in the display form: 60, not the 8-digit database text.
+    EXPECT_EQ(d.fieldValues(0)[2], "60");
+    d.setHexDisplay(true);
+    EXPECT_EQ(d.fieldValues(0)[2], "3C");
+    d.setLinStartValues(true);  // LIN start values are decimal: "0000003C" does not read
     EXPECT_EQ(d.fieldValues(0)[2], "0000003C");
 }
 

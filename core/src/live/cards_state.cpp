@@ -280,10 +280,21 @@ std::vector<std::string> CardsState::fieldValues(int messageIndex) const {
     out.reserve(c.lines.size());
     for (std::size_t j = 0; j < c.lines.size(); ++j) {
         // A received value goes to the editor as its number even when a table names it.
-        if (c.haveValue[j])
-            out.push_back(displayValue(c.values[j], model_->fieldPlans[m][j].width, hex_));
+        const std::uint32_t width = model_->fieldPlans[m][j].width;
+        if (c.haveValue[j]) {
+            out.push_back(displayValue(c.values[j], width, hex_));
+            continue;
+        }
+        // A start value is stored in the database's own form (CAN: hexadecimal padded to the
+        // bit length, so 16 digits for a 16-bit field; LIN: decimal); the editor gets it in
+        // the display form, which its 15-character limit can hold.
+        std::string start = c.lines[j].substr(prefixLength(names_[m][j]));
+        std::uint64_t v = 0;
+        auto r = std::from_chars(start.data(), start.data() + start.size(), v, linStart_ ? 10 : 16);
+        if (!start.empty() && r.ec == std::errc() && r.ptr == start.data() + start.size())
+            out.push_back(displayValue(v, width, hex_));
         else
-            out.push_back(c.lines[j].substr(prefixLength(names_[m][j])));
+            out.push_back(std::move(start));
     }
     return out;
 }

@@ -67,6 +67,8 @@ public:
     std::vector<std::string> fieldValues(int messageIndex) const;
 
     bool hexDisplay() const { return hex_; }
+    // Start values of LIN databases are decimal, of CAN databases hexadecimal.
+    void setLinStartValues(bool lin) { linStart_ = lin; }
     // Changes the display form; every card's lines are redrawn from their last values.
     void setHexDisplay(bool hex);
 
@@ -97,6 +99,7 @@ private:
     std::vector<std::vector<std::string>> names_;
     std::vector<Card> cards_;
     bool hex_ = true;
+    bool linStart_ = false;
     int current_ = 0;
     int stripHeight_ = 400;
     int activity_ = 2;
