@@ -155,6 +155,7 @@ QWidget* IconPanel::makeTile(int slot) {
     auto* value = new QLCDNumber(8, tile);
     value->setObjectName("iconValue");
     value->setMinimumSize(48, 24);
+    value->setSegmentStyle(QLCDNumber::Flat);
     value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* counterRow = new HoldButton(tile);
     counterRow->setObjectName("counterRow");
@@ -165,7 +166,9 @@ QWidget* IconPanel::makeTile(int slot) {
     reflow->addWidget(new QLabel(" Signal Counter  ", reflow));
     auto* counter = new QLCDNumber(4, reflow);
     counter->setObjectName("iconCounter");
-    counter->setMinimumSize(36, 24);
+    // Four digits need about 14 px each to stay readable; narrower tiles put the label above.
+    counter->setMinimumSize(56, 24);
+    counter->setSegmentStyle(QLCDNumber::Flat);
     counter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     reflow->addWidget(counter, 1);
     cr->addWidget(reflow);
