@@ -42,10 +42,14 @@ QFrame* placeholder(const QString& title, QWidget* parent) {
     f->setObjectName("card");
     auto* v = new QVBoxLayout(f);
     v->setContentsMargins(14, 10, 14, 10);
+    // Three of these share the column's width: they wrap instead of widening the column.
+    f->setMinimumWidth(0);
+    f->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* t = new QLabel(title, f);
     t->setObjectName("cardTitle");
     auto* s = new QLabel(QStringLiteral("not available in this version"), f);
     s->setObjectName("muted");
+    s->setWordWrap(true);
     v->addWidget(t);
     v->addWidget(s);
     return f;

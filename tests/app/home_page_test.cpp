@@ -32,6 +32,7 @@
 #include "fake_box.h"
 #include "link/appl_port.h"
 #include "link/home_dialogs.h"
+#include "live/cards_page.h"
 #include "live/live_view.h"
 #include "shell/main_view.h"
 #include "shell/root.h"
@@ -453,7 +454,8 @@ private Q_SLOTS:
         RestartableRoot root;
         MyHomePage* home = startHome(root);
         QVERIFY(home);
-        QVERIFY(QTest::qWaitFor([&] { return home->liveView() != nullptr; }));
+        // The cards page shares the column too.
+        QVERIFY(QTest::qWaitFor([&] { return home->cardsPage() != nullptr; }));
         auto* scroll = home->findChild<QScrollArea*>("homeLeftScroll");
         auto* pane = home->findChild<QWidget*>("homeLeft");
         QVERIFY(scroll && pane);
