@@ -113,11 +113,7 @@ void CardEditor::showTexts() {
 }
 
 void CardEditor::send() {
-    live::SendTarget target;
-    target.linVariant = store_.stringOr(keys::kCanLin, settings::defaults::kVariantCan) ==
-                        settings::defaults::kVariantLin;
-    target.canChannel = store_.stringOr(keys::kCanChannel, settings::defaults::kChannel0);
-    command_ = qs(state_.sendCommand(target));
+    command_ = qs(state_.sendCommand(live::sendTargetOf(store_)));
     accept();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "brenox/db/database_selection.h"
 #include "brenox/link/commands.h"
 #include "brenox/link/record.h"
 #include "brenox/link/settings_sync.h"
@@ -27,8 +28,7 @@ live::TraceViewOptions traceOptions(const settings::SettingsStore& store) {
     live::TraceViewOptions o;
     o.perIdentifier = store.boolOr(keys::kToogleScrollMode, false);
     o.deltaTime = store.boolOr(keys::kToogleTimeMode, false);
-    o.row.lin = store.stringOr(keys::kCanLin, settings::defaults::kVariantCan) ==
-                settings::defaults::kVariantLin;
+    o.row.lin = db::isLinVariant(store);
     o.row.linBaud = int(store.intOr(keys::kLinBaudrate, live::kDefaultLinBaud));
     return o;
 }
@@ -43,7 +43,8 @@ LiveHub::LiveHub(LiveHubDeps deps, QObject* parent)
       deps_(std::move(deps)),
       check_(*store_),
       greeting_(link::boxGreeting(*store_)),
-      isoTp_(diag::isoTpVariantOf(*store_)) {
+      isoTp_(diag::isoTpVariantOf(*store_)),
+      sendTarget_(live::sendTargetOf(*store_)) {
     clock_.start();
     stream_.setStartupCheck(check_.handOver());
     stream_.setSink([this](const link::FoundRecord& r) { onRecord(r); });
@@ -54,9 +55,7 @@ LiveHub::LiveHub(LiveHubDeps deps, QObject* parent)
         stream_.setIdentifiers(link::IdentifierIndex(model_->messageIds));
         bool hex = store_->boolOr(keys::kIntegerHex, true);
         cards_ = std::make_unique<live::CardsState>(model_, deps_.valueTables, hex);
-        cards_->setLinStartValues(
-            store_->stringOr(keys::kCanLin, settings::defaults::kVariantCan) ==
-            settings::defaults::kVariantLin);
+        cards_->setLinStartValues(sendTarget_.linVariant);
     }
     live::Assignments assignments =
         model_ ? live::Assignments::fromSettings(*store_, *model_) : live::Assignments{};

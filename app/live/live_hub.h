@@ -82,6 +82,8 @@ public:
     const std::shared_ptr<const db::ParameterCanObj>& model() const { return model_; }
     ApplPort* port() const { return port_; }
     settings::SettingsStore& store() const { return *store_; }
+    // Variant and channel of this connection, for frames sent back (icons, bottom bar).
+    const live::SendTarget& sendTarget() const { return sendTarget_; }
     // Null without a model.
     live::CardsState* cards() { return cards_.get(); }
     live::FrameDispatcher* dispatcher() { return dispatcher_.get(); }
@@ -187,6 +189,7 @@ private:
     std::unique_ptr<live::TraceRowFeed> feed_;
     std::unique_ptr<live::TraceModel> traceModel_;
     diag::IsoTpClass isoTp_;
+    live::SendTarget sendTarget_;
 
     std::function<void(const live::IconEvent&)> icon_;
     std::function<void(const live::BottomBarEvent&)> bottomBar_;

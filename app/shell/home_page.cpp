@@ -338,11 +338,9 @@ void MyHomePage::buildSnack(const QString& text) {
 
 void MyHomePage::onIconEvent(int message, int field, std::span<const std::uint8_t> buffer) {
     if (!model_) return;
-    auto& store = AppServices::instance().settings();
-    live::SendTarget target;
-    target.linVariant = store.stringOr(keys::kCanLin, settings::defaults::kVariantCan) ==
-                        settings::defaults::kVariantLin;
-    target.canChannel = shell::channelText(store);
+    // Per frame: the target read once for the connection, not from the settings each time.
+    const live::SendTarget target =
+        hub_ ? hub_->sendTarget() : live::sendTargetOf(AppServices::instance().settings());
     auto update = icons_.onIconEvent(*model_, message, field, buffer, target);
     if (linkIdle_.onIconEvent()) {
         bottom_.setSleep(false);

@@ -53,68 +53,57 @@ void ShowToast::showToast(const QString& text, QWidget* screen, int seconds) {
 
 QString ShowToast::current() { return gToast ? gToast->text() : QString(); }
 
-void showSnack(QWidget* screen, const QString& text, int seconds, const QString& copyText) {
-    if (!screen) return;
-    if (gSnack) gSnack->deleteLater();
+namespace {
+
+// A dark floating bar over the window with one action button; `slot` keeps one bar of its kind.
+// `top` places it under the app bar, else at the bottom.
+QPushButton* floatingBar(QPointer<QWidget>& slot, QWidget* screen, const char* name,
+                         const QString& text, const QString& labelStyle, const QString& action,
+                         int seconds, bool top) {
+    if (slot) slot->deleteLater();
     QWidget* host = screen->window();
     auto* bar = new QWidget(host);
-    bar->setObjectName("snack");
+    bar->setObjectName(name);
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(
-        "QWidget#snack { background: #323232; border-radius: 6px; }"
-        "QLabel { color: white; font-size: 14px; }"
-        "QPushButton { color: #9DB7EE; background: transparent; border: none;"
-        " font-weight: bold; }");
+    bar->setStyleSheet(QString("QWidget#%1 { background: #323232; border-radius: 6px; }"
+                               "QLabel { color: white; %2 }"
+                               "QPushButton { color: #9DB7EE; background: transparent; "
+                               "border: none; font-weight: bold; }")
+                           .arg(name, labelStyle));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 8, 8, 8);
     auto* label = new QLabel(text, bar);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* copy = new QPushButton("copy", bar);
+    auto* button = new QPushButton(action, bar);
     row->addWidget(label, 1);
-    row->addWidget(copy);
-    QObject::connect(copy, &QPushButton::clicked, bar, [bar, copyText] {
-        QApplication::clipboard()->setText(copyText);
-        bar->deleteLater();
-    });
-    int width = std::max(200, host->width() - 40);
-    bar->setFixedWidth(width);
+    row->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, bar, [bar] { bar->deleteLater(); });
+    bar->setFixedWidth(std::max(200, host->width() - 40));
     bar->adjustSize();
-    bar->move(20, host->height() - bar->height() - 20);
+    bar->move(20, top ? 60 : host->height() - bar->height() - 20);
     bar->raise();
     bar->show();
-    gSnack = bar;
+    slot = bar;
     QTimer::singleShot(seconds * 1000, bar, [bar] { bar->deleteLater(); });
+    return button;
+}
+
+}  // namespace
+
+void showSnack(QWidget* screen, const QString& text, int seconds, const QString& copyText) {
+    if (!screen) return;
+    QPushButton* copy =
+        floatingBar(gSnack, screen, "snack", text, "font-size: 14px;", "copy", seconds, false);
+    QObject::connect(copy, &QPushButton::clicked, copy,
+                     [copyText] { QApplication::clipboard()->setText(copyText); });
 }
 
 void showNotice(QWidget* screen, const QString& text, int seconds) {
     if (!screen) return;
-    if (gNotice) gNotice->deleteLater();
-    QWidget* host = screen->window();
-    auto* bar = new QWidget(host);
-    bar->setObjectName("notice");
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(
-        "QWidget#notice { background: #323232; border-radius: 6px; }"
-        "QLabel { color: white; font-size: 15pt; font-weight: bold; }"
-        "QPushButton { color: #9DB7EE; background: transparent; border: none;"
-        " font-weight: bold; }");
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 8, 8, 8);
-    auto* label = new QLabel(text, bar);
-    label->setWordWrap(true);
-    auto* ok = new QPushButton("ok", bar);
-    ok->setObjectName("noticeOk");
-    row->addWidget(label, 1);
-    row->addWidget(ok);
-    QObject::connect(ok, &QPushButton::clicked, bar, [bar] { bar->deleteLater(); });
-    bar->setFixedWidth(std::max(200, host->width() - 40));
-    bar->adjustSize();
-    bar->move(20, 60);
-    bar->raise();
-    bar->show();
-    gNotice = bar;
-    QTimer::singleShot(seconds * 1000, bar, [bar] { bar->deleteLater(); });
+    floatingBar(gNotice, screen, "notice", text, "font-size: 15pt; font-weight: bold;", "ok",
+                seconds, true)
+        ->setObjectName("noticeOk");
 }
 
 QString currentNotice() {

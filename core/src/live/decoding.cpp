@@ -7,6 +7,8 @@
 #include "brenox/link/commands.h"
 #include "brenox/link/record.h"
 #include "brenox/live/trace_row.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
 
 namespace brenox::live {
 namespace {
@@ -102,8 +104,8 @@ std::uint64_t compositeValue(std::span<const db::FieldSpan> plan, std::span<cons
     for (int j : fields) {
         if (j < 0 || static_cast<std::size_t>(j) >= plan.size()) continue;
         const db::FieldSpan f = plan[static_cast<std::size_t>(j)];
-        if (shift < 64) value |= (extractField(buffer, f) & buildmask(static_cast<int>(f.width)))
-                                 << shift;
+        if (shift < 64)
+            value |= (extractField(buffer, f) & buildmask(static_cast<int>(f.width))) << shift;
         shift += f.width;
     }
     return value;
@@ -241,6 +243,16 @@ std::string buildMessageAsciiDataString(std::span<const std::uint8_t> lp) {
     appendCharData(s, lp.subspan(1, n));
     if (s == "N-O-A-N-S-W-E-R") s.clear();
     return s;
+}
+
+SendTarget sendTargetOf(const settings::SettingsStore& store) {
+    namespace keys = settings::keys;
+    SendTarget t;
+    t.linVariant = store.stringOr(keys::kCanLin, settings::defaults::kVariantCan) ==
+                   settings::defaults::kVariantLin;
+    t.canChannel = t.linVariant ? std::string(settings::defaults::kChannel0)
+                                : store.stringOr(keys::kCanChannel, settings::defaults::kChannel0);
+    return t;
 }
 
 }  // namespace brenox::live

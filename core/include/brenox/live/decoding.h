@@ -19,6 +19,10 @@
 
 #include "brenox/db/view_model.h"
 
+namespace brenox::settings {
+class SettingsStore;
+}
+
 namespace brenox::live {
 
 inline constexpr std::size_t kMaxFrameBytes = 64;
@@ -60,8 +64,7 @@ inline std::uint64_t extractField(std::span<const std::uint8_t> buffer, db::Fiel
         word >>= 8 * (byte - at);
     } else {
         // A byte loop: a variable-length memcpy would be a library call on the hot path.
-        for (std::size_t i = 0; i < avail; ++i)
-            word |= std::uint64_t{buffer[byte + i]} << (8 * i);
+        for (std::size_t i = 0; i < avail; ++i) word |= std::uint64_t{buffer[byte + i]} << (8 * i);
     }
     std::uint64_t value = word >> shift;
     const unsigned width = f.width < 64 ? f.width : 64;
@@ -107,6 +110,8 @@ struct SendTarget {
     bool linVariant = false;
     std::string canChannel = "channel0";  // "CAN_CHANNEL"
 };
+// The variant and channel of the settings ("channel0" in the LIN variant).
+SendTarget sendTargetOf(const settings::SettingsStore& store);
 
 // The frame built from edited field texts (hexadecimal when hexDisplay, else decimal; a text
 // that does not parse counts as 0). Without command: the data text of the first T bytes,
