@@ -13,15 +13,20 @@ cmake --preset default >/dev/null
 cmake --build --preset default --target brenox zurazazur-sim brenox-tool -j 2
 build=build/default
 tmp=$(mktemp -d)
+# The TCP port a simulator printed to FILE, once it did (up to 5 s).
+sim_port() {
+    local p=""
+    for _ in $(seq 1 50); do
+        p=$(sed -n 's/^tcp 127\.0\.0\.1://p' "$1")
+        [ -n "$p" ] && break
+        sleep 0.1
+    done
+    echo "$p"
+}
 "$build/sim/zurazazur-sim" --port 0 --rate 300 --dbc sim/assets/demo_can.dbc >"$tmp/sim.out" &
 sim_pid=$!
 trap 'kill $sim_pid 2>/dev/null || true; wait $sim_pid 2>/dev/null || true; rm -rf "$tmp"' EXIT
-port=""
-for _ in $(seq 1 50); do
-    port=$(sed -n 's/^tcp 127\.0\.0\.1://p' "$tmp/sim.out")
-    [ -n "$port" ] && break
-    sleep 0.1
-done
+port=$(sim_port "$tmp/sim.out")
 mkdir -p "$tmp/w/Brenox_data" docs
 for shot in home:720 cards:1000; do
     name=${shot%:*}
@@ -121,12 +126,7 @@ demo_files="$demo_work/localFiles/Brenox_data"
 "$build/sim/zurazazur-sim" --port 0 --seed 1 --dbc sim/assets/demo_can.dbc >"$tmp/demo-sim.out" &
 demo_sim=$!
 trap 'kill $sim_pid $demo_sim 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$tmp"' EXIT
-demo_port=""
-for _ in $(seq 1 50); do
-    demo_port=$(sed -n 's/^tcp 127\.0\.0\.1://p' "$tmp/demo-sim.out")
-    [ -n "$demo_port" ] && break
-    sleep 0.1
-done
+demo_port=$(sim_port "$tmp/demo-sim.out")
 for theme in light dark; do
     printf '{"CONNECTION_TYPE":1,"autoconnectBo":true,"VALIDE_IP_PREF_TAG":"127.0.0.1","APPL_WORK_LOCAL_PATH":"%s","APPL_LOCALPATH":"%s","CAN/LIN":"CAN Variant","CAN_CHANNEL":"channel0","CAN_DATABASES":["demo_can"],"CAN_DATABASES_SELECTED ":"demo_can","APPL_THEME":"%s","contextwidth":1200,"contextHeigth":1000}' \
         "$demo_work" "$demo_files" "$theme" >"$tmp/s-demo-$theme.json"
