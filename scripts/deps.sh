@@ -7,7 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     libssl-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    python3-can python3-cryptography python3-canmatrix
+    python3-can python3-cryptography python3-canmatrix python3-lxml
     qt6-base-dev qt6-base-dev-tools libgl-dev libserialport-dev
     xvfb xauth fonts-dejavu-core
 )

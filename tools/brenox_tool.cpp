@@ -18,7 +18,8 @@ const Command kCommands[] = {
      "                                           (password: BRENOX_DB_PASSWORD, else the built-in one)\n"
      "  brenox-tool db inspect FILE.dbc|FILE.ldf  print a summary of a bus database\n"
      "  brenox-tool db convert FILE -o DIR [--nodes all|none|NAME=0|1,...]\n"
-     "                                           write the database file of a bus database;\n"
+     "                                           write the database file of a bus database\n"
+     "                                           (.dbc, .ldf, or .arxml: one per bus);\n"
      "                                           --nodes: the nodes the box simulates (default\n"
      "                                           all, as the application starts a new database)",
      runDb},

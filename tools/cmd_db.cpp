@@ -14,6 +14,7 @@
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/util/atomic_file.h"
+#include "arxml_run.h"
 #include "commands.h"
 #include "node_choice.h"
 
@@ -28,13 +29,14 @@ std::string password() {
     return std::string(settings::defaults::kDatabasePassword);
 }
 
-enum class Kind { Dbc, Ldf, Unknown };
+enum class Kind { Dbc, Ldf, Arxml, Unknown };
 
 Kind kindOf(const fs::path& p) {
     std::string ext = p.extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".dbc") return Kind::Dbc;
     if (ext == ".ldf") return Kind::Ldf;
+    if (ext == ".arxml") return Kind::Arxml;
     return Kind::Unknown;
 }
 
@@ -107,6 +109,7 @@ int inspect(int argc, char** argv) {
             std::fwrite(summary.data(), 1, summary.size(), stdout);
             return summary.find("\nerror: ") == std::string::npos ? 0 : 1;
         }
+        case Kind::Arxml:
         case Kind::Unknown:
             break;
     }
@@ -187,6 +190,31 @@ int convertLdf(const fs::path& file, const ConvertTarget& target, fs::path& out)
     return 0;
 }
 
+// One database file per bus of the ARXML, each printed as it is written.
+int convertArxml(const fs::path& file, const ConvertTarget& target) {
+    std::string looked;
+    const fs::path program = findArxmlConverter(looked);
+    if (program.empty()) {
+        std::fprintf(stderr,
+                     "brenox-tool db convert: no ARXML converter found (looked in %s); set "
+                     "BRENOX_ARXML_CONVERTER to the program\n",
+                     looked.c_str());
+        return 1;
+    }
+    const ConverterRun run = runArxmlConverter(program, file);
+    if (!run.error.empty()) {
+        std::fprintf(stderr, "brenox-tool db convert: %s: %s\n", file.string().c_str(),
+                     run.error.c_str());
+        return 1;
+    }
+    for (const auto& dbc : run.dbcs) {
+        fs::path out;
+        if (int code = convertDbc(dbc, target, out); code != 0) return code;
+        std::printf("%s\n", out.string().c_str());
+    }
+    return 0;
+}
+
 // FILE followed by "-o DIR" and optionally "--nodes CHOICE", in either order.
 int convert(int argc, char** argv) {
     if (argc < 1) return usageError("db");
@@ -215,8 +243,10 @@ int convert(int argc, char** argv) {
         case Kind::Ldf:
             code = convertLdf(file, target, out);
             break;
+        case Kind::Arxml:
+            return convertArxml(file, target);
         case Kind::Unknown:
-            std::fprintf(stderr, "brenox-tool db convert: %s is neither .dbc nor .ldf\n",
+            std::fprintf(stderr, "brenox-tool db convert: %s is neither .dbc, .arxml nor .ldf\n",
                          file.string().c_str());
             return 2;
     }

@@ -19,9 +19,15 @@ struct ConverterSetup {
 // The platform's bundled program and the application support folder.
 ConverterSetup defaultConverterSetup();
 
-// Converts `arxml`; `done` gets the DBC files produced beside it (empty on any failure, also
-// when no converter is bundled). Runs asynchronously; nothing is called once `context` is gone.
+struct ConversionResult {
+    QStringList dbcs;  // the DBC files produced beside the ARXML
+    QString error;     // what went wrong, for the user; empty with a result
+};
+
+// Converts `arxml`; `done` gets the DBC files produced beside it, or no files and the reason
+// (the converter's own message, or what is missing to run it). Runs asynchronously; nothing is
+// called once `context` is gone.
 void runArxmlConverter(const QString& arxml, const ConverterSetup& setup, QObject* context,
-                       std::function<void(const QStringList&)> done);
+                       std::function<void(const ConversionResult&)> done);
 
 }  // namespace brenox::app

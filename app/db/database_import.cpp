@@ -115,9 +115,13 @@ void DatabaseImport::convertArxml(const QString& path) {
     QPointer<WaitDialog> wait =
         new WaitDialog(qs(texts::kConvertingTitle), qs(texts::kPleaseWait), host_.screen);
     wait->show();
-    runArxmlConverter(path, converter, this, [this, wait](const QStringList& dbcs) {
+    runArxmlConverter(path, converter, this, [this, wait](const ConversionResult& result) {
         if (wait) wait->finish();
-        if (dbcs.isEmpty()) return;
+        const QStringList& dbcs = result.dbcs;
+        if (dbcs.isEmpty()) {
+            // The user needs to know why nothing was imported: the converter's own words.
+            return showNotice(host_.screen, qs(texts::kArxmlFailed) + result.error, 15);
+        }
         if (dbcs.size() == 1) return parse_dbc(dbcs.front(), true);
         auto* d = new ChoiceDialog(qs(texts::kMultipleTitle), qs(texts::kMultipleLabel), dbcs,
                                    dbcs.front(), host_.screen);

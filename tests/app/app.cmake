@@ -17,7 +17,8 @@ brenox_add_qt_test(test_home_page home_page_test.cpp 120)
 brenox_add_qt_test(test_node_list_dialog node_list_dialog_test.cpp 120)
 brenox_add_qt_test(test_database_import database_import_test.cpp 300)
 target_compile_definitions(test_database_import PRIVATE
-    BRENOX_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+    BRENOX_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data"
+    BRENOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 brenox_add_qt_test(test_database_select database_select_test.cpp 120)
 brenox_add_qt_test(test_assignment_page assignment_page_test.cpp 120)
 # The cards page against the simulated box over loopback TCP.

@@ -17,6 +17,7 @@
 
 #include "app_services.h"
 #include "brenox/db/database_file.h"
+#include "brenox/db/dbc_parser.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "db/database_dialogs.h"
@@ -335,12 +336,67 @@ private Q_SLOTS:
         QCOMPARE(store().getString(keys::kDbcFilePath),
                  work.filePath("car_Body.dbc").toStdString());
 
-        // Without a bundled converter the import just ends.
+        // Without a bundled converter the import ends and says so.
         import->converter = {work.filePath("none"), work.filePath("support2")};
         home->handleDroppedFiles({arxml});
         QTRY_VERIFY(!shown<WaitDialog>(home));
         QVERIFY(!shown<ChoiceDialog>(home));
         QVERIFY(!shown<NodeListDialog>(home));
+        QTRY_VERIFY(currentNotice().startsWith("ARXML not converted: no ARXML converter"));
+    }
+
+    // The bundled converter on ARXML exported from the demo database and a diagnostic bus:
+    // the bus chosen imports with the source's messages and fields; a damaged file shows the
+    // converter's own message.
+    void arxmlThroughTheBundledConverter() {
+        RestartableRoot root;
+        MyHomePage* home = connectedHome(root);
+        QVERIFY(home);
+        QTemporaryDir work;
+        const QString fixtures = QStringLiteral(BRENOX_SOURCE_DIR "/tests/fixtures/arxml/");
+        for (const char* f : {"twobus.arxml", "damaged.arxml"})
+            QVERIFY(QFile::copy(fixtures + f, work.filePath(f)));
+        ConverterSetup setup = defaultConverterSetup();
+        setup.supportFolder = work.filePath("support");
+        home->databaseImport()->converter = setup;
+
+        home->handleDroppedFiles({work.filePath("damaged.arxml")});
+        QTRY_VERIFY_WITH_TIMEOUT(!currentNotice().isEmpty(), 20000);
+        QVERIFY2(currentNotice().startsWith("ARXML not converted: convert: cannot read " +
+                                            work.filePath("damaged.arxml") +
+                                            ": Premature end of data"),
+                 qPrintable(currentNotice()));
+        QVERIFY(!shown<NodeListDialog>(home));
+
+        home->handleDroppedFiles({work.filePath("twobus.arxml")});
+        ChoiceDialog* multiple = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((multiple = shown<ChoiceDialog>(home, "multipleDbcDialog")),
+                                 20000);
+        QCOMPARE(multiple->combo()->count(), 2);
+        QCOMPARE(multiple->combo()->itemText(0), work.filePath("twobus_Body.dbc"));
+        QCOMPARE(multiple->combo()->itemText(1), work.filePath("twobus_Diag.dbc"));
+        const auto before = mark(root);
+        buttonOf(multiple, "select")->click();
+        auto* nodes = shown<NodeListDialog>(home);
+        QVERIFY(nodes);
+        buttonOf(nodes, "OK")->click();
+        QVERIFY(nextHome(root, before));
+        QCOMPARE(store().getString(keys::kCanDatabasesSelected), "twobus_Body");
+
+        nlohmann::json imported;
+        QVERIFY(db::readDatabaseFile(
+                    db::databaseFilePath(store().stringOr(keys::kApplLocalPath, ""), "twobus_Body"),
+                    db::databasePassword(store()), imported)
+                    .empty());
+        db::DbcFileParser parser;
+        const auto source = parser.parseFile(work.filePath("src.json").toStdString(),
+                                             BRENOX_SOURCE_DIR "/sim/assets/demo_can.dbc", true,
+                                             "channel0", {}, "");
+        for (const char* key : {"obj_id", "obj_dlc", "Data_Map", "Signals_Values_Map"})
+            QVERIFY2(imported[key] == source[key], key);
+        // Names as the ARXML has them: its exporter prefixes frames with "FRAME_".
+        QCOMPARE(imported["Header_Map"][0].get<std::string>(),
+                 "TX CAN Message  FRAME_EngineData:  0xC9");
     }
 
     // LDF import: picker, node dialog in LIN form, wait dialog, block, LIN variant.

@@ -32,3 +32,9 @@ add_test(NAME db_tool_demo_assets
 # The node choice of `brenox-tool db convert --nodes`.
 brenox_add_core_test(test_db_convert_nodes ${CMAKE_CURRENT_LIST_DIR}/db_convert_nodes_test.cpp)
 target_link_libraries(test_db_convert_nodes PRIVATE brenox_tool_nodes)
+
+# ARXML through the bundled converter, as the application imports it.
+add_test(NAME db_tool_arxml
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/arxml_tool_test.sh $<TARGET_FILE:brenox-tool>
+                 ${PROJECT_SOURCE_DIR}/tests/fixtures/arxml ${PROJECT_SOURCE_DIR}/../shared/data
+                 ${PROJECT_SOURCE_DIR})
