@@ -75,7 +75,6 @@ void printFinalStatus(const brenox::app::RestartableRoot& root) {
 
 int runHeadless(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    brenox::app::HeadlessRunner::installSignalHandlers();
     brenox::app::HeadlessRunner runner;
     int code = 0;
     QObject::connect(&runner, &brenox::app::HeadlessRunner::finished, &app, [&](int c) {
@@ -147,7 +146,12 @@ int main(int argc, char** argv) {
         settingsPath = defaultSettingsPath();
     }
     auto store = std::make_unique<brenox::settings::SettingsStore>(settingsPath);
-    store->init();
+    try {
+        store->init();
+    } catch (const brenox::settings::SettingsFileError& e) {
+        std::fprintf(stderr, "brenox: %s\n", e.what());
+        return 2;
+    }
     auto& services = AppServices::instance();
     services.store = store.get();
     services.boxPort = options.boxPort;
@@ -160,6 +164,8 @@ int main(int argc, char** argv) {
     }
     int code = 0;
     if (headless) {
+        // Before anything can raise a signal: an early SIGTERM must still save the settings.
+        brenox::app::HeadlessRunner::installSignalHandlers();
         if (options.seconds) {
             // Bounded runs (CI, loggers): stop as if interrupted.
             std::thread([s = *options.seconds] {
@@ -171,7 +177,11 @@ int main(int argc, char** argv) {
     } else {
         code = runWindow(argc, argv, options);
     }
-    store->flush();
+    if (!store->flush()) {
+        // Exit 0 would tell a script (or a logger's supervisor) that all was kept.
+        std::fprintf(stderr, "brenox: settings not saved: %s\n", store->saveError().c_str());
+        if (code == 0) code = 3;
+    }
     services.store = nullptr;
     return code;
 }

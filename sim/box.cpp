@@ -72,6 +72,44 @@ void Box::receive(std::span<const std::uint8_t> bytes, std::uint64_t nowUs) {
     }
 }
 
+namespace {
+
+// Bytes that are not UTF-8 (a Latin-1 database name, a Wi-Fi name with an accent) as \xNN,
+// so that every command still makes one JSON line.
+std::string escapedText(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool valid = n > 0 && i + n <= s.size();
+        for (std::size_t k = 1; valid && k < n; ++k)
+            valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        if (valid && n == 2) valid = c >= 0xC2;  // overlong forms
+        if (valid) {
+            out.append(s, i, n);
+            i += n;
+        } else {
+            static const char* hex = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+            ++i;
+        }
+    }
+    return out;
+}
+
+void escapeStrings(nlohmann::json& j) {
+    if (j.is_string()) {
+        j = escapedText(j.get<std::string>());
+    } else if (j.is_structured()) {
+        for (auto& v : j) escapeStrings(v);
+    }
+}
+
+}  // namespace
+
 void Box::handlePayload(std::span<const std::uint8_t> payload, std::uint64_t t) {
     now_ = t;
     nlohmann::json entry{{"seq", ++seq_}, {"t_us", t}};
@@ -84,14 +122,18 @@ void Box::handlePayload(std::span<const std::uint8_t> payload, std::uint64_t t) 
     } else {
         entry["cmd"] = c.word.empty() ? "UNKNOWN" : c.word;
         entry["length"] = payload.size();
-        if (text)
+        // A Wi-Fi set-up carries the pass phrase: its handler logs the length only.
+        if (text && c.word != "WIFI_MODE")
             entry["params"] = c.params;
         else if (c.word.empty())
             entry["hex"] = toHex(payload.first(std::min<std::size_t>(payload.size(), 64)));
         dispatch(c.word, c.params, payload, t);
     }
     entry_ = nullptr;
-    if (log_) log_(entry.dump());
+    if (log_) {
+        escapeStrings(entry);
+        log_(entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
 }
 
 std::array<std::uint8_t, 64> Box::infoBlock() const {

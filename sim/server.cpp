@@ -66,7 +66,7 @@ bool Server::open(std::string& error) {
             return false;
         }
         if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(listenFd_, 4) != 0) {
+            ::listen(listenFd_, SOMAXCONN) != 0) {
             error = "cannot listen on " + opts_.address + ":" + std::to_string(opts_.port) + ": " +
                     std::strerror(errno);
             return false;

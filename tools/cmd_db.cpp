@@ -63,7 +63,8 @@ int show(int argc, char** argv) {
 }
 
 bool readable(const fs::path& p, const char* cmd) {
-    if (std::ifstream(p, std::ios::binary).is_open()) return true;
+    std::error_code ec;
+    if (!fs::is_directory(p, ec) && std::ifstream(p, std::ios::binary).is_open()) return true;
     std::fprintf(stderr, "brenox-tool db %s: cannot read %s\n", cmd, p.string().c_str());
     return false;
 }
@@ -101,7 +102,10 @@ int inspect(int argc, char** argv) {
         }
         case Kind::Ldf: {
             std::string text;
-            util::readWholeFile(file, text);
+            if (!util::readWholeFile(file, text)) {
+                std::fprintf(stderr, "brenox-tool db inspect: cannot read %s\n", file.string().c_str());
+                return 1;
+            }
             settings::SettingsStore store("");
             store.init();
             store.setString(settings::keys::kCanLin, std::string(settings::defaults::kVariantLin));
@@ -156,7 +160,10 @@ int convertDbc(const fs::path& file, const ConvertTarget& target, fs::path& out)
 
 int convertLdf(const fs::path& file, const ConvertTarget& target, fs::path& out) {
     std::string text;
-    util::readWholeFile(file, text);
+    if (!util::readWholeFile(file, text)) {
+        std::fprintf(stderr, "brenox-tool db convert: cannot read %s\n", file.string().c_str());
+        return 1;
+    }
     auto lines = db::LdfParserClass::prepareLines(text);
     auto names = db::LdfParserClass::getLinNodes(lines);
     std::string error;
@@ -176,6 +183,7 @@ int convertLdf(const fs::path& file, const ConvertTarget& target, fs::path& out)
     db::LdfParserClass parser(store);
     auto result = parser.getSignals(lines, names.size() > 1 ? names[1] : std::string(),
                                     names.empty() ? std::string() : names[0], *nodes);
+    db::locateLdfError(text, result);
     if (!result.ok || !result.databasePath) {
         std::fprintf(stderr, "brenox-tool db convert: %s: %s\n", file.string().c_str(),
                      result.ok ? "no database name" : result.error.c_str());

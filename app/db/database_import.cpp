@@ -1,6 +1,7 @@
 #include "db/database_import.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <exception>
 #include <memory>
@@ -135,6 +136,9 @@ void DatabaseImport::convertArxml(const QString& path) {
 void DatabaseImport::parse_dbc(const QString& source, bool isFile) {
     try {
         const std::string src = source.toStdString();
+        if (isFile && (QFileInfo(source).isDir() || !QFileInfo(source).isReadable()))
+            return showNotice(host_.screen, qs(texts::kDatabaseNotWritten) + "cannot read " + source,
+                              15);
         store().setString(keys::kDbcFilePath, isFile ? src : std::string(db::kDemoCanAsset));
         auto read = db::DbcFileParser::readNodes(src, isFile);
         auto names = db::cleanNodeNames(read.value_or(std::vector<std::string>{}));
@@ -172,8 +176,11 @@ void DatabaseImport::startDbcParse(const QString& source, bool isFile) {
         db::ParseOutcome outcome = db::finishDbcParse(store(), reply, connected);
         if (outcome.parsed && connected) sendBytes(outcome.block);
         if (wait) wait->finish();
-        if (!outcome.parsed && reply.is_object() && !reply.empty())
+        if (!outcome.parsed && reply.is_object() && !reply.empty()) {
             util::consoleLine("DBC import: " + reply.begin().key());
+            // A toast alone says the parse failed; the notice says why (unreadable, disk full).
+            showNotice(host_.screen, qs(texts::kDatabaseNotWritten) + qs(reply.begin().key()), 15);
+        }
         if (!outcome.message.empty()) toast(outcome.message);
         // The slots named messages of the database that is now replaced.
         if (outcome.parsed && host_.modelMessages && host_.modelMessages() >= 0) resetSlots(0);
@@ -209,26 +216,27 @@ void DatabaseImport::getLinFilePath(std::function<void(const QString&)> done) {
 void DatabaseImport::parse_ldf(const QString& path) {
     try {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
             util::consoleLine("LDF import: cannot read " + path.toStdString());
-            return;
+            return toast("cannot read " + path);
         }
         const QByteArray bytes = file.readAll();
         auto lines = std::make_shared<const std::vector<std::string>>(
             db::LdfParserClass::prepareLines(std::string_view(bytes.constData(), bytes.size())));
         auto nodes = db::LdfParserClass::getLinNodes(*lines);
-        auto run = [this, lines, nodes](db::LinNodeSelection selection) {
+        auto run = [this, lines, nodes, bytes](db::LinNodeSelection selection) {
             saveSettingsWhenChanged();
             if (boxConnected() && host_.send)
                 host_.send(QByteArray::fromStdString(link::cmd::stopAllTasks()));
             QPointer<WaitDialog> wait =
                 new WaitDialog(QString(), qs(texts::kConfiguresNodes), host_.screen);
             wait->show();
-            QTimer::singleShot(ldfDelayMs, this, [this, lines, nodes, selection, wait] {
+            QTimer::singleShot(ldfDelayMs, this, [this, lines, nodes, selection, wait, bytes] {
                 db::LdfParserClass parser(store());
                 db::LdfParseResult result =
                     parser.getSignals(*lines, nodes.size() > 1 ? nodes[1] : std::string(),
                                       nodes.empty() ? std::string() : nodes[0], selection);
+                db::locateLdfError(std::string_view(bytes.constData(), bytes.size()), result);
                 if (wait) wait->finish();
                 for (const auto& line : result.diagnostics) util::consoleLine(line);
                 for (const auto& m : result.messages) toast(qs(m));
@@ -236,7 +244,11 @@ void DatabaseImport::parse_ldf(const QString& path) {
                 if (parsed && result.databasePath) {
                     std::string err = db::writeDatabaseFile(*result.databasePath, result.database,
                                                             db::databasePassword(store()));
-                    if (!err.empty()) util::consoleLine(err);
+                    if (!err.empty()) {
+                        util::consoleLine(err);
+                        showNotice(host_.screen, qs(texts::kDatabaseNotWritten) + qs(err), 15);
+                        parsed = false;
+                    }
                 }
                 if (!result.ok) {
                     util::consoleLine("LDF import: " + result.error);

@@ -388,7 +388,7 @@ private Q_SLOTS:
         QTRY_VERIFY(home->bottomBar()->entryText(2).startsWith("● "));
 
         // Dropped files: an unknown extension, then a trace hand-over and a DBC that the page
-        // imports itself (a missing one: nothing to choose from), which ends the handling.
+        // imports itself (a missing one: it says so and keeps no path), which ends the handling.
         QSignalSpy drops(home, &MyHomePage::droppedFile);
         home->handleDroppedFiles({"/tmp/notes.txt"});
         QCOMPARE(ShowToast::current(),
@@ -396,7 +396,8 @@ private Q_SLOTS:
         home->handleDroppedFiles({"/tmp/a.csv", "/tmp/b.dbc", "/tmp/c.ldf"});
         QCOMPARE(drops.size(), 1);
         QCOMPARE(drops[0][1].toString(), QString("/tmp/a.csv"));
-        QCOMPARE(store().getString(keys::kDbcFilePath), "/tmp/b.dbc");
+        QVERIFY(store().getString(keys::kDbcFilePath) != "/tmp/b.dbc");
+        QCOMPARE(currentNotice(), QString("Database not imported: cannot read /tmp/b.dbc"));
         QVERIFY(!store().getString(keys::kLdfFilePath));
 
         // Start action through the page reaches the box.

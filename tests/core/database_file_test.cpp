@@ -52,6 +52,15 @@ TEST(DatabaseFile, UnreadableFilesGiveAClearErrorAndStayUntouched) {
         {"flipped byte", [](std::string& s) { s[s.size() - 40] ^= 4; }, kPw, "damaged"},
         {"not encrypted", [](std::string& s) { s = "{\"obj_id\": []}"; }, kPw,
          "not an AES Crypt file"},
+        // Validly encrypted, but nested a million deep: the JSON library recurses on such.
+        {"nested deep",
+         [](std::string& s) {
+             const std::string deep = "{\"a\":" + std::string(1000000, '[') + "\"]\"}";
+             auto enc = crypto::aesCryptEncrypt(
+                 std::span(reinterpret_cast<const std::uint8_t*>(deep.data()), deep.size()), kPw);
+             s.assign(enc.data.begin(), enc.data.end());
+         },
+         kPw, "nested deeper than a database file can be"},
     };
     for (const Case& c : cases) {
         test::TempDir dir;

@@ -38,3 +38,8 @@ add_test(NAME db_tool_arxml
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/arxml_tool_test.sh $<TARGET_FILE:brenox-tool>
                  ${PROJECT_SOURCE_DIR}/tests/fixtures/arxml ${PROJECT_SOURCE_DIR}/../shared/data
                  ${PROJECT_SOURCE_DIR})
+
+# Bad sources and unwritable outputs: an error, a non-zero exit, the old database untouched.
+add_test(NAME db_tool_bad_input
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/db_bad_input_test.sh $<TARGET_FILE:brenox-tool>
+                 ${PROJECT_SOURCE_DIR}/sim/assets)

@@ -241,11 +241,21 @@ TEST(DbcParser, MalformedInputGivesTheErrorResult) {
     EXPECT_FALSE(run.failed()) << run.error();
 }
 
-TEST(DbcParser, UnreadableFileGivesAnEmptyDatabase) {
-    DbcFileParser p;
-    auto r = p.parseFile("/nowhere/X.json", "/nonexistent/file.dbc", true, "channel0", {}, "");
-    ASSERT_TRUE(r.contains("obj_id")) << r.dump();
-    EXPECT_TRUE(r["obj_id"].empty());
+// An empty database in place of an unreadable source would replace a good one.
+TEST(DbcParser, UnreadableSourceFailsTheParse) {
+    brenox::test::TempDir dir;
+    std::filesystem::create_directory(dir / "folder.dbc");
+    for (const auto& source : {std::string("/nonexistent/file.dbc"), (dir / "folder.dbc").string()}) {
+        DbcFileParser p;
+        auto r = p.parseFile(dir / "X.json", source, true, "channel0", {}, dir.path().string(),
+                             [](const std::filesystem::path&, const nlohmann::json&) {
+                                 ADD_FAILURE() << "written";
+                                 return std::string();
+                             });
+        ASSERT_EQ(r.size(), 1u) << r.dump();
+        EXPECT_EQ(r.begin().key(), "cannot read " + source);
+        EXPECT_FALSE(DbcFileParser::readNodes(source, true));
+    }
 }
 
 TEST(DbcParser, Latin1TextsBecomeUtf8) {
@@ -272,13 +282,15 @@ TEST(DbcParser, DatabaseFileIsWrittenOnlyWithALocalFolder) {
                             ++calls;
                             seenPath = path;
                             seen = j;
-                            return std::string("disk full");  // reported, not fatal
+                            return std::string("disk full");  // the parse fails with it
                         });
         EXPECT_EQ(calls, folder.empty() ? 0 : 1);
-        EXPECT_TRUE(r.contains("ZurazaZurData"));
         if (calls) {
             EXPECT_EQ(seenPath, "/some/folder/Demo.json");
-            EXPECT_EQ(seen, r);
+            EXPECT_TRUE(seen.contains("ZurazaZurData"));
+            EXPECT_EQ(r, (nlohmann::json{{"disk full", -1}}));
+        } else {
+            EXPECT_TRUE(r.contains("ZurazaZurData"));
         }
     }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <set>
 #include <thread>
 
 #include "brenox/settings/keys.h"
@@ -93,8 +96,8 @@ TEST(SettingsStore, DebouncedWriteLandsWithoutFlush) {
 }
 
 TEST(SettingsStore, DamagedFileIsSetAsideAndStartIsEmpty) {
-    for (std::string damaged : {std::string("{\"a\": 1,"), std::string("[1,2]"),
-                                std::string("{\"a\": {\"nested\": 1}}"), std::string("\xff\xfe")}) {
+    for (std::string damaged : {std::string("{\"a\": 1,"), std::string("  {\"a\": {\"nested\": 1}}"),
+                                std::string("")}) {
         SCOPED_TRACE(damaged);
         TempDir dir;
         brenox::test::writeText(dir / "s.json", damaged);
@@ -114,6 +117,104 @@ TEST(SettingsStore, DamagedFileIsSetAsideAndStartIsEmpty) {
         store.setBool("x", true);
         EXPECT_TRUE(store.flush());
     }
+}
+
+// Two damaged files in the same second keep two backups.
+TEST(SettingsStore, BackupsOfDamagedFilesNeverOverwriteEachOther) {
+    TempDir dir;
+    for (const char* text : {"{first", "{second"}) {
+        brenox::test::writeText(dir / "s.json", text);
+        ConsoleCapture console;
+        SettingsStore store(dir / "s.json");
+        store.init();
+    }
+    std::set<std::string> kept;
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().starts_with("s.json.damaged-"))
+            kept.insert(brenox::test::readText(e.path()));
+    EXPECT_EQ(kept, (std::set<std::string>{"{first", "{second"}));
+}
+
+// A path that is no settings file of ours is refused and left exactly as it was.
+TEST(SettingsStore, PathsThatAreNoSettingsFileAreRefusedUntouched) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    brenox::test::writeText(dir / "folder" / "inside.txt", "x");
+    brenox::test::writeText(dir / "notes.txt", "shopping list");
+    brenox::test::writeText(dir / "list.json", "[1,2]");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const char* name : {"folder", "notes.txt", "list.json", "fifo"}) {
+        SCOPED_TRACE(name);
+        const auto before = std::filesystem::status(dir / name).type();
+        SettingsStore store(dir / name);
+        EXPECT_THROW(store.init(), SettingsFileError);
+        EXPECT_EQ(std::filesystem::status(dir / name).type(), before);
+    }
+    EXPECT_EQ(brenox::test::readText(dir / "notes.txt"), "shopping list");
+    EXPECT_EQ(brenox::test::readText(dir / "folder" / "inside.txt"), "x");
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos);
+}
+
+// A failing disk: one console line, no busy retrying, the changes kept in memory and written
+// once the disk is back.
+TEST(SettingsStore, FailedSavesBackOffAndKeepTheChanges) {
+    TempDir dir;
+    brenox::test::writeText(dir / "blocker", "a file where the folder should be");
+    const auto file = dir / "blocker" / "s.json";
+    ConsoleCapture console;
+    {
+        SettingsStore store(file, std::chrono::milliseconds(1));
+        store.init();
+        for (int i = 0; i < 50; ++i) {
+            store.setInt("n", i);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_FALSE(store.flush());
+        EXPECT_NE(store.saveError().find("cannot create"), std::string::npos);
+        EXPECT_EQ(store.intOr("n", -1), 49);
+        std::size_t said = 0;
+        for (const auto& l : console.lines) said += l.find("kept in memory") != std::string::npos;
+        EXPECT_EQ(said, 1u);
+
+        std::filesystem::remove(dir / "blocker");
+        std::filesystem::create_directory(dir / "blocker");
+        EXPECT_TRUE(store.flush());
+        EXPECT_TRUE(store.saveError().empty());
+    }
+    SettingsStore again(file);
+    again.init();
+    EXPECT_EQ(again.intOr("n", -1), 49);
+}
+
+// The file can hold a pass phrase: new files are private, existing modes are kept, and a
+// symbolic link stays a link to the file it names.
+TEST(SettingsStore, SavesKeepModeAndLinks) {
+    TempDir dir;
+    auto modeOf = [](const std::filesystem::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 0777;
+    };
+    {
+        SettingsStore store(dir / "new.json");
+        store.init();
+        store.setBool("b", true);
+        ASSERT_TRUE(store.flush());
+    }
+    EXPECT_EQ(modeOf(dir / "new.json"), 0600u);
+    brenox::test::writeText(dir / "shared.json", "{}");
+    ::chmod((dir / "shared.json").c_str(), 0640);
+    std::filesystem::create_symlink("shared.json", dir / "link.json");
+    {
+        SettingsStore store(dir / "link.json");
+        store.init();
+        store.setBool("b", true);
+        ASSERT_TRUE(store.flush());
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.json"));
+    EXPECT_EQ(modeOf(dir / "shared.json"), 0640u);
+    EXPECT_NE(brenox::test::readText(dir / "shared.json").find("\"b\": true"), std::string::npos);
 }
 
 TEST(SettingsStore, DefaultValuesOverwriteAndClearRemoveEverything) {

@@ -215,6 +215,37 @@ TEST(Headless, ExitsNonZeroWhenTheBoxCannotBeReached) {
     EXPECT_EQ(*code, 1);
 }
 
+// Settings faults end in an exit code, never in a silent loss: a folder given as the file is
+// refused untouched; a bounded run ended by a very early signal still saves.
+TEST(Headless, SettingsFaultsShowInTheExitCode) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    ChildProcess folder(BRENOX_APP_PATH, {"--headless", "--settings", (dir / "folder").string()});
+    EXPECT_EQ(folder.waitExit(10000), 2);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    ChildProcess sim(ZURAZAZUR_SIM_PATH, {"--port", "0"});
+    auto line = sim.lineStartingWith("tcp 127.0.0.1:");
+    ASSERT_TRUE(line);
+    const std::string port = line->substr(std::string("tcp 127.0.0.1:").size());
+    auto prepare = [](const std::filesystem::path& file) {
+        settings::SettingsStore store(file);
+        store.init();
+        store.setInt(keys::kConnectionType, 1);
+        store.setString(keys::kValideIpPrefTag, "127.0.0.1");
+    };
+    prepare(dir / "early.json");
+    ChildProcess early(BRENOX_APP_PATH, {"--headless", "--settings", (dir / "early.json").string(),
+                                         "--port", port, "--seconds", "0.000001"});
+    EXPECT_EQ(early.waitExit(10000), 0);
+    settings::SettingsStore saved(dir / "early.json");
+    saved.init();
+    EXPECT_GT(saved.getKeys().size(), 2u);  // the defaults filled in at start were saved
+}
+
 TEST(Headless, HelpAndVersion) {
     ChildProcess version(BRENOX_APP_PATH, {"--version"});
     auto v = version.lineStartingWith("brenox ");

@@ -308,3 +308,14 @@ TEST(SimBox, IsoTpSegmentation) {
 }
 
 }  // namespace
+
+// Every command makes one JSON line, whatever bytes it carries; a pass phrase never appears.
+TEST(SimBox, CommandLogEscapesForeignBytesAndHidesThePassPhrase) {
+    Harness h;
+    h.send("WIFI_MODE1CONFIG_STATIONCaf\xe9 G\xc3\xa4st//s3cret-phr\xe4se");
+    const auto wifi = h.log.back();
+    EXPECT_EQ(wifi["cmd"], "WIFI_MODE");
+    EXPECT_EQ(wifi["network"], "Caf\\xE9 G\xc3\xa4st");
+    EXPECT_EQ(wifi["password_length"], 13);
+    EXPECT_EQ(wifi.dump().find("s3cret"), std::string::npos);
+}

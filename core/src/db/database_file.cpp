@@ -100,6 +100,33 @@ std::string writeDatabaseText(const std::filesystem::path& path, const DatabaseT
     });
 }
 
+namespace {
+
+// A database file nests four levels; a crafted one nested a million deep would take the
+// recursive parts of the JSON library (and a printout of it) down.
+constexpr int kMaxDatabaseNesting = 32;
+
+bool nestingDeeperThan(std::span<const std::uint8_t> text, int limit) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (std::uint8_t c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string readDatabaseFile(const std::filesystem::path& path, std::string_view password,
                              nlohmann::json& out) {
     std::error_code ec;
@@ -117,6 +144,9 @@ std::string decodeDatabase(std::span<const std::uint8_t> file, std::string_view 
     if (!dec.ok())
         return "cannot open database " + std::string(name) + ": " +
                std::string(crypto::aesCryptStatusText(dec.status));
+    if (nestingDeeperThan(dec.data, kMaxDatabaseNesting))
+        return "database " + std::string(name) + " is nested deeper than a database file can be (" +
+               std::to_string(kMaxDatabaseNesting) + " levels)";
     nlohmann::json parsed = nlohmann::json::parse(dec.data.begin(), dec.data.end(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
         return "database " + std::string(name) + " does not hold a JSON object";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "brenox/util/atomic_file.h"
 #include "brenox/util/console.h"
@@ -150,11 +151,9 @@ constexpr std::string_view kStartValuePrefix = "BA_ \"GenSigStartValue\" SG_ ";
 
 DbcIndex::DbcIndex(std::string_view source, bool isFile) {
     if (isFile) {
-        if (!util::readWholeFile(std::filesystem::path(std::string(source)), *text_)) {
-            util::consoleLine("fail to read file");
-            text_->clear();
-            return;
-        }
+        // An unreadable source must fail the parse: an empty one would replace a good database.
+        if (!util::readWholeFile(std::filesystem::path(std::string(source)), *text_))
+            throw std::runtime_error("cannot read " + std::string(source));
     } else {
         text_->assign(source);
     }

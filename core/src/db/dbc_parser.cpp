@@ -16,13 +16,19 @@ bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.s
 // Start bits, lengths and message lengths beyond these cannot describe a CAN payload; they are
 // refused so that no input makes the layout emit billions of fields.
 constexpr std::int64_t kMaxBitNumber = 0x7FFFFFFF;
-constexpr std::int64_t kMaxDlc = 4096;
+constexpr std::int64_t kMaxDlc = 64;  // a CAN FD frame
 
 [[noreturn]] void fail(std::size_t line, const std::string& what) {
     throw DbcParseError("line " + std::to_string(line + 1) + ": " + what);
 }
 
-std::string quoted(std::string_view text) { return "\"" + latin1ToUtf8(text) + "\""; }
+// A token for a message, cut: a megabyte line must not become a megabyte message.
+std::string quoted(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    if (text.size() <= kShown) return "\"" + latin1ToUtf8(text) + "\"";
+    return "\"" + latin1ToUtf8(text.substr(0, kShown)) + "...\" (" + std::to_string(text.size()) +
+           " characters)";
+}
 
 // Leading blanks or tabs, then "SG_" and a blank or tab.
 bool isSignalLine(std::string_view line) {
@@ -155,7 +161,13 @@ DbcFileParser::~DbcFileParser() = default;
 
 std::optional<std::vector<std::string>> DbcFileParser::readNodes(std::string_view source,
                                                                  bool isFile) {
-    DbcIndex index(source, isFile);
+    std::optional<DbcIndex> read;
+    try {
+        read.emplace(source, isFile);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+    const DbcIndex& index = *read;
     const auto& lines = index.lines();
     auto bu = std::find_if(lines.begin(), lines.end(),
                            [](std::string_view l) { return l.find("BU_:") != l.npos; });
@@ -239,7 +251,14 @@ nlohmann::json DbcFileParser::parseToDatabaseFile(const std::filesystem::path& p
     if (!localFolder.empty() && textWriter) {
         std::string error =
             textWriter(databasePath, [this](util::JsonTextWriter& out) { writeDatabaseText(out); });
-        if (!error.empty()) util::consoleLine(error);
+        if (!error.empty()) {
+            // Reported as a failed parse: the caller must not select a database never written.
+            valueTables.clear();
+            sourceText.reset();
+            nlohmann::json failed = nlohmann::json::object();
+            failed[error] = -1;
+            return failed;
+        }
     }
     valueTables.clear();
     sourceText.reset();
@@ -300,9 +319,13 @@ void DbcFileParser::buildbasicData() {
         if (t.size() < 5) fail(boLine, "message line needs identifier, name, length and sender");
         auto rawId = parseInteger(t[1]);
         if (!rawId) fail(boLine, "invalid message identifier " + quoted(t[1]));
+        // 32 bits hold the identifier and the extended flag; more would wrap to another frame.
+        if (*rawId < 0 || *rawId > 0xFFFFFFFFLL)
+            fail(boLine, "message identifier out of range " + quoted(t[1]));
         auto dlc = parseInteger(t[3]);
         if (!dlc) fail(boLine, "invalid message length " + quoted(t[3]));
-        if (*dlc < 0 || *dlc > kMaxDlc) fail(boLine, "message length out of range " + quoted(t[3]));
+        if (*dlc < 0 || *dlc > kMaxDlc)
+            fail(boLine, "message length " + quoted(t[3]) + " out of range (a CAN FD frame holds at most 64 bytes)");
 
         CanNodeOjc m;
         m.rawId = *rawId;
@@ -467,7 +490,7 @@ std::vector<std::uint8_t> DbcFileParser::buildConfigMessage() const {
 void DbcFileParser::saveSignalValues() {
     if (localFolder.empty() || !writer) return;
     std::string error = writer(databasePath, result);
-    if (!error.empty()) util::consoleLine(error);
+    if (!error.empty()) throw std::runtime_error(error);
 }
 
 }  // namespace brenox::db

@@ -3,6 +3,7 @@
 #include "brenox/db/ldf_parser.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
+#include "ldf_error.h"
 #include "ldf_text.h"
 
 namespace brenox::db {
@@ -98,11 +99,21 @@ void LdfParserClass::framesParser(const std::vector<std::string>& lines) {
         f.kind = LinFrameKind::Unconditional;
         f.name = strip(before(body[i], ":"));
         auto items = split(after(body[i], ":"), ',');
-        f.id = static_cast<int>(parseInt(strip(items[0])).value_or(0));
+        const auto id = parseInt(strip(items[0]));
+        // The configuration block holds an identifier in one byte: a wider one would wrap onto
+        // another frame.
+        if (!id || *id < 0 || *id > 255)
+            throw LdfError("frame identifier out of range (0 to 255): " + shown(body[i]), body[i]);
+        f.id = static_cast<int>(*id);
         f.publisher = items.size() > 1 ? strip(withoutComment(items[1])) : "";
         std::int64_t length = -1;  // -1: no usable length item
-        if (items.size() > 2) length = parseInt(strip(before(items[2], "{"))).value_or(-1);
-        if (length > 255) length = -1;
+        if (items.size() > 2) {
+            const auto given = parseInt(strip(before(items[2], "{")));
+            if (given && (*given < 1 || *given > 8))
+                throw LdfError("frame length out of range (1 to 8 bytes): " + shown(body[i]),
+                               body[i]);
+            length = given.value_or(-1);
+        }
         f.cycleTime = cycleTimeOf(lines, f.name);
 
         auto sigLines = readSignalLines(body, i);
@@ -176,7 +187,12 @@ void LdfParserClass::eventFramesParser(const std::vector<std::string>& lines) {
         f.name = strip(before(line, ":"));
         auto items = split(before(after(line, ":"), ";"), ',');
         f.collisionTableName = strip(withoutComment(items[0]));
-        f.id = items.size() > 1 ? static_cast<int>(parseInt(strip(items[1])).value_or(0)) : 0;
+        if (items.size() > 1) {
+            const auto id = parseInt(strip(items[1]));
+            if (id && (*id < 0 || *id > 255))
+                throw LdfError("frame identifier out of range (0 to 255): " + shown(line), line);
+            f.id = static_cast<int>(id.value_or(0));
+        }
         for (std::size_t k = 2; k < items.size(); ++k)
             f.associatedFrames.push_back(frameIndex(strip(items[k])));
 

@@ -104,7 +104,7 @@ std::map<std::string, std::string, std::less<>> representations(
 
 double number(const std::vector<std::string>& items, std::size_t k, const std::string& line) {
     auto v = k < items.size() ? parseDouble(strip(items[k])) : std::nullopt;
-    if (!v) throw LdfError("physical_value is not a number: " + trim(line));
+    if (!v) throw LdfError("physical_value is not a number: " + shown(line), line);
     return *v;
 }
 
@@ -169,8 +169,10 @@ void LdfParserClass::signalParser(const std::vector<std::string>& lines) {
         }
         auto items = split(body, ',');
         auto size = parseInt(strip(items[0]));
-        if (!size || *size < -1000000 || *size > 1000000)
-            throw LdfError("signal size is not a number: " + trim(line));
+        if (!size) throw LdfError("signal size is not a number: " + shown(line), line);
+        // A LIN signal is a scalar of 1 to 16 bits or a byte array of at most 8 bytes.
+        if (*size < 1 || *size > 64)
+            throw LdfError("signal size out of range (1 to 64 bits): " + shown(line), line);
         sig.bitSize = static_cast<int>(*size);
         if (sig.bitSize > 0 && ob != std::string::npos && cb != std::string::npos) {
             auto elements = split(arrayText, ',');
@@ -246,10 +248,28 @@ LdfParseResult LdfParserClass::getSignals(const std::vector<std::string>& lines,
         result.ok = true;
     } catch (const LdfError& e) {
         result.error = e.what();
+        result.errorLine = e.line();
     }
     result.messages = messages_;
     result.diagnostics = diagnostics_;
     return result;
+}
+
+void locateLdfError(std::string_view text, LdfParseResult& result) {
+    if (result.ok || result.errorLine.empty()) return;
+    const std::string wanted = trim(result.errorLine);
+    std::size_t number = 1, pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        if (trim(std::string(text.substr(pos, end - pos))) == wanted) {
+            result.error = "line " + std::to_string(number) + ": " + result.error;
+            return;
+        }
+        if (end == text.size()) break;
+        pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+        ++number;
+    }
 }
 
 LdfParseResult parseLdfText(std::string_view text, settings::SettingsStore& store) {
@@ -258,8 +278,10 @@ LdfParseResult parseLdfText(std::string_view text, settings::SettingsStore& stor
     LinNodeSelection selection;
     for (const auto& n : nodes) selection.emplace_back(n, true);
     LdfParserClass parser(store);
-    return parser.getSignals(lines, nodes.size() > 1 ? nodes[1] : std::string(),
-                             nodes.empty() ? std::string() : nodes[0], selection);
+    LdfParseResult result = parser.getSignals(lines, nodes.size() > 1 ? nodes[1] : std::string(),
+                                              nodes.empty() ? std::string() : nodes[0], selection);
+    locateLdfError(text, result);
+    return result;
 }
 
 }  // namespace brenox::db

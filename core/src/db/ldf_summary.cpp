@@ -179,6 +179,7 @@ std::string summarizeLdfText(std::string_view text, settings::SettingsStore& sto
     LdfParserClass parser(store);
     auto result = parser.getSignals(lines, nodes.size() > 1 ? nodes[1] : std::string(),
                                     nodes.empty() ? std::string() : nodes[0], selection);
+    locateLdfError(text, result);
     return summarizeLdf(parser, result, nodes);
 }
 

@@ -97,6 +97,13 @@ std::optional<std::int64_t> parseDigits(std::string_view s, int base) {
 
 }  // namespace
 
+std::string shown(std::string_view line) {
+    constexpr std::size_t kShown = 80;
+    std::string t = trim(line);
+    if (t.size() <= kShown) return t;
+    return t.substr(0, kShown) + "... (" + std::to_string(t.size()) + " characters)";
+}
+
 std::optional<std::int64_t> parseInt(std::string_view s) {
     bool negative = false;
     if (!s.empty() && (s[0] == '-' || s[0] == '+')) {

@@ -26,6 +26,8 @@ bool contains(std::string_view s, std::string_view part);
 std::string_view before(std::string_view s, std::string_view sep);
 // The text after the first `sep` ("" when there is none).
 std::string_view after(std::string_view s, std::string_view sep);
+// A line for an error message: trimmed, and cut when long (a megabyte line stays out of it).
+std::string shown(std::string_view line);
 // Cuts a trailing "//" or "/*" comment.
 std::string_view withoutComment(std::string_view s);
 

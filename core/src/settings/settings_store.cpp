@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <system_error>
 
@@ -13,13 +17,42 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string backupName(const std::filesystem::path& file) {
+// Moves a damaged file aside under a name no other file has (two in one second must not
+// overwrite each other); link() fails rather than replace. Returns the new name or "".
+std::string moveAside(const std::filesystem::path& file, std::error_code& ec) {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&now, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    return file.string() + ".damaged-" + stamp;
+    const std::string base = file.string() + ".damaged-" + stamp;
+    for (int n = 0; n < 1000; ++n) {
+        std::string name = n == 0 ? base : base + "-" + std::to_string(n);
+        if (::link(file.c_str(), name.c_str()) == 0) {
+            ::unlink(file.c_str());
+            return name;
+        }
+        if (errno != EEXIST) {
+            ec = std::error_code(errno, std::generic_category());
+            return {};
+        }
+    }
+    ec = std::make_error_code(std::errc::file_exists);
+    return {};
+}
+
+// Our files are JSON objects; anything else at the path is someone else's file.
+bool looksLikeSettings(std::string_view text) {
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+        return c == '{';
+    }
+    return true;  // empty: a write cut short
+}
+
+std::chrono::milliseconds retryPause(int failures) {
+    const int shift = std::min(failures - 1, 6);
+    return std::min(std::chrono::milliseconds(1000L << shift), std::chrono::milliseconds(60000));
 }
 
 }  // namespace
@@ -46,15 +79,22 @@ void SettingsStore::init() {
         return;
     }
     std::error_code ec;
-    if (std::filesystem::exists(file_, ec)) {
+    const auto status = std::filesystem::status(file_, ec);  // follows a symbolic link
+    if (std::filesystem::exists(status)) {
+        if (!std::filesystem::is_regular_file(status))
+            throw SettingsFileError("settings: " + file_.string() + " is not a regular file");
         std::string text;
+        if (!util::readWholeFile(file_, text))
+            throw SettingsFileError("settings: cannot read " + file_.string());
         std::map<std::string, Value, std::less<>> loaded;
-        if (util::readWholeFile(file_, text) && fromJson(text, loaded)) {
+        if (fromJson(text, loaded)) {
             values_ = std::move(loaded);
+        } else if (!looksLikeSettings(text)) {
+            throw SettingsFileError("settings: " + file_.string() +
+                                    " is not a settings file; it was left as it is");
         } else {
-            std::string backup = backupName(file_);
-            std::filesystem::rename(file_, backup, ec);
-            util::consoleLine("settings: " + file_.string() + " is damaged or unreadable; " +
+            std::string backup = moveAside(file_, ec);
+            util::consoleLine("settings: " + file_.string() + " is damaged; " +
                               (ec ? "it could not be moved aside (" + ec.message() + ")"
                                   : "moved aside to " + backup) +
                               "; starting with defaults");
@@ -189,7 +229,9 @@ void SettingsStore::remove(std::string_view key) {
 void SettingsStore::scheduleWrite() {
     dirty_ = true;
     ++generation_;
-    deadline_ = std::chrono::steady_clock::now() + debounce_;
+    // After a failed write, new changes wait for the retry too: a failing disk is not helped
+    // by a write per change.
+    deadline_ = std::max(std::chrono::steady_clock::now() + debounce_, retryAt_);
 }
 
 void SettingsStore::writerLoop() {
@@ -219,15 +261,31 @@ bool SettingsStore::writeSnapshot() {
         gen = generation_;
         dirty_ = false;
     }
-    std::string err = util::writeFileAtomically(file_, toJson(snapshot));
+    // 0600: the file can hold a Wi-Fi pass phrase.
+    std::string err = util::writeFileAtomically(file_, toJson(snapshot), 0600);
     std::lock_guard lock(mutex_);
     if (!err.empty()) {
-        util::consoleLine("settings: " + err);
-        dirty_ = true;  // keep it pending; the next change or flush retries
+        // Said once per run of failures, not once per retry.
+        if (failures_ == 0)
+            util::consoleLine("settings: " + err + "; changes are kept in memory and retried");
+        saveError_ = err;
+        ++failures_;
+        retryAt_ = std::chrono::steady_clock::now() + retryPause(failures_);
+        deadline_ = std::max(deadline_, retryAt_);
+        dirty_ = true;  // keep it pending
         return false;
     }
+    if (failures_ > 0) util::consoleLine("settings: saved to " + file_.string() + " again");
+    failures_ = 0;
+    saveError_.clear();
+    retryAt_ = {};
     if (gen > writtenGeneration_) writtenGeneration_ = gen;
     return true;
+}
+
+std::string SettingsStore::saveError() const {
+    std::lock_guard lock(mutex_);
+    return saveError_;
 }
 
 bool SettingsStore::flush() {

@@ -30,6 +30,7 @@ inline constexpr std::string_view kLdfMissing = "file not exist";
 inline constexpr std::string_view kWrongLdfType = "Please select LDf file";
 inline constexpr std::string_view kConvertingTitle = "Converting arxml to dbc:";
 inline constexpr std::string_view kArxmlFailed = "ARXML not converted: ";
+inline constexpr std::string_view kDatabaseNotWritten = "Database not imported: ";
 inline constexpr std::string_view kMultipleTitle = "Multiple DBC Files";
 inline constexpr std::string_view kMultipleLabel = "Select DBC File :";
 inline constexpr std::string_view kNodeConfigTitle = "Node Configuration:";

@@ -25,6 +25,7 @@ namespace brenox::db {
 struct LdfParseResult {
     bool ok = false;
     std::string error;                // set when !ok; then no setting was changed
+    std::string errorLine;            // the offending line's text, when one is to blame
     std::vector<std::uint8_t> block;  // the LIN configuration block
     nlohmann::json database;          // the LIN database-file object
     // Where the database file goes (APPL_LOCALPATH/<name>.json); absent when it must not be
@@ -33,6 +34,10 @@ struct LdfParseResult {
     std::vector<std::string> messages;     // short on-screen messages, in order
     std::vector<std::string> diagnostics;  // console lines, in order
 };
+
+// "line N: " before the error of `result` when its offending line is found in `text` (the
+// parser sees the text without blank and comment lines, so it cannot count lines itself).
+void locateLdfError(std::string_view text, LdfParseResult& result);
 
 struct LinNadData {
     std::string configuredNad;  // hexadecimal digits, "" when missing

@@ -26,6 +26,13 @@ public:
     NotInitialisedError() : std::logic_error("settings store: the service is not initialised") {}
 };
 
+// A settings path that cannot be used: not a regular file, unreadable, or not a settings file.
+// Nothing at the path was moved or changed.
+class SettingsFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // One key-value store of all persistent settings, loaded whole at init() and kept in memory.
 // Reads and writes come from one thread (the UI thread); the in-memory copy changes at once and
 // a background writer persists it after `debounce` as JSON, atomically (temporary file, flush,
@@ -41,9 +48,11 @@ public:
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    // Loads the file. A missing file starts empty; a damaged or unreadable one is moved aside
-    // (the backup path is reported on the console) and the store starts empty. A second call
-    // does nothing.
+    // Loads the file. A missing file starts empty; a damaged one (a JSON object cut short or
+    // with values of other kinds) is moved aside under a name of its own, reported on the
+    // console, and the store starts empty. Throws SettingsFileError, touching nothing, when the
+    // path is a folder or another non-regular file, cannot be read, or holds something that is
+    // not a settings file. A second call does nothing.
     void init();
     bool initialised() const;
     const std::filesystem::path& file() const { return file_; }
@@ -76,6 +85,9 @@ public:
 
     // Writes pending changes now and waits for them. Returns false when the write failed.
     bool flush();
+    // Why the last write failed; empty once a write succeeded. The changes stay in memory and
+    // the writer retries with growing pauses (at most a minute).
+    std::string saveError() const;
 
     // JSON form of a set of entries, as the file holds them (also used by tests and exports).
     static std::string toJson(const std::map<std::string, Value, std::less<>>& entries);
@@ -100,6 +112,9 @@ private:
     std::uint64_t generation_ = 0;         // bumped on every change
     std::uint64_t writtenGeneration_ = 0;  // generation last persisted
     std::chrono::steady_clock::time_point deadline_{};
+    std::chrono::steady_clock::time_point retryAt_{};  // no write attempt before this
+    int failures_ = 0;                                 // failed writes in a row
+    std::string saveError_;
     std::thread writer_;
     std::mutex writeMutex_;  // serialises file writes between flush() and the writer
 };
