@@ -2,6 +2,7 @@ brenox_add_core_test(test_trace
     ${CMAKE_CURRENT_LIST_DIR}/trace_row_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_file_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_interchange_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/util_text_test.cpp
 )
 
 # Interchange with python-can (Debian's python3-can, seen by /usr/bin/python3 only).
