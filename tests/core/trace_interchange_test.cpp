@@ -422,7 +422,7 @@ TEST(TraceInterchangeTest, NumbersThatDoNotFitAreRefusedNotWrapped) {
         {TraceFormat::candump, "(1.0) can0 123#11\n(1.0) can0 C0000000#11\n", 2,
          "identifier 'C0000000' does not fit 29 bits"},
         {TraceFormat::candump, "(1.0) can0 40000000#11\n", 1, "does not fit 29 bits"},
-        {TraceFormat::candump, "(1.0) can0 100000000#11\n", 1, "does not fit 29 bits"},
+        {TraceFormat::candump, "(1.0) can0 100000000#11\n", 1, "has more than 8 digits"},
         {TraceFormat::candump, "(1.0) can0 800#11\n", 1, "'800' does not fit 11 bits"},
         {TraceFormat::candump, "(18446744073709.551616) can0 123#11\n", 1,
          "does not fit 64 bits of microseconds"},

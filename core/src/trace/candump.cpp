@@ -52,7 +52,7 @@ std::string parseLine(std::string_view line, live::TraceFrame& f) {
     std::uint64_t id = 0;
     if (idText.empty() || idText.size() > 8 || !scan::parseHex(idText, 0xFFFFFFFFu, id)) {
         if (scan::isHexDigits(idText))
-            return "identifier " + util::quotedExcerpt(idText) + " does not fit 29 bits";
+            return "identifier " + util::quotedExcerpt(idText) + " has more than 8 digits";
         return "identifier " + util::quotedExcerpt(idText) + " is not hexadecimal";
     }
     if (idText.size() > 3) {
