@@ -25,7 +25,9 @@ const Command kCommands[] = {
      runDb},
     {"trace",
      "brenox-tool trace convert IN OUT [--from FMT] [--to FMT]   convert a trace "
-     "(FMT: project, candump, asc; default from the extension .csv .log .asc)\n"
+     "(FMT: project, candump, asc; default from the extension .csv .log .asc;\n"
+     "                                           exit 3: written, but frames the formats cannot hold\n"
+     "                                           were left out, as printed)\n"
      "  brenox-tool trace info FILE [--format FMT]             frames, identifiers, time span, "
      "channels\n"
      "  brenox-tool trace decode FILE --db DATABASE            decoded fields per frame",

@@ -15,6 +15,7 @@
 #include "brenox/live/decoding.h"
 #include "brenox/settings/keys.h"
 #include "brenox/trace/interchange.h"
+#include "brenox/trace/trace_file.h"
 #include "brenox/util/atomic_file.h"
 #include "commands.h"
 
@@ -24,6 +25,8 @@ namespace {
 using trace::TraceFormat;
 
 constexpr std::size_t kProgressFrom = 8u << 20;  // bytes; smaller files finish before it matters
+// "trace convert" wrote its file, but without some frames of the input.
+constexpr int kExitFramesLeftOut = 3;
 
 void printProgress(std::size_t done, std::size_t total, void* user) {
     const char* what = static_cast<const char*>(user);
@@ -60,11 +63,51 @@ bool load(const std::filesystem::path& path, TraceFormat format, trace::Trace& o
     }
     const trace::ReadResult r = trace::readTrace(format, text, out, progress);
     if (!r.ok) {
-        std::fprintf(stderr, "brenox-tool trace: %s: line %zu: %s\n", path.c_str(), r.line,
-                     r.message.c_str());
+        // The format is named: a file of another format fails on its first line.
+        std::fprintf(stderr, "brenox-tool trace: %s (read as %s): line %zu: %s\n", path.c_str(),
+                     std::string(trace::formatName(format)).c_str(), r.line, r.message.c_str());
         return false;
     }
     return true;
+}
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Says on stderr what the written file does not hold; returns the number of frames left out.
+std::size_t reportLoss(const trace::Trace& t, TraceFormat to, const trace::WriteCheck& c) {
+    const std::string target(trace::formatName(to));
+    const auto leftOut = [](std::size_t n, const std::string& why) {
+        if (n > 0)
+            std::fprintf(stderr, "brenox-tool trace: %s left out: %s\n",
+                         plural(n, "frame", "frames").c_str(), why.c_str());
+    };
+    leftOut(t.skipped, "remote or error frames, which no format here holds");
+    leftOut(c.noData, "no data bytes, which the " + target +
+                          " format cannot hold (it would read back as the no-answer marker)");
+    leftOut(c.wideIdentifiers, "identifier above 29 bits, which " + target + " cannot hold");
+    leftOut(c.lateTimestamps, "time stamp above " + std::to_string(trace::kMaxTimestampMicros) +
+                                  " us, which the " + target + " format cannot hold");
+    // What the target has no field for: the frames are written, these properties are not.
+    const auto note = [&target](std::size_t n, const char* lacks, const std::string& effect) {
+        if (n > 0)
+            std::fprintf(stderr, "brenox-tool trace: note: %s has no %s: %s\n", target.c_str(),
+                         lacks, effect.c_str());
+    };
+    note(c.channel1, "channel",
+         plural(c.channel1, "frame", "frames") + " of channel 1 will read back as channel 0");
+    note(c.sent, "direction",
+         plural(c.sent, "sent frame", "sent frames") + " will read back as received");
+    note(c.fd, "CAN FD flags",
+         plural(c.fd, "CAN FD frame loses", "CAN FD frames lose") + " the FD, BRS and ESI flags");
+    note(c.shortExtended, "extended flag",
+         plural(c.shortExtended, "extended identifier", "extended identifiers") +
+             " up to 7FF will read back as standard");
+    note(c.linFields, "LIN fields",
+         "checksum, break length, header and response time and baud of " +
+             plural(c.linFields, "frame", "frames") + " are not written");
+    return t.skipped + c.leftOut();
 }
 
 // Picks "--name VALUE" out of the arguments; the rest stay in order in `positional`.
@@ -106,16 +149,23 @@ int convert(const Args& a) {
     if (!from || !toFormat) return 2;
     trace::Trace t;
     if (!load(in, *from, t)) return 1;
-    if (t.skipped > 0)
-        std::fprintf(stderr, "brenox-tool trace: %zu remote or error frames left out\n", t.skipped);
+    // Checked before writing: every writer leaves out what its format cannot hold.
+    const trace::WriteCheck check = trace::checkWrite(*toFormat, t);
+    const std::size_t lost = reportLoss(t, *toFormat, check);
     if (t.frames.size() * 48 >= kProgressFrom) std::fprintf(stderr, "writing %s\n", out.c_str());
     const std::string err = util::writeFileAtomically(out, trace::writeTrace(*toFormat, t));
     if (!err.empty()) {
         std::fprintf(stderr, "brenox-tool trace: %s\n", err.c_str());
         return 1;
     }
-    std::fprintf(stderr, "%zu frames written to %s (%s)\n", t.frames.size(), out.c_str(),
+    std::fprintf(stderr, "%s written to %s (%s)\n",
+                 plural(t.frames.size() - check.leftOut(), "frame", "frames").c_str(), out.c_str(),
                  std::string(trace::formatName(*toFormat)).c_str());
+    if (lost > 0) {
+        std::fprintf(stderr, "brenox-tool trace: %s of %s not converted\n",
+                     plural(lost, "frame", "frames").c_str(), in.c_str());
+        return kExitFramesLeftOut;
+    }
     return 0;
 }
 

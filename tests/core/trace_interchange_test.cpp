@@ -3,6 +3,7 @@
 #include <random>
 
 #include "brenox/trace/interchange.h"
+#include "brenox/trace/trace_file.h"
 #include "test_util.h"
 
 namespace brenox::trace {
@@ -180,6 +181,321 @@ TEST(TraceInterchangeTest, RandomFramesSurviveEachFormat) {
             ASSERT_EQ(b.flags, a.flags) << formatName(format) << i;
             ASSERT_EQ(bytesOf(b), bytesOf(a)) << formatName(format) << i;
         }
+    }
+}
+
+TraceFrame frameOf(std::uint64_t ts, std::uint32_t id, std::vector<std::uint8_t> bytes,
+                   std::uint8_t flags = live::kFrameRx) {
+    TraceFrame f;
+    f.timestampMicros = ts;
+    f.identifier = id;
+    f.flags = flags;
+    for (std::uint8_t b : bytes) f.data[f.length++] = b;
+    return f;
+}
+
+TEST(TraceInterchangeTest, EmptyCandumpFrameIsNotWrittenAsTheNoAnswerMarker) {
+    Trace in;
+    ASSERT_TRUE(readCandump("(1.000000) can0 123#\n(2.000000) can0 124#11\n", in).ok);
+    ASSERT_EQ(in.frames.size(), 2u);
+    EXPECT_EQ(in.frames[0].length, 0);
+    EXPECT_EQ(misfitFor(TraceFormat::project, in.frames[0]), Misfit::noData);
+    EXPECT_EQ(checkWrite(TraceFormat::project, in).noData, 1u);
+
+    const std::string text = writeTrace(TraceFormat::project, in);
+    EXPECT_EQ(text, std::string(kHeaderCan) + "\n124/2000000/11/////\n");
+    Trace back;
+    ASSERT_TRUE(readTrace(TraceFormat::project, text, back).ok);
+    ASSERT_EQ(back.frames.size(), 1u);
+    EXPECT_FALSE(back.frames[0].isNoAnswer());
+
+    // The other formats hold it.
+    for (TraceFormat format : {TraceFormat::candump, TraceFormat::asc}) {
+        EXPECT_EQ(checkWrite(format, in).leftOut(), 0u) << formatName(format);
+        ASSERT_TRUE(readTrace(format, writeTrace(format, in), back).ok) << formatName(format);
+        ASSERT_EQ(back.frames.size(), 2u) << formatName(format);
+        EXPECT_EQ(back.frames[0].length, 0) << formatName(format);
+    }
+}
+
+TEST(TraceInterchangeTest, WritersLeaveOutWhatTheirFormatCannotHold) {
+    const struct {
+        const char* name;
+        TraceFormat format;
+        TraceFrame frame;
+        Misfit misfit;
+    } cases[] = {
+        {"project, no data", TraceFormat::project, frameOf(1, 0x123, {}), Misfit::noData},
+        {"project, 32-bit identifier", TraceFormat::project, frameOf(1, 0xFFFFFFFF, {1}),
+         Misfit::none},
+        {"project, largest time stamp", TraceFormat::project, frameOf(kMaxTimestampMicros, 1, {1}),
+         Misfit::none},
+        {"project, time stamp above it", TraceFormat::project,
+         frameOf(kMaxTimestampMicros + 1, 1, {1}), Misfit::lateTimestamp},
+        {"candump, 29-bit identifier", TraceFormat::candump, frameOf(1, 0x1FFFFFFF, {1}),
+         Misfit::none},
+        {"candump, identifier above 29 bits", TraceFormat::candump, frameOf(1, 0x20000000, {1}),
+         Misfit::wideIdentifier},
+        {"candump, largest time stamp", TraceFormat::candump, frameOf(UINT64_MAX, 1, {1}),
+         Misfit::none},
+        {"candump, no data", TraceFormat::candump, frameOf(1, 1, {}), Misfit::none},
+        {"asc, identifier above 29 bits", TraceFormat::asc, frameOf(1, 0xC0000000, {1}),
+         Misfit::wideIdentifier},
+        {"asc, no data", TraceFormat::asc, frameOf(1, 1, {}), Misfit::none},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(misfitFor(c.format, c.frame), c.misfit) << c.name;
+        // Written beside a frame every format holds, the file reads back with exactly the frames
+        // the format holds.
+        Trace in;
+        in.frames = {frameOf(5, 0x100, {0xAB}), c.frame};
+        const WriteCheck check = checkWrite(c.format, in);
+        EXPECT_EQ(check.leftOut(), c.misfit == Misfit::none ? 0u : 1u) << c.name;
+        Trace back;
+        const ReadResult r = readTrace(c.format, writeTrace(c.format, in), back);
+        ASSERT_TRUE(r.ok) << c.name << ": line " << r.line << ": " << r.message;
+        ASSERT_EQ(back.frames.size(), c.misfit == Misfit::none ? 2u : 1u) << c.name;
+        EXPECT_EQ(back.frames[0].identifier, 0x100u) << c.name;
+        if (c.misfit == Misfit::none) {
+            EXPECT_EQ(back.frames[1].identifier, c.frame.identifier) << c.name;
+            EXPECT_EQ(bytesOf(back.frames[1]), bytesOf(c.frame)) << c.name;
+            if (c.format != TraceFormat::asc) {
+                EXPECT_EQ(back.frames[1].timestampMicros, c.frame.timestampMicros) << c.name;
+            }
+        }
+    }
+}
+
+TEST(TraceInterchangeTest, WriteCheckNamesWhatAFormatHasNoFieldFor) {
+    Trace in;
+    in.frames = {frameOf(1, 0x123, {1}, live::kFrameChannel1 | live::kFrameRx),
+                 frameOf(2, 0x124, {1}),  // sent
+                 frameOf(3, 0x125, {1}, live::kFrameRx | live::kFrameFd),
+                 frameOf(4, 0x5, {1}, live::kFrameRx | live::kFrameExtended),
+                 frameOf(5, 0x126, {1})};
+    in.frames[1].flags = 0;
+    const WriteCheck project = checkWrite(TraceFormat::project, in);
+    EXPECT_EQ(project.channel1, 1u);
+    EXPECT_EQ(project.sent, 1u);
+    EXPECT_EQ(project.fd, 1u);
+    EXPECT_EQ(project.shortExtended, 1u);
+    EXPECT_EQ(project.linFields, 0u);
+    EXPECT_EQ(project.leftOut(), 0u);
+    in.isLin = true;
+    for (TraceFormat format : {TraceFormat::candump, TraceFormat::asc}) {
+        const WriteCheck c = checkWrite(format, in);
+        EXPECT_EQ(c.linFields, 5u) << formatName(format);
+        EXPECT_EQ(c.channel1 + c.sent + c.fd + c.shortExtended, 0u) << formatName(format);
+    }
+}
+
+TEST(TraceInterchangeTest, TextOfAnotherFormatIsAnErrorNamingTheFormatTried) {
+    const std::string candump = "(1.000000) can0 123#11\n(2.000000) can0 124#22\n";
+    const std::string asc =
+        "date Tue Nov 14 10:13:20.000 pm 2023\nbase hex  timestamps absolute\n"
+        "   0.001000 1  123             Rx   d 1 11\n";
+    const std::string project = std::string(kHeaderCan) + "\n1A3/1000/11 22/////\n";
+    const struct {
+        const char* name;
+        TraceFormat tried;
+        std::string text;
+        std::size_t line;  // 0: reads
+        const char* message;
+    } cases[] = {
+        {"candump as asc", TraceFormat::asc, candump, 1, "not an ASC file"},
+        {"project as asc", TraceFormat::asc, project, 1, "not an ASC file"},
+        {"candump as project", TraceFormat::project, candump, 1, "not a project trace file"},
+        {"asc as project", TraceFormat::project, asc, 1, "not a project trace file"},
+        {"asc as candump", TraceFormat::candump, asc, 1, "not a candump log"},
+        {"project as candump", TraceFormat::candump, project, 1, "not a candump log"},
+        {"blank lines first", TraceFormat::asc, "\n  \n" + candump, 3, "not an ASC file"},
+        {"bad candump line after a good one", TraceFormat::candump,
+         "(1.0) can0 123#11\n(x) can0 1#\n", 2, "time stamp '(x)'"},
+        {"empty text", TraceFormat::asc, "", 0, ""},
+        {"blank lines only", TraceFormat::project, "\n \n", 0, ""},
+        {"asc header only", TraceFormat::asc, "date x\nbase hex\nBegin Triggerblock\n", 0, ""},
+        {"asc with unknown lines among frames", TraceFormat::asc, asc + "what is this\n", 0, ""},
+        {"project header only", TraceFormat::project, project.substr(0, kHeaderCan.size() + 1), 0,
+         ""},
+    };
+    for (const auto& c : cases) {
+        Trace t;
+        const ReadResult r = readTrace(c.tried, c.text, t);
+        EXPECT_EQ(r.ok, c.line == 0) << c.name << ": " << r.message;
+        EXPECT_EQ(r.line, c.line) << c.name;
+        EXPECT_NE(r.message.find(c.message), std::string::npos) << c.name << ": " << r.message;
+    }
+    // The application's load of a dropped file says "file is corrupted" for it.
+    const LoadResult loaded = isolateLoadData(candump);
+    EXPECT_EQ(loaded.status, LoadStatus::corrupted);
+    EXPECT_EQ(loaded.detail.line, 1u);
+}
+
+TEST(TraceInterchangeTest, AscTimestampsRelativeCountFromTheEventBefore) {
+    const std::string events =
+        "   0.000000 Start of measurement\n"
+        "   0.001000 1  123             Rx   d 1 11\n"
+        "   0.000500 1  Statistic: D 0 R 0 XD 0 XR 0 E 0 O 0 B 0.00%\n"
+        "   0.000250 1  ErrorFrame\n"
+        "   0.002000 2  1ABx            Tx   d 2 AA BB\n";
+    const struct {
+        const char* base;
+        std::vector<std::uint64_t> times;
+    } cases[] = {
+        {"base hex  timestamps relative\n", {1000, 3750}},
+        {"BASE HEX TIMESTAMPS RELATIVE\n", {1000, 3750}},
+        {"base hex  timestamps absolute\n", {1000, 2000}},
+        {"base hex\n", {1000, 2000}},  // absolute is the default
+    };
+    for (const auto& c : cases) {
+        Trace t;
+        const ReadResult r = readAsc(std::string(c.base) + events, t);
+        ASSERT_TRUE(r.ok) << c.base << r.message;
+        std::vector<std::uint64_t> times;
+        for (const auto& f : t.frames) times.push_back(f.timestampMicros);
+        EXPECT_EQ(times, c.times) << c.base;
+        EXPECT_EQ(t.skipped, 1u) << c.base;
+    }
+    Trace t;
+    const ReadResult r = readAsc("base hex timestamps sideways\n" + events, t);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.line, 1u);
+    const ReadResult sum = readAsc(
+        "base hex timestamps relative\n"
+        "18446744073709.551615 1  123 Rx d 1 11\n"
+        "0.000001 1  123 Rx d 1 11\n",
+        t);
+    EXPECT_FALSE(sum.ok);
+    EXPECT_EQ(sum.line, 3u);
+}
+
+TEST(TraceInterchangeTest, LoneCarriageReturnEndsALine) {
+    const struct {
+        TraceFormat format;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {TraceFormat::candump, {"(1.000000) can0 123#11", "(2.000000) can1 124#2233 T"}},
+        {TraceFormat::asc,
+         {"base hex  timestamps absolute", "   0.001000 1  123 Rx d 1 11",
+          "   0.002000 2  124 Tx d 2 22 33"}},
+        {TraceFormat::project,
+         {std::string(kHeaderCan), "123/1000/11/////", "124/2000/22 33/////"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint32_t> firstIds;
+        for (const char* end : {"\n", "\r\n", "\r"}) {
+            std::string text;
+            for (const std::string& l : c.lines) text += l + end;
+            Trace t;
+            const ReadResult r = readTrace(c.format, text, t);
+            ASSERT_TRUE(r.ok) << formatName(c.format) << " line " << r.line << ": " << r.message;
+            ASSERT_EQ(t.frames.size(), 2u) << formatName(c.format);
+            EXPECT_EQ(t.frames[1].identifier, 0x124u) << formatName(c.format);
+            EXPECT_EQ(bytesOf(t.frames[1]), (std::vector<std::uint8_t>{0x22, 0x33}))
+                << formatName(c.format);
+        }
+        // Line numbers count lines ended by a carriage return alone.
+        std::string text;
+        for (const std::string& l : c.lines) text += l + "\r";
+        text += "zz/zz zz\r";
+        Trace t;
+        const ReadResult r = readTrace(c.format, text, t);
+        if (c.format != TraceFormat::asc) {  // ASC passes unknown lines over
+            EXPECT_FALSE(r.ok) << formatName(c.format);
+            EXPECT_EQ(r.line, c.lines.size() + 1) << formatName(c.format);
+        }
+    }
+    Trace lin;
+    ASSERT_TRUE(
+        readTrace(TraceFormat::project, std::string(kHeaderLin) + "\r3D/1/01/////\r", lin).ok);
+    EXPECT_TRUE(lin.isLin);
+}
+
+TEST(TraceInterchangeTest, NumbersThatDoNotFitAreRefusedNotWrapped) {
+    const std::string head = std::string(kHeaderCan) + "\n";
+    const struct {
+        TraceFormat format;
+        std::string text;
+        std::size_t line;
+        const char* message;
+    } cases[] = {
+        {TraceFormat::candump, "(1.0) can0 123#11\n(1.0) can0 C0000000#11\n", 2,
+         "identifier 'C0000000' does not fit 29 bits"},
+        {TraceFormat::candump, "(1.0) can0 40000000#11\n", 1, "does not fit 29 bits"},
+        {TraceFormat::candump, "(1.0) can0 100000000#11\n", 1, "has more than 8 digits"},
+        {TraceFormat::candump, "(1.0) can0 800#11\n", 1, "'800' does not fit 11 bits"},
+        {TraceFormat::candump, "(18446744073709.551616) can0 123#11\n", 1,
+         "does not fit 64 bits of microseconds"},
+        {TraceFormat::asc, "   0.1 1  20000000x Rx d 1 11\n", 1,
+         "'20000000x' does not fit 29 bits"},
+        {TraceFormat::asc, "   0.1 1  800 Rx d 1 11\n", 1, "'800' does not fit 11 bits"},
+        {TraceFormat::asc, "   0.1 1  123 Rx d 1 100\n", 1, "'100' does not fit a byte"},
+        {TraceFormat::asc, "   0.1 1  123 Rx d 10 11\n", 1, "DLC '10' is above F"},
+        {TraceFormat::asc, "   0.1 CANFD 1 Rx 123 1 0 10 8 11\n", 1, "DLC '10' is above F"},
+        {TraceFormat::asc, "   0.1 CANFD 1 Rx 123 1 0 f 99999999999999999999999 11\n", 1,
+         "is above 64"},
+        {TraceFormat::asc, "18446744073709.551616 1  123 Rx d 1 11\n", 1,
+         "does not fit 64 bits of microseconds"},
+        {TraceFormat::project, head + "100000000/10/11/////\n", 2,
+         "identifier '100000000' does not fit 32 bits"},
+        {TraceFormat::project, head + "1/9223372036854775808/11/////\n", 2,
+         "time stamp '9223372036854775808' is above 9223372036854775807"},
+        {TraceFormat::project, head + "1/99999999999999999999999/11/////\n", 2, "is above"},
+        {TraceFormat::project, head + "1/10/11 1FF/////\n", 2,
+         "data byte '1FF' does not fit a byte"},
+        {TraceFormat::project, head + "1/10/11 G1/////\n", 2, "data byte 'G1' is not hexadecimal"},
+    };
+    for (const auto& c : cases) {
+        Trace t;
+        const ReadResult r = readTrace(c.format, c.text, t);
+        EXPECT_FALSE(r.ok) << c.text;
+        EXPECT_EQ(r.line, c.line) << c.text;
+        EXPECT_NE(r.message.find(c.message), std::string::npos) << c.text << ": " << r.message;
+        EXPECT_TRUE(t.frames.empty()) << c.text;
+    }
+    // The largest values that fit still read.
+    Trace t;
+    ASSERT_TRUE(readCandump("(18446744073709.551615) can0 1FFFFFFF#11\n(1.0) can0 7FF#\n", t).ok);
+    EXPECT_EQ(t.frames[0].timestampMicros, UINT64_MAX);
+    EXPECT_EQ(t.frames[0].identifier, 0x1FFFFFFFu);
+    EXPECT_EQ(t.frames[1].identifier, 0x7FFu);
+    ASSERT_TRUE(readCandump("(1.0) can0 3FFFFFFF#11\n", t).ok);  // an error frame
+    EXPECT_EQ(t.skipped, 1u);
+    ASSERT_TRUE(
+        readTrace(TraceFormat::project, head + "FFFFFFFF/9223372036854775807/FF/////\n", t).ok);
+    EXPECT_EQ(t.frames[0].identifier, 0xFFFFFFFFu);
+    EXPECT_EQ(t.frames[0].timestampMicros, kMaxTimestampMicros);
+}
+
+TEST(TraceInterchangeTest, LongTokensAreCutInMessages) {
+    const std::string longToken(1'000'000, 'G');
+    const std::string head = std::string(kHeaderCan) + "\n";
+    const struct {
+        TraceFormat format;
+        std::string text;
+    } cases[] = {
+        {TraceFormat::candump, "(1.0) can0 " + longToken + "#11\n"},
+        {TraceFormat::candump, "(1.0) " + longToken + " 123#11\n"},
+        {TraceFormat::candump, "(" + longToken + ") can0 123#11\n"},
+        {TraceFormat::candump, "(1.0) can0 123#11 " + longToken + "\n"},
+        {TraceFormat::candump, "(1.0) can0 123#" + longToken + "G\n"},
+        {TraceFormat::asc, "   0.1 1  " + longToken + " Rx d 1 11\n"},
+        {TraceFormat::asc, "   0.1 1  123 Rx " + longToken + " 1 11\n"},
+        {TraceFormat::asc, "   0.1 1  123 Rx d " + longToken + " 11\n"},
+        {TraceFormat::asc, "   0.1 1  123 Rx d 1 " + longToken + "\n"},
+        {TraceFormat::asc, "base hex timestamps " + longToken + "\n"},
+        {TraceFormat::project, head + longToken + "/10/11/////\n"},
+        {TraceFormat::project, head + "1/" + longToken + "/11/////\n"},
+        {TraceFormat::project, head + "1/10/" + longToken + "/////\n"},
+    };
+    for (const auto& c : cases) {
+        Trace t;
+        const ReadResult r = readTrace(c.format, c.text, t);
+        ASSERT_FALSE(r.ok) << formatName(c.format) << ": " << c.text.substr(0, 60);
+        EXPECT_LT(r.message.size(), 200u)
+            << formatName(c.format) << ": " << r.message.substr(0, 200);
+        EXPECT_NE(r.message.find("GGG...'"), std::string::npos)
+            << formatName(c.format) << ": " << r.message.substr(0, 200);
     }
 }
 

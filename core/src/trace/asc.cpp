@@ -4,10 +4,14 @@
 
 #include "brenox/link/record.h"
 #include "brenox/trace/interchange.h"
+#include "brenox/util/text.h"
 #include "text_scan.h"
 
 namespace brenox::trace {
 namespace {
+
+constexpr std::uint64_t kMaxStandardId = 0x7FF;
+constexpr std::uint64_t kMaxExtendedId = 0x1FFFFFFF;
 
 constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -25,13 +29,21 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 }
 
 std::string parseId(std::string_view text, live::TraceFrame& f) {
+    const std::string_view written = text;
+    bool extended = false;
     if (!text.empty() && (text.back() == 'x' || text.back() == 'X')) {
         text.remove_suffix(1);
+        extended = true;
         f.flags |= live::kFrameExtended;
     }
     std::uint64_t id = 0;
-    if (!scan::parseHex(text, 0x1FFFFFFF, id))
-        return "identifier '" + std::string(text) + "' is not hexadecimal";
+    if (!scan::parseHex(text, extended ? kMaxExtendedId : kMaxStandardId, id)) {
+        if (!scan::isHexDigits(text))
+            return "identifier " + util::quotedExcerpt(written) + " is not hexadecimal";
+        if (extended) return "identifier " + util::quotedExcerpt(written) + " does not fit 29 bits";
+        return "identifier " + util::quotedExcerpt(written) +
+               " does not fit 11 bits (an extended one ends in 'x')";
+    }
     f.identifier = static_cast<std::uint32_t>(id);
     return {};
 }
@@ -40,7 +52,7 @@ std::string parseDir(std::string_view dir, live::TraceFrame& f) {
     if (dir == "Rx") {
         f.flags |= live::kFrameRx;
     } else if (dir != "Tx") {
-        return "direction '" + std::string(dir) + "' is neither Rx nor Tx";
+        return "direction " + util::quotedExcerpt(dir) + " is neither Rx nor Tx";
     }
     return {};
 }
@@ -49,36 +61,58 @@ std::string parseBytes(std::string_view& rest, std::size_t count, live::TraceFra
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view tok = scan::nextToken(rest);
         std::uint64_t b = 0;
-        if (!scan::parseHex(tok, 0xFF, b))
-            return "data byte " + std::to_string(i) + " is missing or not hexadecimal";
+        if (!scan::parseHex(tok, 0xFF, b)) {
+            if (tok.empty()) return "data byte " + std::to_string(i) + " is missing";
+            if (scan::isHexDigits(tok))
+                return "data byte " + std::to_string(i) + " " + util::quotedExcerpt(tok) +
+                       " does not fit a byte";
+            return "data byte " + std::to_string(i) + " " + util::quotedExcerpt(tok) +
+                   " is not hexadecimal";
+        }
         f.data[i] = static_cast<std::uint8_t>(b);
     }
     f.length = static_cast<std::uint8_t>(count);
     return {};
 }
 
-// "" = frame read; "skip" = an event line or a frame we cannot hold; else malformed.
-std::string parseLine(std::string_view line, live::TraceFrame& f, bool& isFrame) {
-    isFrame = false;
+enum class LineKind {
+    frame,    // a frame, in `f`
+    event,    // another event with a time stamp, passed over
+    dropped,  // a frame we cannot hold (remote or error frame), counted
+    other,    // no time stamp: a header line or not an ASC line at all
+    bad,      // malformed; the reason in `err`
+};
+
+// Reads one line; the time stamp, as written, goes to f.timestampMicros for every kind but
+// `other`.
+LineKind parseLine(std::string_view line, live::TraceFrame& f, std::string& err) {
     std::string_view rest = line;
     const std::string_view stamp = scan::nextToken(rest);
     const std::string_view second = scan::nextToken(rest);
-    if (stamp.empty() || stamp.find('.') == std::string_view::npos ||
-        !scan::parseSecondsMicros(stamp, f.timestampMicros))
-        return "skip";
+    if (stamp.find('.') == std::string_view::npos) return LineKind::other;
+    if (!scan::parseSecondsMicros(stamp, f.timestampMicros)) {
+        if (!scan::isSecondsShape(stamp)) return LineKind::other;
+        err = "time stamp " + util::quotedExcerpt(stamp) + " does not fit 64 bits of microseconds";
+        return LineKind::bad;
+    }
+    // A frame when `e` is empty, else malformed for the reason `e`.
+    const auto frameUnless = [&err](std::string e) {
+        err = std::move(e);
+        return err.empty() ? LineKind::frame : LineKind::bad;
+    };
 
     if (second == "CANFD") {
         const std::string_view channel = scan::nextToken(rest);
         const std::string_view dir = scan::nextToken(rest);
         std::string_view idText = scan::nextToken(rest);
-        if (!isDigits(channel)) return "skip";
-        isFrame = true;
+        if (!isDigits(channel)) return LineKind::event;
         const std::optional<int> ch = channelFromAscNumber(channel);
-        if (!ch) return "channel " + std::string(channel) + " is neither 1 nor 2";
+        if (!ch)
+            return frameUnless("channel " + util::quotedExcerpt(channel) + " is neither 1 nor 2");
         if (*ch == 1) f.flags |= live::kFrameChannel1;
-        if (std::string e = parseDir(dir, f); !e.empty()) return e;
-        if (equalsNoCase(idText.substr(0, 10), "errorframe")) return "skip";
-        if (std::string e = parseId(idText, f); !e.empty()) return e;
+        if (std::string e = parseDir(dir, f); !e.empty()) return frameUnless(std::move(e));
+        if (equalsNoCase(idText.substr(0, 10), "errorframe")) return LineKind::dropped;
+        if (std::string e = parseId(idText, f); !e.empty()) return frameUnless(std::move(e));
         std::string_view brs = scan::nextToken(rest);
         if (!isDigits(brs)) brs = scan::nextToken(rest);  // symbolic name in between
         const std::string_view esi = scan::nextToken(rest);
@@ -86,41 +120,49 @@ std::string parseLine(std::string_view line, live::TraceFrame& f, bool& isFrame)
         const std::string_view lenText = scan::nextToken(rest);
         std::uint64_t dlcValue = 0;
         std::uint64_t length = 0;
-        if (!isDigits(esi) || !scan::parseHex(dlc, 0xF, dlcValue) ||
-            !scan::parseDecimal(lenText, length))
-            return "CANFD line without BRS, ESI, DLC and data length";
+        if (!isDigits(esi) || !scan::isHexDigits(dlc) || !isDigits(lenText))
+            return frameUnless("CANFD line without BRS, ESI, DLC and data length");
+        if (!scan::parseHex(dlc, 0xF, dlcValue))
+            return frameUnless("DLC " + util::quotedExcerpt(dlc) + " is above F");
         // CAN FD has no remote frames, so a data length of 0 is an empty data frame.
-        if (length > 64) return "data length " + std::string(lenText) + " is above 64";
+        if (!scan::parseDecimal(lenText, length) || length > 64)
+            return frameUnless("data length " + util::quotedExcerpt(lenText) + " is above 64");
         f.flags |= live::kFrameFd;
         if (brs == "1") f.flags |= live::kFrameBrs;
         if (esi == "1") f.flags |= live::kFrameEsi;
-        return parseBytes(rest, static_cast<std::size_t>(length), f);
+        return frameUnless(parseBytes(rest, static_cast<std::size_t>(length), f));
     }
 
-    if (!isDigits(second)) return "skip";
+    if (!isDigits(second)) return LineKind::event;
     const std::string_view idText = scan::nextToken(rest);
-    if (equalsNoCase(idText.substr(0, 10), "errorframe")) {
-        isFrame = true;
-        return "skip";
-    }
+    if (equalsNoCase(idText.substr(0, 10), "errorframe")) return LineKind::dropped;
     const std::string_view dir = scan::nextToken(rest);
-    if (dir != "Rx" && dir != "Tx") return "skip";  // statistics and other channel events
-    isFrame = true;
+    if (dir != "Rx" && dir != "Tx") return LineKind::event;  // statistics, other channel events
     const std::optional<int> ch = channelFromAscNumber(second);
-    if (!ch) return "channel " + std::string(second) + " is neither 1 nor 2";
+    if (!ch) return frameUnless("channel " + util::quotedExcerpt(second) + " is neither 1 nor 2");
     if (*ch == 1) f.flags |= live::kFrameChannel1;
-    if (std::string e = parseDir(dir, f); !e.empty()) return e;
-    if (std::string e = parseId(idText, f); !e.empty()) return e;
+    if (std::string e = parseDir(dir, f); !e.empty()) return frameUnless(std::move(e));
+    if (std::string e = parseId(idText, f); !e.empty()) return frameUnless(std::move(e));
     const std::string_view type = scan::nextToken(rest);
-    if (type == "r" || type == "R") return "skip";
+    if (type == "r" || type == "R") return LineKind::dropped;
     if (type != "d" && type != "D")
-        return "frame type '" + std::string(type) + "' is neither d nor r";
+        return frameUnless("frame type " + util::quotedExcerpt(type) + " is neither d nor r");
     std::uint64_t dlc = 0;
     const std::string_view dlcText = scan::nextToken(rest);
-    if (!scan::parseHex(dlcText, 0xF, dlc))
-        return "DLC '" + std::string(dlcText) + "' is not a digit";
-    return parseBytes(
-        rest, std::min<std::size_t>(8, link::lengthFromCode(static_cast<std::uint8_t>(dlc))), f);
+    if (!scan::parseHex(dlcText, 0xF, dlc)) {
+        if (scan::isHexDigits(dlcText))
+            return frameUnless("DLC " + util::quotedExcerpt(dlcText) + " is above F");
+        return frameUnless("DLC " + util::quotedExcerpt(dlcText) + " is not a digit");
+    }
+    return frameUnless(parseBytes(
+        rest, std::min<std::size_t>(8, link::lengthFromCode(static_cast<std::uint8_t>(dlc))), f));
+}
+
+// Header lines that carry no time stamp.
+bool isHeaderWord(std::string_view first) {
+    return equalsNoCase(first, "date") || equalsNoCase(first, "internal") ||
+           equalsNoCase(first, "no") || equalsNoCase(first, "begin") ||
+           equalsNoCase(first, "end") || first.starts_with("//");
 }
 
 std::string ascDate(std::uint64_t micros) {
@@ -140,6 +182,14 @@ std::string ascDate(std::uint64_t micros) {
 
 ReadResult readAsc(std::string_view text, Trace& out, const Progress& progress) {
     out = Trace{};
+    const auto fail = [&out](std::size_t line, std::string message) {
+        out = Trace{};
+        return ReadResult{false, line, std::move(message)};
+    };
+    bool relative = false;
+    std::uint64_t previous = 0;  // time of the last event, for relative time stamps
+    bool understood = false;     // some line read as ASC
+    std::size_t firstStranger = 0;
     scan::LineCursor cursor(text);
     std::string_view line;
     while (cursor.next(line)) {
@@ -148,37 +198,64 @@ ReadResult readAsc(std::string_view text, Trace& out, const Progress& progress) 
         const std::string_view first = scan::nextToken(rest);
         if (equalsNoCase(first, "base")) {
             const std::string_view base = scan::nextToken(rest);
-            if (!equalsNoCase(base, "hex")) {
-                out = Trace{};
-                return {false, cursor.number(), "only 'base hex' files can be read"};
+            if (!equalsNoCase(base, "hex"))
+                return fail(cursor.number(), "only 'base hex' files can be read");
+            const std::string_view word = scan::nextToken(rest);
+            if (equalsNoCase(word, "timestamps")) {
+                const std::string_view mode = scan::nextToken(rest);
+                if (equalsNoCase(mode, "relative")) {
+                    relative = true;
+                } else if (equalsNoCase(mode, "absolute")) {
+                    relative = false;
+                } else {
+                    return fail(cursor.number(), "timestamps " + util::quotedExcerpt(mode) +
+                                                     " is neither absolute nor relative");
+                }
             }
+            understood = true;
             continue;
         }
         live::TraceFrame f;
-        bool isFrame = false;
-        std::string err = parseLine(line, f, isFrame);
-        if (err == "skip") {
-            if (isFrame) ++out.skipped;
+        std::string err;
+        const LineKind kind = parseLine(line, f, err);
+        if (kind == LineKind::other) {
+            if (isHeaderWord(first)) {
+                understood = true;
+            } else if (firstStranger == 0 && !first.empty()) {
+                firstStranger = cursor.number();
+            }
             continue;
         }
-        if (!err.empty()) {
-            out = Trace{};
-            return {false, cursor.number(), std::move(err)};
+        if (kind == LineKind::bad) return fail(cursor.number(), std::move(err));
+        understood = true;
+        if (relative) {
+            if (f.timestampMicros > UINT64_MAX - previous)
+                return fail(cursor.number(), "time stamp does not fit 64 bits of microseconds");
+            f.timestampMicros += previous;
+            previous = f.timestampMicros;
         }
-        out.frames.push_back(f);
+        if (kind == LineKind::frame) {
+            out.frames.push_back(f);
+        } else if (kind == LineKind::dropped) {
+            ++out.skipped;
+        }
     }
     progress.report(text.size(), text.size());
+    if (!understood && firstStranger != 0)
+        return fail(firstStranger, "not an ASC file: no line of it reads as ASC");
     return {};
 }
 
 std::string writeAsc(const Trace& trace) {
+    const auto carried = [](const live::TraceFrame& f) {
+        return misfitFor(TraceFormat::asc, f) == Misfit::none;
+    };
     std::uint64_t start = 0;
-    if (!trace.frames.empty()) {
-        start = std::min_element(trace.frames.begin(), trace.frames.end(),
-                                 [](const auto& a, const auto& b) {
-                                     return a.timestampMicros < b.timestampMicros;
-                                 })
-                    ->timestampMicros;
+    bool first = true;
+    for (const live::TraceFrame& f : trace.frames) {
+        if (!carried(f)) continue;
+        start = first ? f.timestampMicros : std::min(start, f.timestampMicros);
+        first = false;
     }
     const std::string date = ascDate(start);
     std::string out;
@@ -190,6 +267,7 @@ std::string writeAsc(const Trace& trace) {
     out += "   0.000000 Start of measurement\n";
     char buf[256];
     for (const live::TraceFrame& f : trace.frames) {
+        if (!carried(f)) continue;
         const std::uint64_t rel = f.timestampMicros - start;
         int n = std::snprintf(buf, sizeof buf, "%4llu.%06llu ",
                               static_cast<unsigned long long>(rel / 1'000'000),

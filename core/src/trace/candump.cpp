@@ -1,12 +1,15 @@
 #include <cstdio>
 
 #include "brenox/trace/interchange.h"
+#include "brenox/util/text.h"
 #include "text_scan.h"
 
 namespace brenox::trace {
 namespace {
 
 constexpr std::uint64_t kErrFlag = 0x20000000;
+constexpr std::uint64_t kEffMask = 0x1FFFFFFF;
+constexpr std::uint64_t kSffMask = 0x7FF;
 constexpr std::uint8_t kFdFlagBrs = 0x01;
 constexpr std::uint8_t kFdFlagEsi = 0x02;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -25,27 +28,45 @@ std::string parseLine(std::string_view line, live::TraceFrame& f) {
     const std::string_view frame = scan::nextToken(rest);
     const std::string_view dir = scan::nextToken(rest);
     if (frame.empty() || !scan::trim(rest).empty()) return "expected '(time) channel ID#DATA'";
-    if (stamp.size() < 3 || stamp.front() != '(' || stamp.back() != ')' ||
-        !scan::parseSecondsMicros(stamp.substr(1, stamp.size() - 2), f.timestampMicros))
-        return "time stamp '" + std::string(stamp) + "' is not (seconds.micro)";
+    const bool parenthesised = stamp.size() >= 3 && stamp.front() == '(' && stamp.back() == ')';
+    const std::string_view seconds = parenthesised ? stamp.substr(1, stamp.size() - 2) : stamp;
+    if (!parenthesised || !scan::parseSecondsMicros(seconds, f.timestampMicros)) {
+        if (parenthesised && scan::isSecondsShape(seconds))
+            return "time stamp " + util::quotedExcerpt(stamp) +
+                   " does not fit 64 bits of microseconds";
+        return "time stamp " + util::quotedExcerpt(stamp) + " is not (seconds.micro)";
+    }
     const std::optional<int> ch = channelFromCandumpName(channel);
-    if (!ch) return "channel '" + std::string(channel) + "' is neither channel 0 nor 1";
+    if (!ch) return "channel " + util::quotedExcerpt(channel) + " is neither channel 0 nor 1";
     if (*ch == 1) f.flags |= live::kFrameChannel1;
     if (dir.empty() || dir == "R" || dir == "r") {
         f.flags |= live::kFrameRx;
     } else if (dir != "T" && dir != "t") {
-        return "direction '" + std::string(dir) + "' is neither R nor T";
+        return "direction " + util::quotedExcerpt(dir) + " is neither R nor T";
     }
 
     const std::size_t hash = frame.find('#');
-    if (hash == std::string_view::npos) return "frame '" + std::string(frame) + "' has no '#'";
+    if (hash == std::string_view::npos)
+        return "frame " + util::quotedExcerpt(frame) + " has no '#'";
     const std::string_view idText = frame.substr(0, hash);
     std::uint64_t id = 0;
-    if (idText.empty() || idText.size() > 8 || !scan::parseHex(idText, 0xFFFFFFFFu, id))
-        return "identifier '" + std::string(idText) + "' is not hexadecimal";
-    if (idText.size() > 3 && (id & kErrFlag)) return "skip";
-    f.identifier = static_cast<std::uint32_t>(id & 0x1FFFFFFF);
-    if (idText.size() > 3) f.flags |= live::kFrameExtended;
+    if (idText.empty() || idText.size() > 8 || !scan::parseHex(idText, 0xFFFFFFFFu, id)) {
+        if (scan::isHexDigits(idText))
+            return "identifier " + util::quotedExcerpt(idText) + " has more than 8 digits";
+        return "identifier " + util::quotedExcerpt(idText) + " is not hexadecimal";
+    }
+    if (idText.size() > 3) {
+        // Eight digits carry the error flag (bit 29) of error frames; bits 30 and 31 (the
+        // extended and remote flags of the socket layer) never appear in a log.
+        if (id > kErrFlag + kEffMask)
+            return "identifier " + util::quotedExcerpt(idText) + " does not fit 29 bits";
+        if (id & kErrFlag) return "skip";
+        f.flags |= live::kFrameExtended;
+    } else if (id > kSffMask) {
+        return "identifier " + util::quotedExcerpt(idText) +
+               " does not fit 11 bits (an extended one has 8 digits)";
+    }
+    f.identifier = static_cast<std::uint32_t>(id);
 
     std::string_view data = frame.substr(hash + 1);
     std::size_t maxBytes = 8;
@@ -62,12 +83,13 @@ std::string parseLine(std::string_view line, live::TraceFrame& f) {
     }
     // A classic frame may carry its raw DLC after "_"; the bytes are what we keep.
     if (maxBytes == 8) data = data.substr(0, data.find('_'));
-    if (data.size() % 2 != 0) return "data '" + std::string(data) + "' has an odd digit count";
+    if (data.size() % 2 != 0)
+        return "data " + util::quotedExcerpt(data) + " has an odd digit count";
     if (data.size() / 2 > maxBytes) return "data longer than the frame can carry";
     for (std::size_t i = 0; i < data.size(); i += 2) {
         const int hi = scan::hexValue(data[i]);
         const int lo = scan::hexValue(data[i + 1]);
-        if (hi < 0 || lo < 0) return "data '" + std::string(data) + "' is not hexadecimal";
+        if (hi < 0 || lo < 0) return "data " + util::quotedExcerpt(data) + " is not hexadecimal";
         f.data[i / 2] = static_cast<std::uint8_t>(hi << 4 | lo);
     }
     f.length = static_cast<std::uint8_t>(data.size() / 2);
@@ -91,6 +113,8 @@ ReadResult readCandump(std::string_view text, Trace& out, const Progress& progre
             continue;
         }
         if (!err.empty()) {
+            // Nothing read before the bad line: most likely a file of another format.
+            if (out.frames.empty() && out.skipped == 0) err = "not a candump log: " + err;
             out = Trace{};
             return {false, cursor.number(), std::move(err)};
         }
@@ -105,6 +129,7 @@ std::string writeCandump(const Trace& trace) {
     out.reserve(trace.frames.size() * 48);
     char head[64];
     for (const live::TraceFrame& f : trace.frames) {
+        if (misfitFor(TraceFormat::candump, f) != Misfit::none) continue;
         const int n = std::snprintf(head, sizeof head, "(%llu.%06llu) ",
                                     static_cast<unsigned long long>(f.timestampMicros / 1000000),
                                     static_cast<unsigned long long>(f.timestampMicros % 1000000));

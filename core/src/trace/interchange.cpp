@@ -6,6 +6,12 @@
 #include "brenox/trace/trace_file.h"
 
 namespace brenox::trace {
+namespace {
+
+constexpr std::uint32_t kMaxStandardId = 0x7FF;
+constexpr std::uint32_t kMaxExtendedId = 0x1FFFFFFF;
+
+}  // namespace
 
 std::string candumpChannelName(int channel) { return channel == 1 ? "can1" : "can0"; }
 
@@ -72,6 +78,48 @@ ReadResult readTrace(TraceFormat format, std::string_view text, Trace& out,
     }
     out = std::move(loaded.trace);
     return {};
+}
+
+Misfit misfitFor(TraceFormat format, const live::TraceFrame& f) {
+    switch (format) {
+        case TraceFormat::project:
+            if (f.length == 0) return Misfit::noData;
+            if (f.timestampMicros > kMaxTimestampMicros) return Misfit::lateTimestamp;
+            return Misfit::none;
+        case TraceFormat::candump:
+        case TraceFormat::asc:
+            return f.identifier > kMaxExtendedId ? Misfit::wideIdentifier : Misfit::none;
+    }
+    return Misfit::none;
+}
+
+WriteCheck checkWrite(TraceFormat format, const Trace& trace) {
+    WriteCheck c;
+    for (const live::TraceFrame& f : trace.frames) {
+        switch (misfitFor(format, f)) {
+            case Misfit::noData:
+                ++c.noData;
+                continue;
+            case Misfit::wideIdentifier:
+                ++c.wideIdentifiers;
+                continue;
+            case Misfit::lateTimestamp:
+                ++c.lateTimestamps;
+                continue;
+            case Misfit::none:
+                break;
+        }
+        if (format == TraceFormat::project) {
+            if (f.channel() == 1) ++c.channel1;
+            if (!f.received() && !(f.flags & live::kFrameFromFile)) ++c.sent;
+            if (f.flags & live::kFrameFd) ++c.fd;
+            if ((f.flags & live::kFrameExtended) && f.identifier <= kMaxStandardId)
+                ++c.shortExtended;
+        } else if (trace.isLin) {
+            ++c.linFields;
+        }
+    }
+    return c;
 }
 
 std::string writeTrace(TraceFormat format, const Trace& trace) {

@@ -114,6 +114,29 @@ inline bool parseSecondsMicros(std::string_view s, std::uint64_t& out) {
     return true;
 }
 
+// Shapes of numbers, for telling "not a number" from "a number that does not fit" once a
+// parse above has failed.
+inline bool isHexDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (hexValue(c) < 0) return false;
+    return true;
+}
+
+inline bool isDecimalDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// "digits" or "digits.digits".
+inline bool isSecondsShape(std::string_view s) {
+    const std::size_t dot = s.find('.');
+    if (dot == std::string_view::npos) return isDecimalDigits(s);
+    return isDecimalDigits(s.substr(0, dot)) && isDecimalDigits(s.substr(dot + 1));
+}
+
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
 inline std::string_view trim(std::string_view s) {
@@ -133,29 +156,48 @@ inline std::string_view nextToken(std::string_view& s) {
     return tok;
 }
 
-// Iterates the lines of a text (without their line feed and a trailing carriage return).
+// Iterates the lines of a text. A line ends at a line feed, a carriage return, or both together
+// ("\r\n"); the ending is not part of the line.
 class LineCursor {
 public:
-    explicit LineCursor(std::string_view text) : text_(text) {}
+    explicit LineCursor(std::string_view text)
+        : text_(text), nextCr_(findFrom(0, '\r')), nextLf_(findFrom(0, '\n')) {}
     bool next(std::string_view& line) {
-        if (pos_ >= text_.size()) return false;
-        const char* start = text_.data() + pos_;
-        const void* nl = std::char_traits<char>::find(start, text_.size() - pos_, '\n');
-        std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start)
-                             : text_.size() - pos_;
-        pos_ += len + 1;
+        const std::size_t size = text_.size();
+        if (pos_ >= size) return false;
+        const char* data = text_.data();
+        if (nextCr_ < pos_) nextCr_ = findFrom(pos_, '\r');
+        if (nextLf_ < pos_) nextLf_ = findFrom(pos_, '\n');
+        std::size_t end = nextLf_;
+        std::size_t after = end + 1;
+        if (nextCr_ < end) {
+            end = nextCr_;
+            after = end + 1 < size && data[end + 1] == '\n' ? end + 2 : end + 1;
+        }
+        line = std::string_view(data + pos_, end - pos_);
+        pos_ = after;
         ++number_;
-        if (len > 0 && start[len - 1] == '\r') --len;
-        line = std::string_view(start, len);
         return true;
     }
     std::size_t number() const { return number_; }  // 1-based number of the last line
     std::size_t offset() const { return pos_ < text_.size() ? pos_ : text_.size(); }
 
 private:
+    // Position of the next `c` at or after `from`, else the text's size. The search runs over
+    // the rest of the text, so a text without carriage returns is searched for them once.
+    std::size_t findFrom(std::size_t from, char c) const {
+        if (from >= text_.size()) return text_.size();
+        const void* hit = std::memchr(text_.data() + from, c, text_.size() - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data())
+                   : text_.size();
+    }
+
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t number_ = 0;
+    // Next carriage return and line feed at or after pos_, found when pos_ passes them.
+    std::size_t nextCr_;
+    std::size_t nextLf_;
 };
 
 }  // namespace brenox::trace::scan

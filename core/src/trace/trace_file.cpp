@@ -4,6 +4,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "brenox/trace/interchange.h"
 #include "brenox/util/atomic_file.h"
 
 namespace brenox::trace {
@@ -126,6 +127,7 @@ std::string buildTraceText(const Trace& trace, bool isLin, int linBaud) {
     out.push_back('\n');
     for (std::size_t i = 0; i < trace.frames.size(); ++i) {
         const live::TraceFrame& f = trace.frames[i];
+        if (misfitFor(TraceFormat::project, f) != Misfit::none) continue;
         std::string_view verbatim = trace.identifierText(i);
         if (!verbatim.empty()) {
             out += verbatim;

@@ -4,6 +4,7 @@
 
 #include "brenox/trace/trace_file.h"
 #include "brenox/util/memory_advice.h"
+#include "brenox/util/text.h"
 #include "text_scan.h"
 
 namespace brenox::trace {
@@ -43,17 +44,24 @@ std::size_t splitFields(std::string_view line, std::string_view* fields, std::si
 }
 
 // memchr runs many bytes per step; a plain counting loop is not vectorised at our -O2.
-std::size_t countLines(std::string_view text) {
-    std::size_t n = 1;
+std::size_t countChar(std::string_view text, char c) {
+    std::size_t n = 0;
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
-        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        if (nl == nullptr) break;
-        p = static_cast<const char*>(nl) + 1;
+        const void* hit = std::memchr(p, c, static_cast<std::size_t>(end - p));
+        if (hit == nullptr) break;
+        p = static_cast<const char*>(hit) + 1;
         ++n;
     }
     return n;
+}
+
+// Lines of the text, for reserving frames: counted by line feeds, or by carriage returns in a
+// text without line feeds.
+std::size_t countLines(std::string_view text) {
+    const std::size_t feeds = countChar(text, '\n');
+    return 1 + (feeds != 0 ? feeds : countChar(text, '\r'));
 }
 
 bool containsHeader(std::string_view text) {
@@ -68,23 +76,35 @@ public:
             modelIndex_.emplace(hexIds[i], static_cast<std::int32_t>(i));  // keeps the first
     }
 
-    // Returns an empty string for a good line, else the reason it cannot be read.
     // Returns an empty string for a good line (or a header line, which is removed), else the
     // reason it cannot be read. A header line never parses, and in a line whose first three
     // fields parse it can only sit after them, so the search runs on the rare paths only.
-    std::string line(std::string_view line) {
+    std::string line(std::string_view line, std::size_t number) {
         std::string_view f[8];
         std::size_t tail = 0;
         const std::size_t count = splitFields(line, f, trace_.isLin ? 8 : 3, tail);
-        if (count < 2) return {};
-        if (containsHeader(line.substr(tail))) return {};
+        if (count < 2) {
+            if (firstStranger_ == 0 && !scan::trim(line).empty()) firstStranger_ = number;
+            return {};
+        }
+        if (containsHeader(line.substr(tail))) {
+            sawHeader_ = true;
+            return {};
+        }
         const std::size_t before = trace_.frames.size();
         std::string err = parse(f, count);
         if (!err.empty() && containsHeader(line)) {
             trace_.frames.resize(before);
+            sawHeader_ = true;
             return {};
         }
         return err;
+    }
+
+    // Number of the first line that is neither empty nor has a "/", when no header line and no
+    // data line was read: the text is of another format. 0 otherwise.
+    std::size_t strangerOnly() const {
+        return sawHeader_ || !trace_.frames.empty() ? 0 : firstStranger_;
     }
 
 private:
@@ -92,11 +112,19 @@ private:
         if (count == 2) return "no data field";
 
         std::uint64_t ts = 0;
-        if (!scan::parseDecimal(f[1], ts) || ts > static_cast<std::uint64_t>(INT64_MAX))
-            return "time stamp '" + std::string(f[1]) + "' is not a number";
+        if (!scan::parseDecimal(f[1], ts) || ts > kMaxTimestampMicros) {
+            if (scan::isDecimalDigits(f[1]))
+                return "time stamp " + util::quotedExcerpt(f[1]) + " is above " +
+                       std::to_string(kMaxTimestampMicros);
+            return "time stamp " + util::quotedExcerpt(f[1]) + " is not a number";
+        }
 
         const IdEntry* id = identifier(f[0]);
-        if (id == nullptr) return "identifier '" + std::string(f[0]) + "' is not a number";
+        if (id == nullptr) {
+            if (scan::isHexDigits(f[0]))
+                return "identifier " + util::quotedExcerpt(f[0]) + " does not fit 32 bits";
+            return "identifier " + util::quotedExcerpt(f[0]) + " is not a number";
+        }
 
         live::TraceFrame& fr = trace_.frames.emplace_back();
         fr.timestampMicros = ts;
@@ -171,8 +199,12 @@ private:
                 if (d < 0 || value > 0x0F) good = false;
                 value = (value << 4 | static_cast<unsigned>(d)) & 0xFFF;
             }
-            if (!good)
-                return "data byte '" + std::string(partStart, p) + "' is not a hexadecimal byte";
+            if (!good) {
+                const std::string_view part(partStart, static_cast<std::size_t>(p - partStart));
+                if (scan::isHexDigits(part))
+                    return "data byte " + util::quotedExcerpt(part) + " does not fit a byte";
+                return "data byte " + util::quotedExcerpt(part) + " is not hexadecimal";
+            }
             if (n == kMaxDataBytes) return "more than 64 data bytes";
             fr.data[n++] = static_cast<std::uint8_t>(value);
         }
@@ -192,6 +224,8 @@ private:
     std::unordered_map<std::string_view, IdEntry> ids_;  // keys point into the loaded text
     std::unordered_map<std::uint32_t, std::uint32_t> slotOf_;
     std::vector<std::int64_t> previous_;
+    bool sawHeader_ = false;
+    std::size_t firstStranger_ = 0;
 };
 
 }  // namespace
@@ -200,7 +234,7 @@ LoadResult isolateLoadData(std::string_view text, std::span<const std::string> h
                            const Progress& progress) {
     LoadResult result;
     Trace& trace = result.trace;
-    const std::string_view first = text.substr(0, text.find('\n'));
+    const std::string_view first = text.substr(0, text.find_first_of("\r\n"));
     trace.isLin = first.find(kHeaderLinTail) != std::string_view::npos;
     trace.frames.reserve(countLines(text));
     // Faulting in the frame array page by page costs more than reading the lines.
@@ -211,7 +245,7 @@ LoadResult isolateLoadData(std::string_view text, std::span<const std::string> h
     std::string_view line;
     while (cursor.next(line)) {
         if ((cursor.number() & 0x3FFFF) == 0) progress.report(cursor.offset(), text.size());
-        if (std::string err = loader.line(line); !err.empty()) {
+        if (std::string err = loader.line(line, cursor.number()); !err.empty()) {
             result.status = LoadStatus::corrupted;
             result.detail = {false, cursor.number(), std::move(err)};
             result.trace = Trace{};
@@ -219,6 +253,13 @@ LoadResult isolateLoadData(std::string_view text, std::span<const std::string> h
         }
     }
     progress.report(text.size(), text.size());
+    if (const std::size_t stranger = loader.strangerOnly(); stranger != 0) {
+        result.status = LoadStatus::corrupted;
+        result.detail = {false, stranger,
+                         "not a project trace file: no line of it is a header or data line"};
+        result.trace = Trace{};
+        return result;
+    }
     result.status = trace.frames.empty() ? LoadStatus::empty : LoadStatus::ok;
     return result;
 }

@@ -40,4 +40,19 @@ std::optional<std::uint32_t> parseHexU32(std::string_view s) {
     return v;
 }
 
+std::string excerpt(std::string_view text, std::size_t maxChars) {
+    if (text.size() <= maxChars) return std::string(text);
+    std::size_t cut = maxChars;
+    // Back to the start of a UTF-8 sequence; at most three continuation bytes precede it.
+    for (int i = 0; i < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++i)
+        --cut;
+    std::string out(text.substr(0, cut));
+    out += "...";
+    return out;
+}
+
+std::string quotedExcerpt(std::string_view text, std::size_t maxChars) {
+    return "'" + excerpt(text, maxChars) + "'";
+}
+
 }  // namespace brenox::util

@@ -9,6 +9,8 @@
 //            error because there is no third channel to put them on.
 //   ASC:     channel 0 <-> "1", channel 1 <-> "2" (ASC counts channels from 1).
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,19 +37,51 @@ std::string_view formatName(TraceFormat format);
 // trailing " R"/" T" direction (received when absent). Remote and error frames are counted in
 // Trace::skipped. Time stamps are kept as written (microseconds).
 ReadResult readCandump(std::string_view text, Trace& out, const Progress& progress = {});
+// Leaves out frames with identifiers above 29 bits (see misfitFor).
 std::string writeCandump(const Trace& trace);
 
 // ASC: "base hex" files with classic and CANFD lines, Rx/Tx; every other event line is passed
-// over. Time stamps are the file's seconds since the start of measurement, in microseconds.
-// The writer puts the first frame at 0 and dates the file by the first frame's time stamp taken
-// as microseconds since 1970 (UTC).
+// over. Time stamps are the file's seconds since the start of measurement, in microseconds;
+// with "timestamps relative" in the base line each event's time counts from the event before.
+// The writer writes absolute time stamps, puts the first frame at 0 and dates the file by the
+// first frame's time stamp taken as microseconds since 1970 (UTC); it leaves out frames with
+// identifiers above 29 bits.
 ReadResult readAsc(std::string_view text, Trace& out, const Progress& progress = {});
 std::string writeAsc(const Trace& trace);
 
 // Reads any format; the project format's "file is corrupted" becomes a failed ReadResult and a
-// file without frames an empty trace.
+// file without frames an empty trace. A text with lines of which none reads in the format is an
+// error that names the format.
 ReadResult readTrace(TraceFormat format, std::string_view text, Trace& out,
                      const Progress& progress = {});
+
+// Why a format cannot hold a frame as it is. Every writer leaves such frames out rather than
+// write something its reader refuses or reads as other data.
+enum class Misfit : std::uint8_t {
+    none,
+    noData,          // project: an empty data field reads back as the no-answer marker
+    wideIdentifier,  // candump, ASC: identifier above 29 bits
+    lateTimestamp,   // project: time stamp above kMaxTimestampMicros
+};
+Misfit misfitFor(TraceFormat format, const live::TraceFrame& frame);
+
+// What writing a trace in a format leaves out, counted before writing.
+struct WriteCheck {
+    // Frames the writer leaves out, by Misfit.
+    std::size_t noData = 0;
+    std::size_t wideIdentifiers = 0;
+    std::size_t lateTimestamps = 0;
+    // Properties the format has no place for; the frames are written without them.
+    std::size_t channel1 = 0;       // project: frames of channel 1 (read back as channel 0)
+    std::size_t sent = 0;           // project: sent frames (read back as received)
+    std::size_t fd = 0;             // project: CAN FD frames (FD, BRS and ESI flags)
+    std::size_t shortExtended = 0;  // project: extended identifiers up to 7FF (read as standard)
+    std::size_t linFields = 0;      // candump, ASC: frames of a LIN trace (its LIN fields)
+
+    std::size_t leftOut() const { return noData + wideIdentifiers + lateTimestamps; }
+};
+WriteCheck checkWrite(TraceFormat format, const Trace& trace);
+
 std::string writeTrace(TraceFormat format, const Trace& trace);
 
 }  // namespace brenox::trace

@@ -24,6 +24,8 @@ inline constexpr std::string_view kHeaderLin =
 inline constexpr std::string_view kRecordedFolder = "DataRocorded";
 inline constexpr std::string_view kCorruptedText = "file is corrupted";
 inline constexpr std::string_view kNothingToSave = "nothing to save";
+// The largest time stamp a trace file line holds (the reader keeps it as a signed 64-bit value).
+inline constexpr std::uint64_t kMaxTimestampMicros = 0x7FFF'FFFF'FFFF'FFFFULL;
 
 // A local date and time of day, as the caller's clock gives it.
 struct LocalDateTime {
@@ -52,7 +54,9 @@ using TraceBlock = std::vector<live::TraceRow>;
 void appendTraceLine(std::string& out, const live::TraceRow& row, bool isLin);
 // Header line, then every row of every block in order.
 std::string buildTraceText(std::span<const TraceBlock> blocks, bool isLin);
-// The same text straight from frames (no row texts in between).
+// The same text straight from frames (no row texts in between). Frames the format cannot hold
+// (no data bytes, a time stamp above kMaxTimestampMicros) are left out: the first would read
+// back as the no-answer marker, the second not at all.
 std::string buildTraceText(const Trace& trace, bool isLin, int linBaud = live::kDefaultLinBaud);
 
 struct SaveOutcome {
@@ -86,7 +90,8 @@ struct LoadResult {
 
 // The load worker's parse. `hexIds` are the database model's identifier texts: a row's message
 // index is the first position of its identifier text (as in the file) among them, else -1.
-// A text without any data line gives LoadStatus::empty, so the caller can end its loading state.
+// A text without any data line gives LoadStatus::empty, so the caller can end its loading state;
+// a text with lines of which none is a header or data line (another format) is corrupted.
 LoadResult isolateLoadData(std::string_view text, std::span<const std::string> hexIds = {},
                            const Progress& progress = {});
 
