@@ -41,6 +41,25 @@ const std::string& candumpText() {
     return text;
 }
 
+const std::string& ascText() {
+    static const std::string text = brenox::trace::writeAsc(sampleTrace());
+    return text;
+}
+
+// The project text with "\r\n" line ends, as a file edited on Windows has them.
+const std::string& projectTextCrLf() {
+    static const std::string text = [] {
+        std::string out;
+        out.reserve(projectText().size() + kLines + 1);
+        for (char c : projectText()) {
+            if (c == '\n') out.push_back('\r');
+            out.push_back(c);
+        }
+        return out;
+    }();
+    return text;
+}
+
 void BM_LoadProjectTrace(benchmark::State& state) {
     const std::string& text = projectText();
     for (auto _ : state) {
@@ -51,6 +70,17 @@ void BM_LoadProjectTrace(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_LoadProjectTrace)->Unit(benchmark::kMillisecond);
+
+void BM_LoadProjectTraceCrLf(benchmark::State& state) {
+    const std::string& text = projectTextCrLf();
+    for (auto _ : state) {
+        auto r = brenox::trace::isolateLoadData(text);
+        benchmark::DoNotOptimize(r.trace.frames.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLines));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_LoadProjectTraceCrLf)->Unit(benchmark::kMillisecond);
 
 // The texts of every loaded row, as a view makes them when it shows or filters rows.
 void BM_LoadedRowTexts(benchmark::State& state) {
@@ -75,5 +105,18 @@ void BM_ConvertCandumpToProject(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLines));
 }
 BENCHMARK(BM_ConvertCandumpToProject)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAsc(benchmark::State& state) {
+    const std::string& text = ascText();
+    for (auto _ : state) {
+        brenox::trace::Trace t;
+        auto r = brenox::trace::readAsc(text, t);
+        benchmark::DoNotOptimize(t.frames.data());
+        benchmark::DoNotOptimize(r.ok);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLines));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadAsc)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,7 +9,6 @@ namespace brenox::trace {
 namespace {
 
 constexpr std::uint32_t kMaxStandardId = 0x7FF;
-constexpr std::uint32_t kMaxExtendedId = 0x1FFFFFFF;
 
 }  // namespace
 
@@ -78,19 +77,6 @@ ReadResult readTrace(TraceFormat format, std::string_view text, Trace& out,
     }
     out = std::move(loaded.trace);
     return {};
-}
-
-Misfit misfitFor(TraceFormat format, const live::TraceFrame& f) {
-    switch (format) {
-        case TraceFormat::project:
-            if (f.length == 0) return Misfit::noData;
-            if (f.timestampMicros > kMaxTimestampMicros) return Misfit::lateTimestamp;
-            return Misfit::none;
-        case TraceFormat::candump:
-        case TraceFormat::asc:
-            return f.identifier > kMaxExtendedId ? Misfit::wideIdentifier : Misfit::none;
-    }
-    return Misfit::none;
 }
 
 WriteCheck checkWrite(TraceFormat format, const Trace& trace) {

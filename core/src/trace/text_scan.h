@@ -166,13 +166,15 @@ public:
         const std::size_t size = text_.size();
         if (pos_ >= size) return false;
         const char* data = text_.data();
-        if (nextCr_ < pos_) nextCr_ = findFrom(pos_, '\r');
         if (nextLf_ < pos_) nextLf_ = findFrom(pos_, '\n');
         std::size_t end = nextLf_;
         std::size_t after = end + 1;
-        if (nextCr_ < end) {
-            end = nextCr_;
-            after = end + 1 < size && data[end + 1] == '\n' ? end + 2 : end + 1;
+        if (nextCr_ < end) [[unlikely]] {  // never true in a text without carriage returns
+            if (nextCr_ < pos_) nextCr_ = findFrom(pos_, '\r');
+            if (nextCr_ < end) {
+                end = nextCr_;
+                after = end + 1 < size && data[end + 1] == '\n' ? end + 2 : end + 1;
+            }
         }
         line = std::string_view(data + pos_, end - pos_);
         pos_ = after;

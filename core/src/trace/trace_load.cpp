@@ -19,6 +19,26 @@ struct IdEntry {
     bool canonical = true;   // the file text equals the upper-case form we write
 };
 
+// The messages of bad fields, kept out of the line loop.
+[[gnu::cold, gnu::noinline]] std::string timestampError(std::string_view text) {
+    if (scan::isDecimalDigits(text))
+        return "time stamp " + util::quotedExcerpt(text) + " is above " +
+               std::to_string(kMaxTimestampMicros);
+    return "time stamp " + util::quotedExcerpt(text) + " is not a number";
+}
+
+[[gnu::cold, gnu::noinline]] std::string identifierError(std::string_view text) {
+    if (scan::isHexDigits(text))
+        return "identifier " + util::quotedExcerpt(text) + " does not fit 32 bits";
+    return "identifier " + util::quotedExcerpt(text) + " is not a number";
+}
+
+[[gnu::cold, gnu::noinline]] std::string dataByteError(std::string_view part) {
+    if (scan::isHexDigits(part))
+        return "data byte " + util::quotedExcerpt(part) + " does not fit a byte";
+    return "data byte " + util::quotedExcerpt(part) + " is not hexadecimal";
+}
+
 bool isCanonicalText(std::string_view text, std::uint32_t id) {
     std::string canon;
     live::appendIdentifierHex(canon, id);
@@ -112,19 +132,10 @@ private:
         if (count == 2) return "no data field";
 
         std::uint64_t ts = 0;
-        if (!scan::parseDecimal(f[1], ts) || ts > kMaxTimestampMicros) {
-            if (scan::isDecimalDigits(f[1]))
-                return "time stamp " + util::quotedExcerpt(f[1]) + " is above " +
-                       std::to_string(kMaxTimestampMicros);
-            return "time stamp " + util::quotedExcerpt(f[1]) + " is not a number";
-        }
+        if (!scan::parseDecimal(f[1], ts) || ts > kMaxTimestampMicros) return timestampError(f[1]);
 
         const IdEntry* id = identifier(f[0]);
-        if (id == nullptr) {
-            if (scan::isHexDigits(f[0]))
-                return "identifier " + util::quotedExcerpt(f[0]) + " does not fit 32 bits";
-            return "identifier " + util::quotedExcerpt(f[0]) + " is not a number";
-        }
+        if (id == nullptr) return identifierError(f[0]);
 
         live::TraceFrame& fr = trace_.frames.emplace_back();
         fr.timestampMicros = ts;
@@ -199,12 +210,7 @@ private:
                 if (d < 0 || value > 0x0F) good = false;
                 value = (value << 4 | static_cast<unsigned>(d)) & 0xFFF;
             }
-            if (!good) {
-                const std::string_view part(partStart, static_cast<std::size_t>(p - partStart));
-                if (scan::isHexDigits(part))
-                    return "data byte " + util::quotedExcerpt(part) + " does not fit a byte";
-                return "data byte " + util::quotedExcerpt(part) + " is not hexadecimal";
-            }
+            if (!good) return dataByteError({partStart, static_cast<std::size_t>(p - partStart)});
             if (n == kMaxDataBytes) return "more than 64 data bytes";
             fr.data[n++] = static_cast<std::uint8_t>(value);
         }

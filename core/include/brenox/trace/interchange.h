@@ -63,7 +63,13 @@ enum class Misfit : std::uint8_t {
     wideIdentifier,  // candump, ASC: identifier above 29 bits
     lateTimestamp,   // project: time stamp above kMaxTimestampMicros
 };
-Misfit misfitFor(TraceFormat format, const live::TraceFrame& frame);
+inline Misfit misfitFor(TraceFormat format, const live::TraceFrame& frame) {
+    if (format == TraceFormat::project) {
+        if (frame.length == 0) return Misfit::noData;
+        return frame.timestampMicros > kMaxTimestampMicros ? Misfit::lateTimestamp : Misfit::none;
+    }
+    return frame.identifier > 0x1FFFFFFF ? Misfit::wideIdentifier : Misfit::none;
+}
 
 // What writing a trace in a format leaves out, counted before writing.
 struct WriteCheck {

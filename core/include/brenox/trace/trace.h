@@ -3,6 +3,7 @@
 // A trace held as compact frames, the common ground of every trace file format.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,10 @@
 #include "brenox/live/trace_row.h"
 
 namespace brenox::trace {
+
+// The largest time stamp a project trace file line holds (its reader keeps a signed 64-bit
+// value).
+inline constexpr std::uint64_t kMaxTimestampMicros = 0x7FFF'FFFF'FFFF'FFFFULL;
 
 struct Trace {
     std::vector<live::TraceFrame> frames;

@@ -24,8 +24,6 @@ inline constexpr std::string_view kHeaderLin =
 inline constexpr std::string_view kRecordedFolder = "DataRocorded";
 inline constexpr std::string_view kCorruptedText = "file is corrupted";
 inline constexpr std::string_view kNothingToSave = "nothing to save";
-// The largest time stamp a trace file line holds (the reader keeps it as a signed 64-bit value).
-inline constexpr std::uint64_t kMaxTimestampMicros = 0x7FFF'FFFF'FFFF'FFFFULL;
 
 // A local date and time of day, as the caller's clock gives it.
 struct LocalDateTime {
