@@ -9,12 +9,15 @@
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
 #include "link/appl_port.h"
+#include "live/live_hub.h"
 #include "live/live_view.h"
+#include "live/trace_sheet.h"
 #include "shell/home_page.h"
 #include "viz/home_bars.h"
 #include "viz/icon_panel.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/decor.h"
+#include "widgets/show_toast.h"
 
 // The home page's body: the scrolled left column, the right pane, and how they share the window.
 
@@ -141,10 +144,13 @@ void MyHomePage::buildBody(int linkType) {
     connect(bottomBar_, &BottomBar::openAssignment, this, &MyHomePage::assignmentRequested);
     right->addWidget(bottomBar_);
     auto* trace = placeholder("Trace sheet",
-                              "The trace list and the box information panel appear here.", this);
+                              "The trace list and the box information panel appear here once a "
+                              "database is imported.",
+                              this);
     // Takes what the bottom bar leaves, so the bar stays whole in the sheet at its smallest.
     trace->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     right->addWidget(trace, 1);
+    tracePlace_ = trace;
     splitter_->addWidget(leftScroll);
     splitter_->addWidget(rightPane_);
     connect(splitter_, &QSplitter::splitterMoved, this, [this] { onSplitMoved(); });
@@ -152,6 +158,31 @@ void MyHomePage::buildBody(int linkType) {
     static_cast<QVBoxLayout*>(layout())->addWidget(body_, 1);
     sheet_ = new BottomSheet(shell::kSheetFraction, body_);
     sheet_->hide();
+}
+
+void MyHomePage::buildTraceSheet() {
+    if (!model_ || traceSheet_) return;
+    auto& services = AppServices::instance();
+    trace_ = LiveHub::makeTraceModel(services.settings(), model_.get());
+    TraceSheetDeps deps;
+    deps.store = &services.settings();
+    deps.model = model_;
+    deps.trace = trace_;
+    deps.slot = &services.transmitSlot;
+    deps.hasPort = [this] { return hasPort(); };
+    deps.send = [this](const std::string& command) {
+        if (port_) port_->write(command);
+    };
+    deps.liveRunning = [this] { return connected_; };
+    traceSheet_ = new BottomSheetTraceData(std::move(deps), rightPane_);
+    traceSheet_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    connect(traceSheet_, &BottomSheetTraceData::toast, this,
+            [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); });
+    connect(traceSheet_, &BottomSheetTraceData::notice, this,
+            [this](const QString& text) { showNotice(this, text, 7); });
+    auto* right = static_cast<QVBoxLayout*>(rightPane_->layout());
+    right->insertWidget(right->indexOf(tracePlace_), traceSheet_, 1);
+    tracePlace_->hide();
 }
 
 void MyHomePage::resizeEvent(QResizeEvent* e) {
