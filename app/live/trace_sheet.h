@@ -70,6 +70,7 @@ public:
     void showTransmitSlot();
 
     live::TraceModel& trace() { return *deps_.trace; }
+    const std::shared_ptr<live::TraceModel>& sharedTrace() const { return deps_.trace; }
     TraceGrid* grid() const { return grid_; }
     TransmitCard* transmitCard() const { return transmit_; }
     QStackedWidget* pager() const { return pager_; }
@@ -109,6 +110,8 @@ Q_SIGNALS:
     // A load finished (rows shown or not).
     void loaded(bool ok);
     void refiltered();
+    // A loaded trace brought its own trace model: the live pipeline feeds that one from now on.
+    void traceModelReplaced(const std::shared_ptr<live::TraceModel>& model);
 
 protected:
     void changeEvent(QEvent* e) override;

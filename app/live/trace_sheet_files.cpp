@@ -34,7 +34,9 @@ constexpr int kMomentMs = 200;
 
 struct BottomSheetTraceData::LoadAnswer {
     trace::LoadStatus status = trace::LoadStatus::empty;
-    trace::Trace trace;
+    // The loaded memory, built in the worker so that millions of frames never hold up the
+    // screen; the UI thread only takes it over.
+    std::shared_ptr<live::TraceModel> model;
     std::string message;
 };
 
@@ -117,6 +119,8 @@ void BottomSheetTraceData::loadTraceFile(const QString& path) {
     }
     progressTimer_->start();
     std::vector<std::string> hexIds = deps_.model ? deps_.model->hexIds : std::vector<std::string>{};
+    // The new memory starts from the identifier filter and view of the current one.
+    auto fresh = std::make_shared<live::TraceModel>(t.identifiers(), t.flags(), t.options());
     if (!loadWatch_) {
         loadWatch_ = new QFutureWatcher<std::shared_ptr<LoadAnswer>>(this);
         connect(loadWatch_, &QFutureWatcherBase::finished, this, [this] {
@@ -125,7 +129,9 @@ void BottomSheetTraceData::loadTraceFile(const QString& path) {
             auto& t = *deps_.trace;
             const bool ok = a->status == trace::LoadStatus::ok;
             if (ok) {
-                t.loadTrace(a->trace);
+                deps_.trace = a->model;
+                grid_->model()->setTraceModel(deps_.trace);
+                Q_EMIT traceModelReplaced(deps_.trace);
             } else {
                 if (a->status == trace::LoadStatus::corrupted) {
                     util::consoleLine(a->message);
@@ -139,7 +145,8 @@ void BottomSheetTraceData::loadTraceFile(const QString& path) {
     }
     const std::string file = path.toStdString();
     loadWatch_->setFuture(QtConcurrent::run(
-        [file, format = *format, hexIds = std::move(hexIds), progress = loadProgress_] {
+        [file, format = *format, hexIds = std::move(hexIds), progress = loadProgress_,
+         fresh = std::move(fresh)] {
             auto answer = std::make_shared<LoadAnswer>();
             std::string text;
             if (!util::readWholeFile(file, text)) {
@@ -153,21 +160,27 @@ void BottomSheetTraceData::loadTraceFile(const QString& path) {
                         static_cast<std::atomic<int>*>(user)->store(int(done * 1000 / total));
                 },
                 progress.get()};
+            trace::Trace loaded;
             if (format == trace::TraceFormat::project) {
                 trace::LoadResult r = trace::isolateLoadData(text, hexIds, report);
                 answer->status = r.status;
-                answer->trace = std::move(r.trace);
+                loaded = std::move(r.trace);
                 answer->message = r.detail.message;
             } else {
-                const trace::ReadResult r = trace::readTrace(format, text, answer->trace, report);
+                const trace::ReadResult r = trace::readTrace(format, text, loaded, report);
                 if (!r.ok) {
                     answer->status = trace::LoadStatus::corrupted;
                     answer->message = r.message;
                 } else {
-                    live::fillDeltaTimes(answer->trace);
-                    answer->status = answer->trace.frames.empty() ? trace::LoadStatus::empty
-                                                                  : trace::LoadStatus::ok;
+                    live::fillDeltaTimes(loaded);
+                    answer->status =
+                        loaded.frames.empty() ? trace::LoadStatus::empty : trace::LoadStatus::ok;
                 }
+            }
+            text = {};
+            if (answer->status == trace::LoadStatus::ok) {
+                fresh->loadTrace(loaded);
+                answer->model = std::move(fresh);
             }
             return answer;
         }));

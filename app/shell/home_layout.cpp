@@ -174,14 +174,27 @@ void MyHomePage::buildTraceSheet() {
         if (port_) port_->write(command);
     };
     deps.liveRunning = [this] { return connected_; };
-    traceSheet_ = new BottomSheetTraceData(std::move(deps), rightPane_);
-    traceSheet_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    // At the narrow layout's smallest sheet the trace sheet scrolls instead of squeezing its
+    // rows onto each other.
+    auto* scroll = new QScrollArea(rightPane_);
+    scroll->setObjectName("traceSheetScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet("QScrollArea#traceSheetScroll, QScrollArea#traceSheetScroll > QWidget > "
+                          "QWidget { background: transparent; }");
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    traceSheet_ = new BottomSheetTraceData(std::move(deps), scroll);
+    traceSheet_->setMinimumHeight(420);
+    scroll->setWidget(traceSheet_);
     connect(traceSheet_, &BottomSheetTraceData::toast, this,
             [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); });
+    connect(traceSheet_, &BottomSheetTraceData::traceModelReplaced, this,
+            [this](const std::shared_ptr<live::TraceModel>& model) { trace_ = model; });
     connect(traceSheet_, &BottomSheetTraceData::notice, this,
             [this](const QString& text) { showNotice(this, text, 7); });
     auto* right = static_cast<QVBoxLayout*>(rightPane_->layout());
-    right->insertWidget(right->indexOf(tracePlace_), traceSheet_, 1);
+    right->insertWidget(right->indexOf(tracePlace_), scroll, 1);
     tracePlace_->hide();
 }
 

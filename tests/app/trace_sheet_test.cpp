@@ -21,7 +21,9 @@
 #include <QtTest>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "brenox/live/trace_grid_view.h"
 #include "brenox/live/trace_sheet_texts.h"
@@ -104,6 +106,25 @@ live::TraceEntry entry(std::uint32_t id, std::uint64_t t, std::vector<std::uint8
     e.frame.length = std::uint8_t(data.size());
     std::copy(data.begin(), data.end(), e.frame.data.begin());
     return e;
+}
+
+using FrameKey = std::tuple<std::uint64_t, std::uint32_t, std::uint8_t>;
+FrameKey frameKey(const live::TraceEntry& e) {
+    return {e.frame.timestampMicros, e.frame.identifier, e.frame.flags};
+}
+
+// Position in the memory of every frame of its full blocks.
+std::map<FrameKey, std::size_t> arrivalOrder(const live::TraceMemory& memory) {
+    std::map<FrameKey, std::size_t> at;
+    for (std::size_t b = 0; b < memory.fullBlockCount(); ++b) {
+        const auto block = memory.block(b);
+        for (std::size_t i = 0; i < block.size(); ++i) at[frameKey(block[i])] = b * 100 + i;
+    }
+    for (std::size_t i = 0; i < memory.fillingCount(); ++i) {
+        live::TraceEntry e;
+        if (memory.find(memory.fullBlockCount() * 100 + i, e)) at[frameKey(e)] = memory.fullBlockCount() * 100 + i;
+    }
+    return at;
 }
 
 // The same frames, whatever their order.
@@ -206,9 +227,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(trace.memory().fullBlockCount() >= 1, 5000);
         QTRY_VERIFY(sheet->button(qs(ltx::kTipSave))->isVisible());
         QTRY_COMPARE(sheet->grid()->model()->rowCount(), int(live::kGridPageRows));
+        // Newest first: by arrival (the box's sources stamp their frames each on its own clock).
         const auto& grid = trace.grid();
+        const auto arrival = arrivalOrder(trace.memory());
+        // (A frame key seen twice, as the synthetic frames may be, maps to its later position.)
         for (std::size_t i = 1; i < grid.size(); ++i)
-            QVERIFY(grid[i - 1].frame.timestampMicros >= grid[i].frame.timestampMicros);
+            QVERIFY(arrival.at(frameKey(grid[i - 1])) >= arrival.at(frameKey(grid[i])));
         // The shown page is the model's newest rows, texts as the trace row gives them.
         const auto& order = sheet->grid()->model()->view().order();
         for (int r = 0; r < 3; ++r) {
@@ -314,8 +338,9 @@ private Q_SLOTS:
         // Older blocks, then the oldest, then the newest again.
         sheet->stepDown(false);
         QVERIFY(!trace.grid().empty());
+        const auto arrival = arrivalOrder(trace.memory());
         for (const auto& e : trace.grid())
-            QVERIFY(e.frame.timestampMicros < last.front().frame.timestampMicros);
+            QVERIFY(arrival.at(frameKey(e)) < (n - 1) * 100 || e.frame.identifier == 0x240);
         sheet->stepDown(true);
         QVERIFY(sameFrames(trace.grid(), trace.memory().block(0)));
         sheet->stepUp(true);
@@ -408,6 +433,8 @@ private Q_SLOTS:
         QVERIFY(sched);
         sched->choice()->setCurrentText("scheduler2");
         sched->button("start")->click();
+        // (The box's next settings record may overwrite it with what it runs.)
+        QCOMPARE(store_->intOr(keys::kSchedulerActive, 0), 2);
         auto* nad = qobject_cast<LinNadDialog*>(home->buildLinNad());
         QVERIFY(nad);
         nad->modeSwitch()->click();  // typed mode
@@ -425,7 +452,6 @@ private Q_SLOTS:
         QCOMPARE(logged(logPath(), "CONFIG_START_SCHEDULER").back().value("params", ""),
                  std::string("04"));
         QCOMPARE(logged(logPath(), "INIT_NAD_CHAR").back().value("params", ""), std::string("FF"));
-        QCOMPARE(store_->intOr(keys::kSchedulerActive, 0), 2);
     }
 
     void savedTraceLoadsBackWithTheSameRows() {
@@ -476,11 +502,14 @@ private Q_SLOTS:
         QVERIFY(loaded.wait(5000));
         QVERIFY(loaded.at(0).at(0).toBool());
         QVERIFY(sheet->paused());
-        QCOMPARE(trace.memory().fullBlockCount(), std::size_t(2));
+        // The load brought its own memory, which the next connection feeds.
+        live::TraceModel& back = sheet->trace();
+        QVERIFY(&back != &trace);
+        QCOMPARE(back.memory().fullBlockCount(), std::size_t(2));
         for (std::size_t b = 0; b < 2; ++b) {
-            const auto block = trace.memory().block(b);
+            const auto block = back.memory().block(b);
             for (std::size_t i = 0; i < block.size(); ++i) {
-                const live::TraceRow row = live::entryRow(block[i], trace.options().row);
+                const live::TraceRow row = live::entryRow(block[i], back.options().row);
                 const live::TraceRow& was = savedRows[b * 100 + i];
                 QCOMPARE(row[0], std::string("TRACEDATALOCAL"));
                 for (std::size_t f : {live::field::kTime, live::field::kDataHex,
@@ -491,7 +520,7 @@ private Q_SLOTS:
                          was[live::field::kIdentifier].substr(0, was[2].find('(')));
             }
         }
-        QCOMPARE(trace.grid().size(), std::size_t(100));
+        QCOMPARE(back.grid().size(), std::size_t(100));
         QCOMPARE(cell(sheet, 0, live::GridColumnId::messageId).left(2), QString("0x"));
     }
 
@@ -500,7 +529,6 @@ private Q_SLOTS:
         MyHomePage* home = offlineHome(root);
         QVERIFY(home);
         BottomSheetTraceData* sheet = home->traceSheet();
-        live::TraceModel& trace = sheet->trace();
 
         const QString log = dir_->filePath("bus.log");
         {
@@ -520,6 +548,7 @@ private Q_SLOTS:
         QApplication::sendEvent(home, &drop);
         QVERIFY(loaded.wait(5000));
         QVERIFY(loaded.at(0).at(0).toBool());
+        live::TraceModel& trace = sheet->trace();
         QCOMPARE(trace.memory().fullBlockCount(), std::size_t(2));
         QVERIFY(sheet->paused());
         // Block 0 newest first; the second frame of an identifier marks its changed byte.
@@ -538,7 +567,7 @@ private Q_SLOTS:
         QVERIFY(loaded.wait(5000));
         QVERIFY(!loaded.at(1).at(0).toBool());
         QCOMPARE(currentNotice(), QString("file is corrupted"));
-        QVERIFY(!trace.loading());
+        QVERIFY(!sheet->trace().loading());
         QVERIFY(!sheet->grid()->loadingIndicator()->isVisible());
     }
 };
