@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     timed("column filter on a page", [&] { redraw(); });
 
     std::vector<std::string> flags(model.identifiers().size(), "1");
-    flags[0] = "0";
+    if (!flags.empty()) flags.front()[0] = '0';  // one identifier hidden
     const std::size_t blocks = model.memory().fullBlockCount();
     timed("re-filter newest block", [&] {
         auto res = live::isolateTraceData(model.memory().block(blocks - 1), model.identifiers(),

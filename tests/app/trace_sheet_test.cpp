@@ -1,6 +1,7 @@
 // The trace sheet on the offscreen platform: against the simulated box over loopback TCP with the
 // demo database (live rows, per-identifier view, pause and browse, filters, transmit card and
 // LIN dialogs, whose commands the box logs), and without a box for saving and loading traces.
+// With BRENOX_TRACE_SHOTS=<folder> the paused sheet is written there as trace-paused-light.png.
 
 #include "live/trace_sheet.h"
 
@@ -317,6 +318,12 @@ private Q_SLOTS:
         QVERIFY(sheet->grid()->filterRow()->isVisible());
         for (auto tip : {ltx::kTipStepDown, ltx::kTipStepUp, ltx::kTipGoToTime})
             QVERIFY(sheet->button(qs(tip))->isVisible());
+        // BRENOX_TRACE_SHOTS=<folder>: the paused sheet with its filter row as a picture.
+        if (const QString folder = qEnvironmentVariable("BRENOX_TRACE_SHOTS"); !folder.isEmpty()) {
+            sheet->grid()->filterField(live::GridColumnId::messageId)->setText("0x1");
+            QVERIFY(sheet->grab().save(QDir(folder).filePath("trace-paused-light.png")));
+            sheet->grid()->filterField(live::GridColumnId::messageId)->clear();
+        }
         // Pages of 15: 100 rows give 7 pages.
         QCOMPARE(sheet->grid()->pageSelector()->maximum(), 7);
         sheet->grid()->pageSelector()->setValue(7);
