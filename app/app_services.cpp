@@ -1,14 +1,14 @@
 #include "app_services.h"
 
 #include <QFileDialog>
-#include <QSystemTrayIcon>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "brenox/shell/selected_database.h"
 #include "brenox/util/console.h"
-#include "widgets/file_browser.h"
 #include "widgets/decor.h"
+#include "widgets/file_browser.h"
 #include "widgets/show_toast.h"
 
 namespace brenox::app {

@@ -3,7 +3,9 @@
 // file is; then the sheet's actions on that memory. Prints one figure per line. Deterministic
 // (fixed seed), so runs compare.
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -51,7 +53,8 @@ std::string candumpText(std::size_t frames) {
                               static_cast<unsigned long long>(t / 1'000'000),
                               static_cast<unsigned long long>(t % 1'000'000), id & 1u, id);
         for (unsigned b = 0; b < len; ++b)
-            n += std::snprintf(line + n, sizeof line - std::size_t(n), "%02X", unsigned(rng() & 0xFF));
+            n += std::snprintf(line + n, sizeof line - std::size_t(n), "%02X",
+                               unsigned(rng() & 0xFF));
         line[n++] = '\n';
         out.append(line, std::size_t(n));
     }
@@ -70,15 +73,22 @@ int main(int argc, char** argv) {
     auto t0 = Clock::now();
     trace::Trace loaded;
     const trace::ReadResult r = trace::readCandump(text, loaded);
+    const double oneMs = msSince(t0);
+    std::printf("read in one piece            %.0f ms, %.2f M lines/s\n", oneMs,
+                frames / oneMs / 1000.0);
+    const unsigned parts = std::max(1u, std::thread::hardware_concurrency());
+    t0 = Clock::now();
+    const trace::ReadResult rp =
+        live::readTraceInParts(trace::TraceFormat::candump, text, loaded, {}, parts);
     const double readMs = msSince(t0);
-    if (!r.ok) {
+    if (!r.ok || !rp.ok) {
         std::printf("read failed: line %zu %s\n", r.line, r.message.c_str());
         return 1;
     }
     t0 = Clock::now();
     live::fillDeltaTimes(loaded);
     const double deltaMs = msSince(t0);
-    std::printf("read (worker)                %.0f ms, %.2f M lines/s\n", readMs,
+    std::printf("read in %u pieces (worker)    %.0f ms, %.2f M lines/s\n", parts, readMs,
                 frames / readMs / 1000.0);
     std::printf("delta times (worker)         %.0f ms\n", deltaMs);
 
@@ -89,7 +99,8 @@ int main(int argc, char** argv) {
     const double intoMemoryMs = msSince(t0);
     std::printf("into trace memory (UI)       %.0f ms\n", intoMemoryMs);
     std::printf("load total                   %.0f ms, %.2f M lines/s\n",
-                readMs + deltaMs + intoMemoryMs, frames / (readMs + deltaMs + intoMemoryMs) / 1000.0);
+                readMs + deltaMs + intoMemoryMs,
+                frames / (readMs + deltaMs + intoMemoryMs) / 1000.0);
     loaded = {};
     std::printf("trace memory                 %.1f bytes per frame (heap), resident +%ld MB\n",
                 double(model.memory().heapBytes()) / double(frames),

@@ -178,8 +178,9 @@ void LiveHub::onHomeEvent(const live::HomeEvent& e) {
             } else if constexpr (std::is_same_v<T, live::TraceFrameEvent>) {
                 onTraceFrame(ev);
             } else if constexpr (std::is_same_v<T, live::SubscribeTraceEvent>) {
-                if (auto entry = feed_->onSubscribeLine(ev).entry)
-                    if (traceModel_->addLive(std::move(*entry), nowMillis_)) traceDirty_ = true;
+                live::TraceFeedResult r = feed_->onSubscribeLine(ev);
+                if (r.entry && traceModel_->addLive(std::move(*r.entry), nowMillis_))
+                    traceDirty_ = true;
             } else if constexpr (std::is_same_v<T, live::BoxInfoEvent>) {
                 std::array<std::uint8_t, link::kBoxInfoBlockSize> block{};
                 auto s = ev.block.span();

@@ -93,8 +93,8 @@ public:
     live::TraceModel& traceModel() { return *traceModel_; }
     const std::shared_ptr<live::TraceModel>& sharedTraceModel() const { return traceModel_; }
     // A trace model set up from the settings as the hub uses it.
-    static std::shared_ptr<live::TraceModel> makeTraceModel(
-        const settings::SettingsStore& store, const db::ParameterCanObj* model);
+    static std::shared_ptr<live::TraceModel> makeTraceModel(const settings::SettingsStore& store,
+                                                            const db::ParameterCanObj* model);
     // True when the trace model's grid changed since the last call (the trace sheet redraws).
     bool takeTraceDirty() { return std::exchange(traceDirty_, false); }
     const live::BusLoad& busLoad() const { return feed_->busLoad(); }

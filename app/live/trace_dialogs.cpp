@@ -63,7 +63,8 @@ MyFilterMessageDialog::MyFilterMessageDialog(settings::SettingsStore& store,
 
     auto* row = new QHBoxLayout;
     auto* setToBox = new QPushButton(qs(live::texts::kSetToBox), this);
-    select_ = new QPushButton(QString::fromStdString(live::FilterDialog::selectLabel(store_)), this);
+    select_ =
+        new QPushButton(QString::fromStdString(live::FilterDialog::selectLabel(store_)), this);
     auto* ok = new QPushButton(qs(live::texts::kOk), this);
     for (auto* b : {setToBox, select_, ok}) {
         b->setAutoDefault(false);

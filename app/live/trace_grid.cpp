@@ -1,7 +1,6 @@
 #include "live/trace_grid.h"
 
 #include <QApplication>
-#include <cmath>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,12 +10,13 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollBar>
-#include <QTextCharFormat>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTextCharFormat>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace brenox::app {
 
@@ -26,11 +26,16 @@ QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(
 
 live::SortColumn modelSortColumn(live::GridColumnId id) {
     switch (id) {
-        case live::GridColumnId::dlc: return live::SortColumn::dl;
-        case live::GridColumnId::deltaTime: return live::SortColumn::deltaTime;
-        case live::GridColumnId::time: return live::SortColumn::time;
-        case live::GridColumnId::messageId: return live::SortColumn::messageId;
-        default: return live::SortColumn::none;
+        case live::GridColumnId::dlc:
+            return live::SortColumn::dl;
+        case live::GridColumnId::deltaTime:
+            return live::SortColumn::deltaTime;
+        case live::GridColumnId::time:
+            return live::SortColumn::time;
+        case live::GridColumnId::messageId:
+            return live::SortColumn::messageId;
+        default:
+            return live::SortColumn::none;
     }
 }
 
@@ -38,22 +43,34 @@ live::SortColumn modelSortColumn(live::GridColumnId id) {
 QString kindGlyph(live::FilterKind k) {
     using K = live::FilterKind;
     switch (k) {
-        case K::contains: return QStringLiteral("\u2248");
-        case K::equals: return QStringLiteral("=");
-        case K::startsWith: return QStringLiteral("a\u2026");
-        case K::endsWith: return QStringLiteral("\u2026a");
-        case K::greaterThan: return QStringLiteral(">");
-        case K::greaterOrEqual: return QStringLiteral("\u2265");
-        case K::lessThan: return QStringLiteral("<");
-        case K::lessOrEqual: return QStringLiteral("\u2264");
-        case K::emptyContents: return QStringLiteral("\u2205");
-        case K::commaSeparatedContains: return QStringLiteral(",");
+        case K::contains:
+            return QStringLiteral("\u2248");
+        case K::equals:
+            return QStringLiteral("=");
+        case K::startsWith:
+            return QStringLiteral("a\u2026");
+        case K::endsWith:
+            return QStringLiteral("\u2026a");
+        case K::greaterThan:
+            return QStringLiteral(">");
+        case K::greaterOrEqual:
+            return QStringLiteral("\u2265");
+        case K::lessThan:
+            return QStringLiteral("<");
+        case K::lessOrEqual:
+            return QStringLiteral("\u2264");
+        case K::emptyContents:
+            return QStringLiteral("\u2205");
+        case K::commaSeparatedContains:
+            return QStringLiteral(",");
     }
     return {};
 }
 
 double luminance(const QColor& c) {
-    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    auto lin = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
     return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
 }
 
@@ -123,11 +140,14 @@ QVariant TraceGridModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return QString::fromLatin1(live::withoutMarks(live::cellText(row, col.id)));
-        case kMarkedTextRole: return qs(live::cellText(row, col.id));
-        case Qt::SizeHintRole: return QSize(col.width, row.height);
+        case kMarkedTextRole:
+            return qs(live::cellText(row, col.id));
+        case Qt::SizeHintRole:
+            return QSize(col.width, row.height);
         case Qt::TextAlignmentRole:
             return int((col.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -173,8 +193,8 @@ void MarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
 
     // The identifier cell is bold as a whole; in the data cell each byte followed by "**".
-    const bool whole = marked.endsWith(QLatin1String("**")) && marked.count(QLatin1String("**")) == 1 &&
-                       !marked.contains(QLatin1Char('-'));
+    const bool whole = marked.endsWith(QLatin1String("**")) &&
+                       marked.count(QLatin1String("**")) == 1 && !marked.contains(QLatin1Char('-'));
     QString plain;
     QList<QTextLayout::FormatRange> ranges;
     QTextCharFormat bold;
@@ -190,7 +210,8 @@ void MarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         plain += p;
     }
     if (whole) ranges = {{0, int(plain.size()), bold}};
-    const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w).adjusted(2, 0, -2, 0);
+    const QRect r =
+        style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w).adjusted(2, 0, -2, 0);
     QTextLayout layout(plain, opt.font);
     layout.setFormats(ranges);
     layout.beginLayout();
@@ -317,8 +338,7 @@ TraceGrid::TraceGrid(bool lin, QWidget* parent) : QWidget(parent) {
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         // Unsorted, ascending, descending, and round again.
         auto& view = model_->view();
-        const bool same = view.sorted() &&
-                          model_->columnOf(view.sortColumn()) == section;
+        const bool same = view.sorted() && model_->columnOf(view.sortColumn()) == section;
         if (same && !view.ascending()) {
             model_->clearSort();
             table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);

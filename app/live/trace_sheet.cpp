@@ -211,14 +211,16 @@ QWidget* BottomSheetTraceData::buildToolBar() {
     runPause_ = toolButton(qs(ltx::kTipRunPause), "pause");
     connect(runPause_, &QToolButton::clicked, this, &BottomSheetTraceData::togglePause);
     stepDown_ = toolButton(qs(ltx::kTipStepDown), "stepDown");
-    onTapOrHold(stepDown_, [this] { stepDown(false); }, [this] { stepDown(true); });
+    onTapOrHold(
+        stepDown_, [this] { stepDown(false); }, [this] { stepDown(true); });
     stepUp_ = toolButton(qs(ltx::kTipStepUp), "stepUp");
-    onTapOrHold(stepUp_, [this] { stepUp(false); }, [this] { stepUp(true); });
+    onTapOrHold(
+        stepUp_, [this] { stepUp(false); }, [this] { stepUp(true); });
     goTo_ = toolButton(qs(ltx::kTipGoToTime), "goto");
     connect(goTo_, &QToolButton::clicked, this, [this] { openGoToTime(); });
 
-    QWidget* const items[] = {filter_, time, scroll, hex, save_, clear, runPause_, stepDown_,
-                              stepUp_, goTo_};
+    QWidget* const items[] = {filter_, time,      scroll,    hex,     save_,
+                              clear,   runPause_, stepDown_, stepUp_, goTo_};
     // A narrow window puts the buttons on several lines.
     const bool wrap = deps_.store->intOr(keys::kContextWidth, 1440) <= 600;
     auto* g = new QGridLayout(w);
@@ -369,8 +371,8 @@ MyFilterMessageDialog* BottomSheetTraceData::openFilterDialog() {
     connect(d, &QDialog::finished, this, [this] {
         // Whatever closed it: the stored flags are the filter now.
         auto& t = *deps_.trace;
-        t.setFlags(live::buildFilterList(*deps_.store,
-                                         deps_.model ? deps_.model->headers.size() : 0));
+        t.setFlags(
+            live::buildFilterList(*deps_.store, deps_.model ? deps_.model->headers.size() : 0));
         updateButtons();
         if (t.paused()) {
             t.deleteMaps();
@@ -410,8 +412,7 @@ void BottomSheetTraceData::clearTrace() {
 
 void BottomSheetTraceData::sendTransmit() {
     const bool port = deps_.hasPort && deps_.hasPort();
-    const tx::TxAction a =
-        tx::sendButton(*deps_.slot, tx::isLinVariant(*deps_.store), port);
+    const tx::TxAction a = tx::sendButton(*deps_.slot, tx::isLinVariant(*deps_.store), port);
     if (a.toast) Q_EMIT toast(qs(*a.toast), tx::kToastSeconds);
     if (!a.command.empty() && deps_.send) deps_.send(a.command);
 }

@@ -3,9 +3,11 @@
 // own copies and answers once through a watcher on the UI thread.
 
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "app_services.h"
 #include "brenox/live/trace_sheet_io.h"
 #include "brenox/live/trace_sheet_texts.h"
 #include "brenox/settings/keys.h"
@@ -14,7 +16,6 @@
 #include "brenox/tx/transmit_editor.h"
 #include "brenox/util/atomic_file.h"
 #include "brenox/util/console.h"
-#include "app_services.h"
 #include "live/trace_grid.h"
 #include "live/trace_sheet.h"
 
@@ -41,8 +42,8 @@ struct BottomSheetTraceData::LoadAnswer {
 };
 
 bool BottomSheetTraceData::working() const {
-    return (filterWatch_ && filterWatch_->isRunning()) ||
-           (loadWatch_ && loadWatch_->isRunning()) || (saveWatch_ && saveWatch_->isRunning());
+    return (filterWatch_ && filterWatch_->isRunning()) || (loadWatch_ && loadWatch_->isRunning()) ||
+           (saveWatch_ && saveWatch_->isRunning());
 }
 
 void BottomSheetTraceData::saveTrace() {
@@ -78,9 +79,9 @@ void BottomSheetTraceData::saveTrace() {
             if (outcome.ok) {
                 memory.removeFirstBlocks(std::min(savingBlocks_, memory.fullBlockCount()));
                 const QFileInfo file(savingPath_);
-                AppServices::instance().notifySaved(
-                    this, file.fileName() + qs(ltx::kSavedSuffix), qs(ltx::kOpenIt),
-                    file.absolutePath(), file.absoluteFilePath());
+                AppServices::instance().notifySaved(this, file.fileName() + qs(ltx::kSavedSuffix),
+                                                    qs(ltx::kOpenIt), file.absolutePath(),
+                                                    file.absoluteFilePath());
             } else {
                 // The blocks stay in memory: nothing recorded is lost to a failed write.
                 util::consoleLine(outcome.error);
@@ -90,10 +91,9 @@ void BottomSheetTraceData::saveTrace() {
             Q_EMIT saved(savingPath_, outcome.ok);
         });
     }
-    saveWatch_->setFuture(QtConcurrent::run(
-        [path = *path, copy = std::move(copy), lin, options] {
-            return live::saveTraceEntries(path, copy, lin, options);
-        }));
+    saveWatch_->setFuture(QtConcurrent::run([path = *path, copy = std::move(copy), lin, options] {
+        return live::saveTraceEntries(path, copy, lin, options);
+    }));
     QTimer::singleShot(kMomentMs, this, [this] { updateButtons(); });
 }
 
@@ -118,7 +118,8 @@ void BottomSheetTraceData::loadTraceFile(const QString& path) {
         });
     }
     progressTimer_->start();
-    std::vector<std::string> hexIds = deps_.model ? deps_.model->hexIds : std::vector<std::string>{};
+    std::vector<std::string> hexIds =
+        deps_.model ? deps_.model->hexIds : std::vector<std::string>{};
     // The new memory starts from the identifier filter and view of the current one.
     auto fresh = std::make_shared<live::TraceModel>(t.identifiers(), t.flags(), t.options());
     if (!loadWatch_) {
@@ -144,46 +145,45 @@ void BottomSheetTraceData::loadTraceFile(const QString& path) {
         });
     }
     const std::string file = path.toStdString();
-    loadWatch_->setFuture(QtConcurrent::run(
-        [file, format = *format, hexIds = std::move(hexIds), progress = loadProgress_,
-         fresh = std::move(fresh)] {
-            auto answer = std::make_shared<LoadAnswer>();
-            std::string text;
-            if (!util::readWholeFile(file, text)) {
-                answer->status = trace::LoadStatus::corrupted;
-                answer->message = "cannot read " + file;
-                return answer;
-            }
-            const trace::Progress report{
-                [](std::size_t done, std::size_t total, void* user) {
-                    if (total)
-                        static_cast<std::atomic<int>*>(user)->store(int(done * 1000 / total));
-                },
-                progress.get()};
-            trace::Trace loaded;
-            if (format == trace::TraceFormat::project) {
-                trace::LoadResult r = trace::isolateLoadData(text, hexIds, report);
-                answer->status = r.status;
-                loaded = std::move(r.trace);
-                answer->message = r.detail.message;
-            } else {
-                const trace::ReadResult r = trace::readTrace(format, text, loaded, report);
-                if (!r.ok) {
-                    answer->status = trace::LoadStatus::corrupted;
-                    answer->message = r.message;
-                } else {
-                    live::fillDeltaTimes(loaded);
-                    answer->status =
-                        loaded.frames.empty() ? trace::LoadStatus::empty : trace::LoadStatus::ok;
-                }
-            }
-            text = {};
-            if (answer->status == trace::LoadStatus::ok) {
-                fresh->loadTrace(loaded);
-                answer->model = std::move(fresh);
-            }
+    loadWatch_->setFuture(QtConcurrent::run([file, format = *format, hexIds = std::move(hexIds),
+                                             progress = loadProgress_, fresh = std::move(fresh)] {
+        auto answer = std::make_shared<LoadAnswer>();
+        std::string text;
+        if (!util::readWholeFile(file, text)) {
+            answer->status = trace::LoadStatus::corrupted;
+            answer->message = "cannot read " + file;
             return answer;
-        }));
+        }
+        const trace::Progress report{
+            [](std::size_t done, std::size_t total, void* user) {
+                if (total) static_cast<std::atomic<int>*>(user)->store(int(done * 1000 / total));
+            },
+            progress.get()};
+        trace::Trace loaded;
+        if (format == trace::TraceFormat::project) {
+            trace::LoadResult r = trace::isolateLoadData(text, hexIds, report);
+            answer->status = r.status;
+            loaded = std::move(r.trace);
+            answer->message = r.detail.message;
+        } else {
+            const trace::ReadResult r = live::readTraceInParts(
+                format, text, loaded, report, std::max(1, QThread::idealThreadCount()));
+            if (!r.ok) {
+                answer->status = trace::LoadStatus::corrupted;
+                answer->message = r.message;
+            } else {
+                live::fillDeltaTimes(loaded);
+                answer->status =
+                    loaded.frames.empty() ? trace::LoadStatus::empty : trace::LoadStatus::ok;
+            }
+        }
+        text = {};
+        if (answer->status == trace::LoadStatus::ok) {
+            fresh->loadTrace(loaded);
+            answer->model = std::move(fresh);
+        }
+        return answer;
+    }));
 }
 
 void BottomSheetTraceData::getFiltereMessage() {
@@ -206,9 +206,9 @@ void BottomSheetTraceData::getFiltereMessage() {
             Q_EMIT refiltered();
         });
     }
-    filterWatch_->setFuture(QtConcurrent::run(
-        live::isolateTraceData, t.memory().block(blocks - 1), t.identifiers(), t.flags(),
-        t.options().perIdentifier, false));
+    filterWatch_->setFuture(QtConcurrent::run(live::isolateTraceData, t.memory().block(blocks - 1),
+                                              t.identifiers(), t.flags(), t.options().perIdentifier,
+                                              false));
     QTimer::singleShot(kMomentMs, this, [this] { updateButtons(); });
 }
 

@@ -181,14 +181,16 @@ void MyHomePage::buildTraceSheet() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet("QScrollArea#traceSheetScroll, QScrollArea#traceSheetScroll > QWidget > "
-                          "QWidget { background: transparent; }");
+    scroll->setStyleSheet(
+        "QScrollArea#traceSheetScroll, QScrollArea#traceSheetScroll > QWidget > "
+        "QWidget { background: transparent; }");
     scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     traceSheet_ = new BottomSheetTraceData(std::move(deps), scroll);
     traceSheet_->setMinimumHeight(420);
     scroll->setWidget(traceSheet_);
-    connect(traceSheet_, &BottomSheetTraceData::toast, this,
-            [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); });
+    connect(
+        traceSheet_, &BottomSheetTraceData::toast, this,
+        [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); });
     connect(traceSheet_, &BottomSheetTraceData::traceModelReplaced, this,
             [this](const std::shared_ptr<live::TraceModel>& model) { trace_ = model; });
     connect(traceSheet_, &BottomSheetTraceData::notice, this,

@@ -32,12 +32,12 @@
 #include "brenox/live/bus_statistics.h"
 #include "brenox/live/decoding.h"
 #include "brenox/live/trace_sheet_texts.h"
-#include "brenox/tx/transmit_editor.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
 #include "brenox/shell/home_texts.h"
 #include "brenox/shell/work_folder.h"
+#include "brenox/tx/transmit_editor.h"
 #include "brenox/util/console.h"
 #include "compose/live_pipeline.h"
 #include "db/database_import.h"
@@ -48,9 +48,9 @@
 #include "live/live_hub.h"
 #include "live/live_view.h"
 #include "live/trace_sheet.h"
-#include "tx/lin_dialogs.h"
 #include "shell/root.h"
 #include "shell/theme_switcher.h"
+#include "tx/lin_dialogs.h"
 #include "viz/home_bars.h"
 #include "viz/icon_panel.h"
 #include "viz/plot_elements_widget.h"
@@ -312,8 +312,9 @@ QWidget* MyHomePage::buildLinScheduler() {
 
 QWidget* MyHomePage::buildLinNad() {
     auto* d = new LinNadDialog(AppServices::instance().settings(), linDialogLink(), this);
-    connect(d, &LinNadDialog::toast, this,
-            [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); });
+    connect(d, &LinNadDialog::toast, this, [this](const QString& text, int seconds) {
+        ShowToast::showToast(text, this, seconds);
+    });
     d->show();
     return d;
 }
@@ -352,7 +353,8 @@ void MyHomePage::handleDroppedFiles(const QStringList& paths) {
         // Traces of other tools load like our own.
         const QString suffix = QFileInfo(QString::fromStdString(step.path)).suffix().toLower();
         if (suffix == QLatin1String("log") || suffix == QLatin1String("asc")) {
-            step.handling = connected_ ? shell::DropHandling::Message : shell::DropHandling::LoadTrace;
+            step.handling =
+                connected_ ? shell::DropHandling::Message : shell::DropHandling::LoadTrace;
             step.message = live::texts::kLoadWhileRunning;
         }
         if (step.handling == shell::DropHandling::Message &&

@@ -59,7 +59,9 @@ LinSchedulerDialog::LinSchedulerDialog(settings::SettingsStore& store, LinDialog
     v->addLayout(row);
 }
 
-QPushButton* LinSchedulerDialog::button(const QString& text) const { return findButton(this, text); }
+QPushButton* LinSchedulerDialog::button(const QString& text) const {
+    return findButton(this, text);
+}
 
 void LinSchedulerDialog::finish(const tx::DialogOutcome& outcome) {
     if (outcome.command && link_.send) link_.send(*outcome.command);

@@ -9,11 +9,11 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -21,8 +21,8 @@
 #include <QToolButton>
 #include <QtTest>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <tuple>
 
@@ -123,7 +123,8 @@ std::map<FrameKey, std::size_t> arrivalOrder(const live::TraceMemory& memory) {
     }
     for (std::size_t i = 0; i < memory.fillingCount(); ++i) {
         live::TraceEntry e;
-        if (memory.find(memory.fullBlockCount() * 100 + i, e)) at[frameKey(e)] = memory.fullBlockCount() * 100 + i;
+        if (memory.find(memory.fullBlockCount() * 100 + i, e))
+            at[frameKey(e)] = memory.fullBlockCount() * 100 + i;
     }
     return at;
 }
@@ -211,9 +212,9 @@ private Q_SLOTS:
         QVERIFY(sheet->isVisible());
 
         // The tool bar while running: every button but the paging ones, in order.
-        const std::string_view running[] = {ltx::kTipFilter,   ltx::kTipTimeMode,
+        const std::string_view running[] = {ltx::kTipFilter,     ltx::kTipTimeMode,
                                             ltx::kTipScrollMode, ltx::kTipHexAscii,
-                                            ltx::kTipClear,    ltx::kTipRunPause};
+                                            ltx::kTipClear,      ltx::kTipRunPause};
         int lastX = -1;
         for (auto tip : running) {
             QToolButton* b = sheet->button(qs(tip));
@@ -277,7 +278,8 @@ private Q_SLOTS:
         sheet->grid()->pageSelector()->setValue(k / 15 + 1);
         const QString id = cell(sheet, k % 15, live::GridColumnId::messageId, true);
         QVERIFY(id.startsWith("0x240(RX") && id.endsWith(")**"));
-        QVERIFY(sheet->grid()->model()
+        QVERIFY(sheet->grid()
+                    ->model()
                     ->index(k % 15, dataCol)
                     .data(TraceGridModel::kMarkedTextRole)
                     .toString()
@@ -351,7 +353,8 @@ private Q_SLOTS:
         sheet->stepDown(true);
         QVERIFY(sameFrames(trace.grid(), trace.memory().block(0)));
         sheet->stepUp(true);
-        QVERIFY(sameFrames(trace.grid(), trace.memory().block(trace.memory().fullBlockCount() - 1)));
+        QVERIFY(
+            sameFrames(trace.grid(), trace.memory().block(trace.memory().fullBlockCount() - 1)));
 
         // Go to a time stamp: the rows up to that time.
         TimeStampDialog* d = sheet->openGoToTime();
@@ -469,9 +472,8 @@ private Q_SLOTS:
         live::TraceModel& trace = sheet->trace();
         QString notified;
         AppServices::instance().notifySaved = [&](QWidget*, const QString& title, const QString&,
-                                                  const QString&, const QString&) {
-            notified = title;
-        };
+                                                  const QString&,
+                                                  const QString&) { notified = title; };
 
         // Without a box: the header's buttons say so and send nothing.
         sheet->button("delete all dynamic messages")->click();
@@ -483,8 +485,9 @@ private Q_SLOTS:
         for (int i = 0; i < 250; ++i) {
             const std::uint32_t id = i % 2 ? 0x1A3 : 0xC9;
             std::vector<std::uint8_t> data = {std::uint8_t(i % 2 ? i / 10 : 7), 0x22, 0x33};
-            trace.addLive(entry(id, 1'000'000 + std::uint64_t(i) * 10'000, data, i < 2 ? 0 : 20'000),
-                          i * 1000);
+            trace.addLive(
+                entry(id, 1'000'000 + std::uint64_t(i) * 10'000, data, i < 2 ? 0 : 20'000),
+                i * 1000);
         }
         QCOMPARE(trace.memory().fullBlockCount(), std::size_t(2));
         std::vector<live::TraceRow> savedRows;
@@ -549,7 +552,8 @@ private Q_SLOTS:
         auto* mime = new QMimeData;
         mime->setUrls({QUrl::fromLocalFile(log)});
         QDropEvent drop(QPointF(100, 100), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, mime, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(home, &enter);
         QVERIFY(enter.isAccepted());
         QApplication::sendEvent(home, &drop);

@@ -56,17 +56,28 @@ std::vector<GridColumn> gridColumns(bool lin) {
 
 const std::string& cellText(const GridRow& r, GridColumnId c) {
     switch (c) {
-        case GridColumnId::deltaTime: return r.deltaTime;
-        case GridColumnId::time: return r.time;
-        case GridColumnId::messageId: return r.messageId;
-        case GridColumnId::dlc: return r.dlc;
-        case GridColumnId::data: return r.data;
-        case GridColumnId::ascii: return r.ascii;
-        case GridColumnId::checksum: return r.checksum;
-        case GridColumnId::breakLength: return r.breakLength;
-        case GridColumnId::headerTime: return r.headerTime;
-        case GridColumnId::responseTime: return r.responseTime;
-        case GridColumnId::linBaud: return r.linBaud;
+        case GridColumnId::deltaTime:
+            return r.deltaTime;
+        case GridColumnId::time:
+            return r.time;
+        case GridColumnId::messageId:
+            return r.messageId;
+        case GridColumnId::dlc:
+            return r.dlc;
+        case GridColumnId::data:
+            return r.data;
+        case GridColumnId::ascii:
+            return r.ascii;
+        case GridColumnId::checksum:
+            return r.checksum;
+        case GridColumnId::breakLength:
+            return r.breakLength;
+        case GridColumnId::headerTime:
+            return r.headerTime;
+        case GridColumnId::responseTime:
+            return r.responseTime;
+        case GridColumnId::linBaud:
+            return r.linBaud;
     }
     return r.time;
 }
@@ -78,16 +89,26 @@ int dataColumnWidth(std::int64_t stored, std::int64_t contextWidth) {
 
 std::string_view filterKindName(FilterKind kind) {
     switch (kind) {
-        case FilterKind::contains: return "contains";
-        case FilterKind::equals: return "equals";
-        case FilterKind::startsWith: return "starts with";
-        case FilterKind::endsWith: return "ends with";
-        case FilterKind::greaterThan: return "greater than";
-        case FilterKind::greaterOrEqual: return "greater than or equal to";
-        case FilterKind::lessThan: return "less than";
-        case FilterKind::lessOrEqual: return "less than or equal to";
-        case FilterKind::emptyContents: return "Empty contents";
-        case FilterKind::commaSeparatedContains: return "Comma separated contains";
+        case FilterKind::contains:
+            return "contains";
+        case FilterKind::equals:
+            return "equals";
+        case FilterKind::startsWith:
+            return "starts with";
+        case FilterKind::endsWith:
+            return "ends with";
+        case FilterKind::greaterThan:
+            return "greater than";
+        case FilterKind::greaterOrEqual:
+            return "greater than or equal to";
+        case FilterKind::lessThan:
+            return "less than";
+        case FilterKind::lessOrEqual:
+            return "less than or equal to";
+        case FilterKind::emptyContents:
+            return "Empty contents";
+        case FilterKind::commaSeparatedContains:
+            return "Comma separated contains";
     }
     return "contains";
 }
@@ -111,15 +132,22 @@ bool filterMatches(const ColumnFilterSpec& f, std::string_view rawCell) {
     if (f.kind == FilterKind::emptyContents) return cell.empty();
     const std::string u = upper(cell), t = upper(f.text);
     switch (f.kind) {
-        case FilterKind::contains: return u.find(t) != std::string::npos;
-        case FilterKind::equals: return compare(cell, f.text) == 0;
-        case FilterKind::startsWith: return u.rfind(t, 0) == 0;
+        case FilterKind::contains:
+            return u.find(t) != std::string::npos;
+        case FilterKind::equals:
+            return compare(cell, f.text) == 0;
+        case FilterKind::startsWith:
+            return u.rfind(t, 0) == 0;
         case FilterKind::endsWith:
             return u.size() >= t.size() && u.compare(u.size() - t.size(), t.size(), t) == 0;
-        case FilterKind::greaterThan: return compare(cell, f.text) > 0;
-        case FilterKind::greaterOrEqual: return compare(cell, f.text) >= 0;
-        case FilterKind::lessThan: return compare(cell, f.text) < 0;
-        case FilterKind::lessOrEqual: return compare(cell, f.text) <= 0;
+        case FilterKind::greaterThan:
+            return compare(cell, f.text) > 0;
+        case FilterKind::greaterOrEqual:
+            return compare(cell, f.text) >= 0;
+        case FilterKind::lessThan:
+            return compare(cell, f.text) < 0;
+        case FilterKind::lessOrEqual:
+            return compare(cell, f.text) <= 0;
         case FilterKind::commaSeparatedContains: {
             std::size_t pos = 0;
             while (pos <= t.size()) {
@@ -136,7 +164,8 @@ bool filterMatches(const ColumnFilterSpec& f, std::string_view rawCell) {
             }
             return false;
         }
-        case FilterKind::emptyContents: break;
+        case FilterKind::emptyContents:
+            break;
     }
     return true;
 }

@@ -59,10 +59,11 @@ enum class FilterKind {
     commaSeparatedContains,
 };
 inline constexpr std::array<FilterKind, 10> kFilterKinds = {
-    FilterKind::contains,    FilterKind::equals,         FilterKind::startsWith,
-    FilterKind::endsWith,    FilterKind::greaterThan,    FilterKind::greaterOrEqual,
-    FilterKind::lessThan,    FilterKind::lessOrEqual,    FilterKind::emptyContents,
-    FilterKind::commaSeparatedContains};
+    FilterKind::contains,      FilterKind::equals,
+    FilterKind::startsWith,    FilterKind::endsWith,
+    FilterKind::greaterThan,   FilterKind::greaterOrEqual,
+    FilterKind::lessThan,      FilterKind::lessOrEqual,
+    FilterKind::emptyContents, FilterKind::commaSeparatedContains};
 std::string_view filterKindName(FilterKind kind);
 
 struct ColumnFilterSpec {
