@@ -3,9 +3,7 @@
 // file is; then the sheet's actions on that memory. Prints one figure per line. Deterministic
 // (fixed seed), so runs compare.
 
-#include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -73,22 +71,15 @@ int main(int argc, char** argv) {
     auto t0 = Clock::now();
     trace::Trace loaded;
     const trace::ReadResult r = trace::readCandump(text, loaded);
-    const double oneMs = msSince(t0);
-    std::printf("read in one piece            %.0f ms, %.2f M lines/s\n", oneMs,
-                frames / oneMs / 1000.0);
-    const unsigned parts = std::max(1u, std::thread::hardware_concurrency());
-    t0 = Clock::now();
-    const trace::ReadResult rp =
-        live::readTraceInParts(trace::TraceFormat::candump, text, loaded, {}, parts);
     const double readMs = msSince(t0);
-    if (!r.ok || !rp.ok) {
+    if (!r.ok) {
         std::printf("read failed: line %zu %s\n", r.line, r.message.c_str());
         return 1;
     }
     t0 = Clock::now();
     live::fillDeltaTimes(loaded);
     const double deltaMs = msSince(t0);
-    std::printf("read in %u pieces (worker)    %.0f ms, %.2f M lines/s\n", parts, readMs,
+    std::printf("read (worker)                %.0f ms, %.2f M lines/s\n", readMs,
                 frames / readMs / 1000.0);
     std::printf("delta times (worker)         %.0f ms\n", deltaMs);
 

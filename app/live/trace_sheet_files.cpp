@@ -3,7 +3,6 @@
 // own copies and answers once through a watcher on the UI thread.
 
 #include <QFileInfo>
-#include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -166,8 +165,7 @@ void BottomSheetTraceData::loadTraceFile(const QString& path) {
             loaded = std::move(r.trace);
             answer->message = r.detail.message;
         } else {
-            const trace::ReadResult r = live::readTraceInParts(
-                format, text, loaded, report, std::max(1, QThread::idealThreadCount()));
+            const trace::ReadResult r = trace::readTrace(format, text, loaded, report);
             if (!r.ok) {
                 answer->status = trace::LoadStatus::corrupted;
                 answer->message = r.message;

@@ -139,38 +139,6 @@ TEST(TraceSheetIo, SavedEntriesReadBackAndAFailedWriteSaysSo) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(TraceSheetIo, CandumpReadInPartsEqualsOneRead) {
-    std::string text;
-    char line[64];
-    for (int i = 0; i < 150'000; ++i) {
-        std::snprintf(line, sizeof line, "(%d.%06d) can%d %03X#%02X%02X\n", 1000 + i / 1000,
-                      (i % 1000) * 1000, i % 2, 0x100 + i % 97, i & 0xFF, (i >> 8) & 0xFF);
-        text += line;
-        if (i % 5000 == 0) text += "(1.000000) can0 123#R\n";  // remote frames are skipped
-    }
-    ASSERT_GT(text.size(), std::size_t(4) << 20);
-    trace::Trace whole, parts;
-    ASSERT_TRUE(trace::readCandump(text, whole).ok);
-    ASSERT_TRUE(readTraceInParts(trace::TraceFormat::candump, text, parts, {}, 3).ok);
-    ASSERT_EQ(parts.frames.size(), whole.frames.size());
-    EXPECT_EQ(parts.skipped, whole.skipped);
-    for (std::size_t i = 0; i < whole.frames.size(); ++i) {
-        EXPECT_EQ(parts.frames[i].timestampMicros, whole.frames[i].timestampMicros) << i;
-        EXPECT_EQ(parts.frames[i].identifier, whole.frames[i].identifier) << i;
-        if (::testing::Test::HasFailure()) break;
-    }
-    // A bad line late in the text is named by its line in the whole text.
-    const std::size_t at = text.size() * 9 / 10;
-    const std::size_t lineStart = text.find('\n', at) + 1;
-    text.insert(lineStart, "garbage\n");
-    const auto one = trace::readCandump(text, whole);
-    const auto split = readTraceInParts(trace::TraceFormat::candump, text, parts, {}, 2);
-    ASSERT_FALSE(one.ok);
-    EXPECT_FALSE(split.ok);
-    EXPECT_EQ(split.line, one.line);
-    EXPECT_TRUE(parts.frames.empty());
-}
-
 TEST(TraceSheetIo, DeltaTimesOfAForeignTracePerIdentifierKey) {
     trace::Trace t;
     std::string text = "(1.000000) can0 123#11\n(1.500000) can1 123#11\n(1.750000) can0 123#12\n";

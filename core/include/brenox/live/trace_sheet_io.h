@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "brenox/live/trace_entry.h"
-#include "brenox/trace/interchange.h"
 #include "brenox/trace/trace_file.h"
 
 namespace brenox::live {
@@ -17,14 +16,6 @@ namespace brenox::live {
 trace::SaveOutcome saveTraceEntries(const std::filesystem::path& path,
                                     const std::vector<std::vector<TraceEntry>>& blocks, bool isLin,
                                     const RowOptions& options);
-
-// A candump log read in `parts` pieces split at line ends, each on its own thread (the first on
-// the caller's, which reports the progress), then joined in order: the same frames, skipped count
-// and first error (with its line in the whole text) as one readCandump over the text. Other
-// formats are read whole.
-trace::ReadResult readTraceInParts(trace::TraceFormat format, std::string_view text,
-                                   trace::Trace& out, const trace::Progress& progress,
-                                   unsigned parts);
 
 // Delta times as the trace list shows them: the time since the previous frame of the same
 // identifier key, the time stamp itself for the first one. Readers of foreign formats leave
