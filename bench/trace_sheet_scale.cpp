@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     t0 = Clock::now();
     model.loadTrace(loaded);
     const double intoMemoryMs = msSince(t0);
-    std::printf("into trace memory (UI)       %.0f ms\n", intoMemoryMs);
+    std::printf("into trace memory (worker)   %.0f ms\n", intoMemoryMs);
     std::printf("load total                   %.0f ms, %.2f M lines/s\n",
                 readMs + deltaMs + intoMemoryMs,
                 frames / (readMs + deltaMs + intoMemoryMs) / 1000.0);
