@@ -2,11 +2,14 @@
 
 #include <QFileDialog>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "brenox/shell/selected_database.h"
 #include "brenox/util/console.h"
+#include "widgets/decor.h"
 #include "widgets/file_browser.h"
+#include "widgets/show_toast.h"
 
 namespace brenox::app {
 
@@ -33,6 +36,26 @@ void AppServices::fillDefaults() {
     if (!saveSettingsFile)
         saveSettingsFile = [] {
             util::consoleLine("settings file: export not available in this build");
+        };
+    if (!notifySaved)
+        notifySaved = [this](QWidget* screen, const QString& title, const QString& body,
+                             const QString& folder, const QString&) {
+            if (QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
+                // One tray entry for the application; a click on the message opens the folder.
+                static QPointer<QSystemTrayIcon> tray;
+                static QString lastFolder;
+                if (!tray) {
+                    tray = new QSystemTrayIcon(QIcon(applicationIcon(64)));
+                    QObject::connect(tray, &QSystemTrayIcon::messageClicked, tray, [this] {
+                        if (openFolder) openFolder(lastFolder);
+                    });
+                    tray->show();
+                }
+                lastFolder = folder;
+                tray->showMessage(title, body);
+                return;
+            }
+            ShowToast::showToast(title, screen, 5);
         };
     if (!clearDiagnosticTables) clearDiagnosticTables = [] {};
     if (!selectedDatabase)

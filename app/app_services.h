@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "brenox/link/config_request.h"
+#include "brenox/tx/transmit_slot.h"
 
 class QObject;
 class QWidget;
@@ -39,8 +40,16 @@ struct AppServices {
     std::function<void()> clearDiagnosticTables;
     // The selected database of the current variant, for the box's configuration request.
     std::function<std::optional<link::DatabaseConfig>()> selectedDatabase;
+    // A written trace file: title, body and the two actions "open dir" and "open File". The
+    // desktop's notification where one runs, else a message on `screen`.
+    std::function<void(QWidget* screen, const QString& title, const QString& body,
+                       const QString& folder, const QString& file)>
+        notifySaved;
     // Runs `then` after `ms` milliseconds unless `context` is gone first.
     std::function<void(int ms, QObject* context, std::function<void()> then)> wait;
+
+    // The quick transmit card's texts, kept across rebuilds of the screen tree.
+    tx::TransmitSlot transmitSlot;
 
     // Splash to home page hand-over.
     int handOverMs = 3000;

@@ -4,9 +4,10 @@
 # cards below the icon panel show whole without scrolling the left column.
 # docs/demo-{light,dark}.png show what scripts/demo.sh shows: the demo database with only the
 # gateway simulated by the box, so the other nodes' values move, about ten seconds in.
-# Arguments choose among home, cards and demo (default: all three).
+# docs/trace-{light,dark}.png show the trace sheet beside the cards in a wide window.
+# Arguments choose among home, cards, trace and demo (default: all four).
 set -euo pipefail
-wanted=" ${*:-home cards demo} "
+wanted=" ${*:-home cards trace demo} "
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset default >/dev/null
@@ -28,14 +29,16 @@ sim_pid=$!
 trap 'kill $sim_pid 2>/dev/null || true; wait $sim_pid 2>/dev/null || true; rm -rf "$tmp"' EXIT
 port=$(sim_port "$tmp/sim.out")
 mkdir -p "$tmp/w/Brenox_data" docs
-for shot in home:720 cards:1000; do
+for shot in home:1200x720 cards:1200x1000 trace:1500x900; do
     name=${shot%:*}
-    height=${shot#*:}
+    size=${shot#*:}
+    width=${size%x*}
+    height=${size#*x}
     [[ $wanted == *" $name "* ]] || continue
     for theme in light dark; do
-        printf '{"CONNECTION_TYPE":1,"autoconnectBo":true,"VALIDE_IP_PREF_TAG":"127.0.0.1","APPL_WORK_LOCAL_PATH":"%s","APPL_THEME":"%s","contextwidth":1200,"contextHeigth":%s}' \
-            "$tmp/w/Brenox_data" "$theme" "$height" >"$tmp/s-$name-$theme.json"
-        timeout 30 xvfb-run -a -s "-screen 0 1400x1100x24" "$build/app/brenox" \
+        printf '{"CONNECTION_TYPE":1,"autoconnectBo":true,"VALIDE_IP_PREF_TAG":"127.0.0.1","APPL_WORK_LOCAL_PATH":"%s","APPL_THEME":"%s","contextwidth":%s,"contextHeigth":%s}' \
+            "$tmp/w/Brenox_data" "$theme" "$width" "$height" >"$tmp/s-$name-$theme.json"
+        timeout 30 xvfb-run -a -s "-screen 0 1600x1100x24" "$build/app/brenox" \
             --settings "$tmp/s-$name-$theme.json" --port "$port" --screenshot "docs/$name-$theme.png"
     done
 done

@@ -15,7 +15,7 @@ std::shared_ptr<const db::ParameterCanObj> selectedModel() {
 }
 
 LiveHub* makeLiveHub(std::shared_ptr<const db::ParameterCanObj> model, ApplPort* port, bool desktop,
-                     QObject* parent) {
+                     QObject* parent, std::shared_ptr<live::TraceModel> traceModel) {
     auto& services = AppServices::instance();
     LiveHubDeps deps;
     deps.store = &services.settings();
@@ -27,6 +27,7 @@ LiveHub* makeLiveHub(std::shared_ptr<const db::ParameterCanObj> model, ApplPort*
             deps.valueTables = live::valueTablesFromJson(comments, db::isLinVariant(*deps.store));
     }
     deps.model = std::move(model);
+    deps.traceModel = std::move(traceModel);
     deps.selectedDatabase = [] { return AppServices::instance().selectedDatabase(); };
     deps.saveSettingsFile = [] {
         if (AppServices::instance().saveSettingsFile) AppServices::instance().saveSettingsFile();

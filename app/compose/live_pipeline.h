@@ -15,7 +15,8 @@ class ApplPort;
 // The model of the selected database (null when there is none or it cannot be read).
 std::shared_ptr<const db::ParameterCanObj> selectedModel();
 
+// `traceModel`: the trace sheet's, so its memory outlives the connection (null: the hub's own).
 LiveHub* makeLiveHub(std::shared_ptr<const db::ParameterCanObj> model, ApplPort* port, bool desktop,
-                     QObject* parent);
+                     QObject* parent, std::shared_ptr<live::TraceModel> traceModel = nullptr);
 
 }  // namespace brenox::app

@@ -64,13 +64,18 @@ LiveHub::LiveHub(LiveHubDeps deps, QObject* parent)
     labelGrid(assignments);
     feed_ = std::make_unique<live::TraceRowFeed>(
         live::TraceFeedConfig::fromSettings(*store_, model_.get(), deps_.desktop));
-    traceModel_ = std::make_unique<live::TraceModel>(
-        model_ ? model_->hexIds : std::vector<std::string>{},
-        live::buildFilterList(*store_, messages), traceOptions(*store_));
+    traceModel_ = deps_.traceModel ? deps_.traceModel : makeTraceModel(*store_, model_.get());
     isoTp_.isoTpInit();
 }
 
 LiveHub::~LiveHub() { stream_.dispose(); }
+
+std::shared_ptr<live::TraceModel> LiveHub::makeTraceModel(const settings::SettingsStore& store,
+                                                          const db::ParameterCanObj* model) {
+    return std::make_shared<live::TraceModel>(
+        model ? model->hexIds : std::vector<std::string>{},
+        live::buildFilterList(store, model ? model->headers.size() : 0), traceOptions(store));
+}
 
 void LiveHub::start() {
     if (started_ || !port_) return;
@@ -85,7 +90,7 @@ void LiveHub::start() {
     repaint_ = new QTimer(this);
     connect(repaint_, &QTimer::timeout, this, [this] {
         nowMillis_ = clock_.elapsed();
-        traceModel_->flushPending(nowMillis_);
+        if (traceModel_->flushPending(nowMillis_)) traceDirty_ = true;
         Q_EMIT repaintTick();
     });
     repaint_->start(kRepaintMs);
@@ -115,7 +120,7 @@ void LiveHub::finish() {
     if (finished_) return;
     if (!restarting_) stream_.flush();
     finished_ = true;
-    traceModel_->flushPending(clock_.elapsed() + 1000);
+    if (traceModel_->flushPending(clock_.elapsed() + 1000)) traceDirty_ = true;
     Q_EMIT repaintTick();
     Q_EMIT finished();
 }
@@ -173,8 +178,9 @@ void LiveHub::onHomeEvent(const live::HomeEvent& e) {
             } else if constexpr (std::is_same_v<T, live::TraceFrameEvent>) {
                 onTraceFrame(ev);
             } else if constexpr (std::is_same_v<T, live::SubscribeTraceEvent>) {
-                if (auto entry = feed_->onSubscribeLine(ev).entry)
-                    traceModel_->addLive(std::move(*entry), nowMillis_);
+                live::TraceFeedResult r = feed_->onSubscribeLine(ev);
+                if (r.entry && traceModel_->addLive(std::move(*r.entry), nowMillis_))
+                    traceDirty_ = true;
             } else if constexpr (std::is_same_v<T, live::BoxInfoEvent>) {
                 std::array<std::uint8_t, link::kBoxInfoBlockSize> block{};
                 auto s = ev.block.span();
@@ -214,7 +220,7 @@ void LiveHub::onHomeEvent(const live::HomeEvent& e) {
 
 void LiveHub::onTraceFrame(const live::TraceFrameEvent& ev) {
     live::TraceFeedResult r = feed_->onTraceFrame(ev, nowMillis_);
-    if (r.entry) traceModel_->addLive(std::move(*r.entry), nowMillis_);
+    if (r.entry && traceModel_->addLive(std::move(*r.entry), nowMillis_)) traceDirty_ = true;
     if (r.notification)
         Q_EMIT desktopNotification(QString::fromStdString(*r.notification),
                                    QString::fromStdString(r.copyText.value_or("")));

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 #include "brenox/db/view_model.h"
 #include "brenox/diag/iso_tp.h"
@@ -56,6 +57,8 @@ struct LiveHubDeps {
     // The selected database's value tables (field name -> raw value text -> text).
     live::ValueTables valueTables;
     bool desktop = true;
+    // The trace sheet's trace model, which outlives a connection; null: the hub makes its own.
+    std::shared_ptr<live::TraceModel> traceModel;
 };
 
 class LiveHub : public QObject, public live::DispatchSink {
@@ -88,6 +91,12 @@ public:
     live::CardsState* cards() { return cards_.get(); }
     live::FrameDispatcher* dispatcher() { return dispatcher_.get(); }
     live::TraceModel& traceModel() { return *traceModel_; }
+    const std::shared_ptr<live::TraceModel>& sharedTraceModel() const { return traceModel_; }
+    // A trace model set up from the settings as the hub uses it.
+    static std::shared_ptr<live::TraceModel> makeTraceModel(const settings::SettingsStore& store,
+                                                            const db::ParameterCanObj* model);
+    // True when the trace model's grid changed since the last call (the trace sheet redraws).
+    bool takeTraceDirty() { return std::exchange(traceDirty_, false); }
     const live::BusLoad& busLoad() const { return feed_->busLoad(); }
 
     std::uint64_t records() const { return records_; }
@@ -187,7 +196,8 @@ private:
     std::unique_ptr<live::FrameDispatcher> dispatcher_;
     std::unique_ptr<live::CardsState> cards_;
     std::unique_ptr<live::TraceRowFeed> feed_;
-    std::unique_ptr<live::TraceModel> traceModel_;
+    std::shared_ptr<live::TraceModel> traceModel_;
+    bool traceDirty_ = false;
     diag::IsoTpClass isoTp_;
     live::SendTarget sendTarget_;
 

@@ -47,13 +47,6 @@ QToolButton* action(const QString& text, const QString& tip, QWidget* parent,
 
 QString notAvailable() { return QString::fromUtf8(shell::texts::kNotAvailable.data()); }
 
-// Disabled, drawn as such, and saying why next to its own tooltip.
-void markUnavailable(QToolButton* b) {
-    b->setEnabled(false);
-    b->setProperty("unavailable", true);
-    b->setStatusTip(notAvailable());
-}
-
 // A click on a disabled entry says why it does nothing, as hovering does.
 class UnavailableClicks : public QObject {
 public:
@@ -145,7 +138,7 @@ void MyHomePage::buildAppBar() {
     if (lin) {
         auto* nad = action("NAD", "select NAD", bar, "sync");
         nad->setObjectName("nadAction");
-        markUnavailable(nad);  // the NAD dialog comes with the LIN scheduler
+        connect(nad, &QToolButton::clicked, this, [this] { buildLinNad(); });
         row->addWidget(nad);
     }
     auto* channel =
@@ -153,7 +146,7 @@ void MyHomePage::buildAppBar() {
             : action("Channel", QString::fromStdString(shell::channelText(store)), bar, "channel");
     channel->setObjectName("channelAction");
     if (lin)
-        markUnavailable(channel);  // the scheduler dialog comes with the LIN scheduler
+        connect(channel, &QToolButton::clicked, this, [this] { buildLinScheduler(); });
     else
         connect(channel, &QToolButton::clicked, this, [this] { openChannelDialog(); });
     row->addWidget(channel);
@@ -189,6 +182,12 @@ void MyHomePage::buildAppBar() {
                     openModeDialog();
             });
     }
+    // Not one of the menu's own entries: loads traces of this and other tools.
+    menu_->addSeparator();
+    auto* loadTrace = menu_->addAction(QStringLiteral("load trace file"));
+    loadTrace->setObjectName("loadTraceAction");
+    loadTrace->setToolTip(QStringLiteral("load a trace file (.csv, candump .log, ASC .asc)"));
+    connect(loadTrace, &QAction::triggered, this, [this] { openTraceFile(); });
     menuButton->setMenu(menu_);
     auto* tips = new DelayedTooltip(shell::kActionTooltipDelayMs, bar);
     for (auto* w : bar->findChildren<QWidget*>())

@@ -9,12 +9,15 @@
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
 #include "link/appl_port.h"
+#include "live/live_hub.h"
 #include "live/live_view.h"
+#include "live/trace_sheet.h"
 #include "shell/home_page.h"
 #include "viz/home_bars.h"
 #include "viz/icon_panel.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/decor.h"
+#include "widgets/show_toast.h"
 
 // The home page's body: the scrolled left column, the right pane, and how they share the window.
 
@@ -141,10 +144,13 @@ void MyHomePage::buildBody(int linkType) {
     connect(bottomBar_, &BottomBar::openAssignment, this, &MyHomePage::assignmentRequested);
     right->addWidget(bottomBar_);
     auto* trace = placeholder("Trace sheet",
-                              "The trace list and the box information panel appear here.", this);
+                              "The trace list and the box information panel appear here once a "
+                              "database is imported.",
+                              this);
     // Takes what the bottom bar leaves, so the bar stays whole in the sheet at its smallest.
     trace->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     right->addWidget(trace, 1);
+    tracePlace_ = trace;
     splitter_->addWidget(leftScroll);
     splitter_->addWidget(rightPane_);
     connect(splitter_, &QSplitter::splitterMoved, this, [this] { onSplitMoved(); });
@@ -152,6 +158,46 @@ void MyHomePage::buildBody(int linkType) {
     static_cast<QVBoxLayout*>(layout())->addWidget(body_, 1);
     sheet_ = new BottomSheet(shell::kSheetFraction, body_);
     sheet_->hide();
+}
+
+void MyHomePage::buildTraceSheet() {
+    if (!model_ || traceSheet_) return;
+    auto& services = AppServices::instance();
+    trace_ = LiveHub::makeTraceModel(services.settings(), model_.get());
+    TraceSheetDeps deps;
+    deps.store = &services.settings();
+    deps.model = model_;
+    deps.trace = trace_;
+    deps.slot = &services.transmitSlot;
+    deps.hasPort = [this] { return hasPort(); };
+    deps.send = [this](const std::string& command) {
+        if (port_) port_->write(command);
+    };
+    deps.liveRunning = [this] { return connected_; };
+    // At the narrow layout's smallest sheet the trace sheet scrolls instead of squeezing its
+    // rows onto each other.
+    auto* scroll = new QScrollArea(rightPane_);
+    scroll->setObjectName("traceSheetScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(
+        "QScrollArea#traceSheetScroll, QScrollArea#traceSheetScroll > QWidget > "
+        "QWidget { background: transparent; }");
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    traceSheet_ = new BottomSheetTraceData(std::move(deps), scroll);
+    traceSheet_->setMinimumHeight(420);
+    scroll->setWidget(traceSheet_);
+    connect(
+        traceSheet_, &BottomSheetTraceData::toast, this,
+        [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); });
+    connect(traceSheet_, &BottomSheetTraceData::traceModelReplaced, this,
+            [this](const std::shared_ptr<live::TraceModel>& model) { trace_ = model; });
+    connect(traceSheet_, &BottomSheetTraceData::notice, this,
+            [this](const QString& text) { showNotice(this, text, 7); });
+    auto* right = static_cast<QVBoxLayout*>(rightPane_->layout());
+    right->insertWidget(right->indexOf(tracePlace_), scroll, 1);
+    tracePlace_->hide();
 }
 
 void MyHomePage::resizeEvent(QResizeEvent* e) {

@@ -31,11 +31,13 @@
 #include "brenox/live/assignments.h"
 #include "brenox/live/bus_statistics.h"
 #include "brenox/live/decoding.h"
+#include "brenox/live/trace_sheet_texts.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
 #include "brenox/shell/home_texts.h"
 #include "brenox/shell/work_folder.h"
+#include "brenox/tx/transmit_editor.h"
 #include "brenox/util/console.h"
 #include "compose/live_pipeline.h"
 #include "db/database_import.h"
@@ -45,8 +47,10 @@
 #include "live/cards_page.h"
 #include "live/live_hub.h"
 #include "live/live_view.h"
+#include "live/trace_sheet.h"
 #include "shell/root.h"
 #include "shell/theme_switcher.h"
+#include "tx/lin_dialogs.h"
 #include "viz/home_bars.h"
 #include "viz/icon_panel.h"
 #include "viz/plot_elements_widget.h"
@@ -106,6 +110,7 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     restoreSlotsOfSelectedDatabase();
     obtainModel();
     if (model_) shownDatabase_ = databaseKey();
+    buildTraceSheet();
     reloadAssignments();
     connect(this, &MyHomePage::assignmentRequested, this, &MyHomePage::openAssignmentPage);
     refreshConnectIcon();
@@ -171,7 +176,8 @@ void MyHomePage::showLiveView() {
     if (hub_) return;
     welcomeHint_->hide();
     welcomeLogo_->hide();
-    hub_ = makeLiveHub(model_, port_, true, this);
+    hub_ = makeLiveHub(model_, port_, true, this, trace_);
+    if (traceSheet_) traceSheet_->setHub(hub_);
     live_ = new LiveView(hub_, liveHost_);
     liveHost_->layout()->addWidget(live_);
     hub_->setIconListener([this](const live::IconEvent& e) {
@@ -190,6 +196,7 @@ void MyHomePage::showLiveView() {
         connected_ = true;
         modeByte_ = info.mode;
         boxRecord_.fill(info);
+        if (traceSheet_) traceSheet_->showBoxInfo(boxRecord_);
         refreshMenu();
         if (info.standalone())
             ShowToast::showToast(QString::fromUtf8(link::texts::kNoticeStandalone.data()), this, 3);
@@ -227,6 +234,9 @@ void MyHomePage::showLiveView() {
         connect(cards_, &CardsPage::copiedToTransmit, this,
                 [this](const QString& data, const QString& id) {
                     transmitCopy_ = {id, data};
+                    tx::copyFromCard(AppServices::instance().transmitSlot, id.toStdString(),
+                                     data.toStdString());
+                    if (traceSheet_) traceSheet_->showTransmitSlot();
                 });
         // The cards are the live view itself: first below the icons, the box card after them.
         leftColumn_->insertWidget(leftColumn_->indexOf(liveHost_), cards_, 1);
@@ -237,6 +247,10 @@ void MyHomePage::showLiveView() {
 
 void MyHomePage::tearDownLive() {
     if (!hub_) return;
+    if (traceSheet_) {
+        traceSheet_->setHub(nullptr);
+        traceSheet_->showBoxInfo(boxRecord_);
+    }
     hub_->finish();
     if (cards_) cards_->deleteLater();
     if (live_) live_->deleteLater();
@@ -250,6 +264,15 @@ void MyHomePage::tearDownLive() {
 void MyHomePage::toast(const QString& text) { ShowToast::showToast(text, this, 3); }
 
 bool MyHomePage::hasPort() const { return port_ && port_->hasTransport(); }
+
+LinDialogLink MyHomePage::linDialogLink() {
+    LinDialogLink link;
+    link.portExists = [this] { return hasPort(); };
+    link.send = [this](const std::string& command) {
+        if (port_) port_->write(command);
+    };
+    return link;
+}
 
 DialogLink MyHomePage::dialogLink() {
     DialogLink link;
@@ -281,6 +304,32 @@ QWidget* MyHomePage::openConnectionModeDialog() {
     return d;
 }
 
+QWidget* MyHomePage::buildLinScheduler() {
+    auto* d = new LinSchedulerDialog(AppServices::instance().settings(), linDialogLink(), this);
+    d->show();
+    return d;
+}
+
+QWidget* MyHomePage::buildLinNad() {
+    auto* d = new LinNadDialog(AppServices::instance().settings(), linDialogLink(), this);
+    connect(d, &LinNadDialog::toast, this, [this](const QString& text, int seconds) {
+        ShowToast::showToast(text, this, seconds);
+    });
+    d->show();
+    return d;
+}
+
+void MyHomePage::openTraceFile() {
+    if (!traceSheet_) {
+        toast(QString::fromUtf8(shell::texts::kImportFirst.data()));
+        return;
+    }
+    const QString path = AppServices::instance().getFilePathAppl(
+        QStringLiteral("file"), this, QStringLiteral("load trace file"),
+        {QStringLiteral(".csv"), QStringLiteral(".log"), QStringLiteral(".asc")});
+    if (!path.isEmpty()) handleDroppedFiles({path});
+}
+
 QWidget* MyHomePage::openChannelDialog() {
     auto& store = AppServices::instance().settings();
     bool can = store.stringOr(keys::kCanLin, settings::defaults::kVariantCan) !=
@@ -300,7 +349,19 @@ void MyHomePage::handleDroppedFiles(const QStringList& paths) {
     std::vector<std::string> list;
     for (const auto& p : paths) list.push_back(p.toStdString());
     shell::DropContext ctx{shell::isDesktop(shell::currentHostPlatform()), hasPort(), connected_};
-    for (const auto& step : shell::planDroppedFiles(list, ctx)) {
+    for (auto step : shell::planDroppedFiles(list, ctx)) {
+        // Traces of other tools load like our own.
+        const QString suffix = QFileInfo(QString::fromStdString(step.path)).suffix().toLower();
+        if (suffix == QLatin1String("log") || suffix == QLatin1String("asc")) {
+            step.handling =
+                connected_ ? shell::DropHandling::Message : shell::DropHandling::LoadTrace;
+            step.message = live::texts::kLoadWhileRunning;
+        }
+        if (step.handling == shell::DropHandling::Message &&
+            step.message == live::texts::kLoadWhileRunning) {
+            ShowToast::showToast(QString::fromStdString(step.message), this, 7);
+            continue;
+        }
         const QString path = QString::fromStdString(step.path);
         if (step.handling == shell::DropHandling::Message)
             toast(QString::fromStdString(step.message));
@@ -310,6 +371,8 @@ void MyHomePage::handleDroppedFiles(const QStringList& paths) {
             databases_->importDbcOrArxml(path);
         else if (step.handling == shell::DropHandling::LdfParse)
             databases_->parse_ldf(path);
+        else if (step.handling == shell::DropHandling::LoadTrace && traceSheet_)
+            traceSheet_->loadTraceFile(path);
         else if (step.handling != shell::DropHandling::Ignored) {
             // Trace, settings and firmware files have no screen in this build yet.
             toast(QFileInfo(path).fileName() + ": " +

@@ -11,6 +11,7 @@
 
 #include "brenox/db/view_model.h"
 #include "brenox/live/bus_statistics.h"
+#include "brenox/live/trace_model.h"
 #include "brenox/shell/home_indicators.h"
 #include "brenox/shell/home_state.h"
 
@@ -34,7 +35,9 @@ class BottomBar;
 class BottomSheet;
 class PlotElementsWidget;
 class DatabaseImport;
+class BottomSheetTraceData;
 struct DialogLink;
+struct LinDialogLink;
 
 class MyHomePage : public QWidget {
     Q_OBJECT
@@ -45,6 +48,8 @@ public:
     ApplPort* port() const { return port_; }
     LiveView* liveView() const { return live_; }
     LiveHub* liveHub() const { return hub_; }
+    // The trace sheet (null without a database model).
+    BottomSheetTraceData* traceSheet() const { return traceSheet_; }
     CardsPage* cardsPage() const { return cards_; }
     // What the card editor copied for the transmit card: identifier and data text.
     const std::pair<QString, QString>& transmitCopy() const { return transmitCopy_; }
@@ -90,6 +95,11 @@ public:
     QWidget* openModeDialog();
     QWidget* openConnectionModeDialog();
     QWidget* openChannelDialog();
+    // The LIN variant's scheduler and node-address dialogs.
+    QWidget* buildLinScheduler();
+    QWidget* buildLinNad();
+    // Asks for a trace file (.csv, candump .log, ASC .asc) and loads it into the trace sheet.
+    void openTraceFile();
     // The assignment page for one slot; when it closes with a change, the bars and the frame
     // dispatch take the new assignment at once.
     PlotElementsWidget* openAssignmentPage(const QString& title, const QString& slotKey,
@@ -121,6 +131,7 @@ protected:
 private:
     void buildAppBar();
     void buildBody(int linkType);
+    void buildTraceSheet();
     QFrame* placeholderFrame(const QString& title, const QString& text);
     void connectPort();
     void onTransportReady();
@@ -139,6 +150,7 @@ private:
     void onSplitMoved();
     void toast(const QString& text);
     DialogLink dialogLink();
+    LinDialogLink linDialogLink();
     bool hasPort() const;
     // The slots of the current variant and channel into the selected database file.
     void saveSlotsToDatabase();
@@ -153,6 +165,10 @@ private:
     // Owned by this page (children), deleted together in tearDownLive().
     LiveHub* hub_ = nullptr;
     CardsPage* cards_ = nullptr;
+    // The trace sheet's model outlives connections; the sheet replaces its placeholder.
+    std::shared_ptr<live::TraceModel> trace_;
+    BottomSheetTraceData* traceSheet_ = nullptr;
+    QWidget* tracePlace_ = nullptr;
     std::pair<QString, QString> transmitCopy_;
     live::LinkIdleState linkIdle_;
     bool iconsDirty_ = false;

@@ -29,3 +29,9 @@ target_compile_definitions(test_cards_page PRIVATE
 add_dependencies(test_cards_page zurazazur-sim)
 brenox_add_qt_test(test_live_hub live_hub_test.cpp 120)
 brenox_add_qt_test(test_dialog_theme dialog_theme_test.cpp 300)
+# The trace sheet against the simulated box, and offline for trace files.
+brenox_add_qt_test(test_trace_sheet trace_sheet_test.cpp 180)
+target_compile_definitions(test_trace_sheet PRIVATE
+    ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
+    BRENOX_DEMO_DBC="${PROJECT_SOURCE_DIR}/sim/assets/demo_can.dbc")
+add_dependencies(test_trace_sheet zurazazur-sim)

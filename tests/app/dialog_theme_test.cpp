@@ -40,6 +40,8 @@
 #include "live/card_editor.h"
 #include "live/cards_page.h"
 #include "live/live_view.h"
+#include "live/trace_dialogs.h"
+#include "live/trace_sheet.h"
 #include "shell/theme_switcher.h"
 #include "viz/plot_elements_widget.h"
 
@@ -372,6 +374,21 @@ const std::vector<DialogCase>& dialogCases() {
              home->cardsPage()->openGoTo();
              return home->cardsPage()->goToDialog();
          }},
+        {"trace-filter", true, true,
+         [](RestartableRoot&, MyHomePage* home) -> QWidget* {
+             return home->traceSheet() ? home->traceSheet()->openFilterDialog() : nullptr;
+         }},
+        {"time-stamp", true, true,
+         [](RestartableRoot&, MyHomePage*) -> QWidget* {
+             auto* d = new TimeStampDialog({"12:00:01.250", "12:01:07.500"}, nullptr);
+             d->setAttribute(Qt::WA_DeleteOnClose);
+             d->show();
+             return d;
+         }},
+        {"lin-scheduler", true, true,
+         [](RestartableRoot&, MyHomePage* home) { return home->buildLinScheduler(); }},
+        {"lin-nad", true, true,
+         [](RestartableRoot&, MyHomePage* home) { return home->buildLinNad(); }},
         {"close-question", true, true,
          [](RestartableRoot& root, MyHomePage*) -> QWidget* {
              root.close();

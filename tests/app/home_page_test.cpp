@@ -23,6 +23,7 @@
 #include <QtTest>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "app_services.h"
 #include "brenox/db/database_file.h"
@@ -355,22 +356,23 @@ private Q_SLOTS:
         QVERIFY(disabled.contains("Update ZurazaZur"));
         QVERIFY(!disabled.contains("Connection mode"));
         // Entries without their screen yet keep their texts and say why they are off.
-        const QStringList builtEntries = {"Select DataBase",       "Connection mode",
-                                          "ZURAZAZUR mode",        "CAN/LIN Simulation",
-                                          "Import dbc/arxml File", "Import LDF File"};
+        const QStringList builtEntries = {
+            "Select DataBase",       "Connection mode", "ZURAZAZUR mode", "CAN/LIN Simulation",
+            "Import dbc/arxml File", "Import LDF File", "load trace file"};
         QStringList texts;
         for (auto* a : home->menu()->actions()) {
+            if (a->isSeparator()) continue;
             texts << a->text();
             bool built = builtEntries.contains(a->text());
             QCOMPARE(a->isEnabled(), built);
             QCOMPARE(a->toolTip() == "not available in this version", !built);
             QCOMPARE(a->statusTip() == "not available in this version", !built);
         }
-        QCOMPARE(texts,
-                 (QStringList{"Select DataBase", "Connection mode", "ZURAZAZUR mode",
-                              "CAN/LIN Simulation", "Import dbc/arxml File", "Import LDF File",
-                              "Update ZurazaZur", "Check for new version", "Wifi configuration",
-                              "Export Settings", "Import Settings", "Preferences", "Help"}));
+        QCOMPARE(texts, (QStringList{"Select DataBase", "Connection mode", "ZURAZAZUR mode",
+                                     "CAN/LIN Simulation", "Import dbc/arxml File",
+                                     "Import LDF File", "Update ZurazaZur", "Check for new version",
+                                     "Wifi configuration", "Export Settings", "Import Settings",
+                                     "Preferences", "Help", "load trace file"}));
 
         // "NM Sleep" flips back.
         QTest::mouseClick(home->bottomBar()->entry(0), Qt::LeftButton);
@@ -387,17 +389,18 @@ private Q_SLOTS:
         // Drawn on the pipeline's next tick.
         QTRY_VERIFY(home->bottomBar()->entryText(2).startsWith("● "));
 
-        // Dropped files: an unknown extension, then a trace hand-over and a DBC that the page
-        // imports itself (a missing one: it says so and keeps no path), which ends the handling.
+        // Dropped files: an unknown extension, then a trace for the trace sheet (a missing one:
+        // it cannot be read) and a DBC that the page imports itself (a missing one: it says so
+        // and keeps no path), which ends the handling.
         QSignalSpy drops(home, &MyHomePage::droppedFile);
         home->handleDroppedFiles({"/tmp/notes.txt"});
         QCOMPARE(ShowToast::current(),
                  QString("only (.dbc,.ldf,.esf and .csv) files are supported "));
         home->handleDroppedFiles({"/tmp/a.csv", "/tmp/b.dbc", "/tmp/c.ldf"});
-        QCOMPARE(drops.size(), 1);
-        QCOMPARE(drops[0][1].toString(), QString("/tmp/a.csv"));
+        QCOMPARE(drops.size(), 0);
         QVERIFY(store().getString(keys::kDbcFilePath) != "/tmp/b.dbc");
         QCOMPARE(currentNotice(), QString("Database not imported: cannot read /tmp/b.dbc"));
+        QTRY_COMPARE(currentNotice(), QString("file is corrupted"));
         QVERIFY(!store().getString(keys::kLdfFilePath));
 
         // Start action through the page reaches the box.
@@ -479,9 +482,8 @@ private Q_SLOTS:
         }
     }
 
-    // The LIN variant's NAD and scheduler entries are off until their screens exist, and say so
-    // beside their own tooltips.
-    void linEntriesWithoutTheirScreens() {
+    // The LIN variant's NAD and scheduler entries open their dialogs.
+    void linEntriesOpenTheirDialogs() {
         store().setString(keys::kCanLin, "LIN Variant");
         store().setBool(keys::kMqttServerEnable, true);
         store().setString(keys::kMqttServerVariant, "Subscribe");
@@ -489,15 +491,19 @@ private Q_SLOTS:
         root.show();
         QVERIFY(QTest::qWaitFor([&] { return root.mainView() && root.mainView()->homePage(); }));
         MyHomePage* home = root.mainView()->homePage();
-        const std::pair<const char*, const char*> entries[] = {
-            {"nadAction", "select NAD"}, {"channelAction", "start lin scheduler"}};
-        for (const auto& [name, tip] : entries) {
+        const std::tuple<const char*, const char*, const char*> entries[] = {
+            {"nadAction", "select NAD", "linNadDialog"},
+            {"channelAction", "start lin scheduler", "linSchedulerDialog"}};
+        for (const auto& [name, tip, dialog] : entries) {
             auto* b = home->findChild<QToolButton*>(name);
             QVERIFY2(b, name);
-            QVERIFY(!b->isEnabled());
+            QVERIFY(b->isEnabled());
             QCOMPARE(b->toolTip(), QString(tip));
-            QCOMPARE(b->statusTip(), QString("not available in this version"));
-            QVERIFY(b->property("unavailable").toBool());
+            QVERIFY(!b->property("unavailable").toBool());
+            b->click();
+            QWidget* d = home->findChild<QWidget*>(dialog);
+            QVERIFY2(d && d->isVisible(), dialog);
+            d->close();
         }
     }
 

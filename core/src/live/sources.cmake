@@ -12,5 +12,7 @@ target_sources(brenox_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/trace_memory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_model.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_filter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/trace_grid_view.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/trace_sheet_io.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cards_state.cpp
 )

@@ -1,0 +1,150 @@
+// The trace sheet at scale, end to end on the core: a candump log of N frames (default
+// 10,000,000; first argument) is read, completed and loaded into the trace model as a dropped
+// file is; then the sheet's actions on that memory. Prints one figure per line. Deterministic
+// (fixed seed), so runs compare.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "brenox/live/trace_filter.h"
+#include "brenox/live/trace_grid_view.h"
+#include "brenox/live/trace_model.h"
+#include "brenox/live/trace_sheet_io.h"
+#include "brenox/trace/interchange.h"
+
+using namespace brenox;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+long residentKiB() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+    std::fclose(f);
+    return kib;
+}
+
+// 200 identifiers on two channels, 1..8 bytes, 100 us apart.
+std::string candumpText(std::size_t frames) {
+    std::mt19937 rng(7);
+    std::string out;
+    out.reserve(frames * 40);
+    char line[96];
+    std::uint64_t t = 1'700'000'000'000'000ULL;
+    for (std::size_t i = 0; i < frames; ++i) {
+        t += 100;
+        const unsigned id = 0x100 + rng() % 200;
+        const unsigned len = 1 + rng() % 8;
+        int n = std::snprintf(line, sizeof line, "(%llu.%06llu) can%u %03X#",
+                              static_cast<unsigned long long>(t / 1'000'000),
+                              static_cast<unsigned long long>(t % 1'000'000), id & 1u, id);
+        for (unsigned b = 0; b < len; ++b)
+            n += std::snprintf(line + n, sizeof line - std::size_t(n), "%02X",
+                               unsigned(rng() & 0xFF));
+        line[n++] = '\n';
+        out.append(line, std::size_t(n));
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t frames = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10'000'000;
+    const std::string text = candumpText(frames);
+    std::printf("frames                       %zu (%.0f MB of candump text)\n", frames,
+                text.size() / 1e6);
+
+    const long rssBefore = residentKiB();
+    auto t0 = Clock::now();
+    trace::Trace loaded;
+    const trace::ReadResult r = trace::readCandump(text, loaded);
+    const double readMs = msSince(t0);
+    if (!r.ok) {
+        std::printf("read failed: line %zu %s\n", r.line, r.message.c_str());
+        return 1;
+    }
+    t0 = Clock::now();
+    live::fillDeltaTimes(loaded);
+    const double deltaMs = msSince(t0);
+    std::printf("read (worker)                %.0f ms, %.2f M lines/s\n", readMs,
+                frames / readMs / 1000.0);
+    std::printf("delta times (worker)         %.0f ms\n", deltaMs);
+
+    live::TraceViewOptions options;
+    live::TraceModel model({}, {}, options);
+    t0 = Clock::now();
+    model.loadTrace(loaded);
+    const double intoMemoryMs = msSince(t0);
+    std::printf("into trace memory (worker)   %.0f ms\n", intoMemoryMs);
+    std::printf("load total                   %.0f ms, %.2f M lines/s\n",
+                readMs + deltaMs + intoMemoryMs,
+                frames / (readMs + deltaMs + intoMemoryMs) / 1000.0);
+    loaded = {};
+    std::printf("trace memory                 %.1f bytes per frame (heap), resident +%ld MB\n",
+                double(model.memory().heapBytes()) / double(frames),
+                (residentKiB() - rssBefore) / 1024);
+
+    auto timed = [](const char* what, auto&& f) {
+        const auto s = Clock::now();
+        f();
+        std::printf("%-28s %.2f ms\n", what, msSince(s));
+    };
+    live::TraceGridView view;
+    auto redraw = [&] { view.rebuild(model.grid(), model.options().row, true); };
+    timed("pause (last full block)", [&] {
+        model.run();
+        model.pause();
+        redraw();
+    });
+    timed("step down", [&] {
+        model.stepDown();
+        redraw();
+    });
+    timed("step down long (oldest)", [&] {
+        model.stepDownLong();
+        redraw();
+    });
+    timed("step up long (newest)", [&] {
+        model.stepUpLong();
+        redraw();
+    });
+    std::vector<std::string> offers;
+    timed("go-to-time offers", [&] { offers = model.goToTimeStampOffers(); });
+    timed("go to time (middle offer)", [&] {
+        model.goToTimeStamp(offers[offers.size() / 2]);
+        redraw();
+    });
+    view.setFilter(live::GridColumnId::messageId, {live::FilterKind::contains, "1A"});
+    timed("column filter on a page", [&] { redraw(); });
+
+    std::vector<std::string> flags(model.identifiers().size(), "1");
+    if (!flags.empty()) flags.front()[0] = '0';  // one identifier hidden
+    const std::size_t blocks = model.memory().fullBlockCount();
+    timed("re-filter newest block", [&] {
+        auto res = live::isolateTraceData(model.memory().block(blocks - 1), model.identifiers(),
+                                          flags, false, false);
+        (void)res;
+    });
+    timed("re-filter every frame", [&] {
+        std::size_t kept = 0;
+        for (std::size_t b = 0; b < blocks; ++b)
+            kept += live::isolateTraceData(model.memory().block(b), model.identifiers(), flags,
+                                           false, false)
+                        .rows.size();
+        std::printf("  (kept %zu) ", kept);
+    });
+    return 0;
+}
