@@ -29,3 +29,7 @@ target_compile_definitions(test_cards_page PRIVATE
 add_dependencies(test_cards_page zurazazur-sim)
 brenox_add_qt_test(test_live_hub live_hub_test.cpp 120)
 brenox_add_qt_test(test_dialog_theme dialog_theme_test.cpp 300)
+# The diagnose screens against the simulated box's ECU.
+brenox_add_qt_test(test_diagnostics diagnostics_test.cpp 120)
+target_compile_definitions(test_diagnostics PRIVATE ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>")
+add_dependencies(test_diagnostics zurazazur-sim)

@@ -14,9 +14,9 @@ TEST(CodingParams, SignalSizeFromName) {
     struct Case {
         const char* name;
         int bits;
-    } cases[] = {{"Byte00_sig8:", 8},  {"A_sig4:", 4},   {"C_sig16:", 16}, {"W_sig32:", 32},
-                 {"no size", 8},       {"Z_sig0:", 8},   {"Big_sig65:", 8}, {"odd_sig12:", 12},
-                 {"x_sig3_sig5:", 5}};
+    } cases[] = {{"Byte00_sig8:", 8}, {"A_sig4:", 4},     {"C_sig16:", 16},
+                 {"W_sig32:", 32},    {"no size", 8},     {"Z_sig0:", 8},
+                 {"Big_sig65:", 8},   {"odd_sig12:", 12}, {"x_sig3_sig5:", 5}};
     for (const auto& c : cases) EXPECT_EQ(signalSize(c.name), c.bits) << c.name;
 }
 
@@ -44,8 +44,8 @@ TEST(CodingParams, FieldsDecodeAndPackLittleEndian) {
 
 TEST(CodingParams, PackingMatchesABitByBitReference) {
     std::random_device rd;
-    unsigned seed = std::getenv("BRENOX_SEED") ? unsigned(std::atoi(std::getenv("BRENOX_SEED")))
-                                               : rd();
+    unsigned seed =
+        std::getenv("BRENOX_SEED") ? unsigned(std::atoi(std::getenv("BRENOX_SEED"))) : rd();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     for (int round = 0; round < 200; ++round) {
@@ -89,9 +89,12 @@ TEST(CodingParams, EditedValuesClampToTheField) {
         int bits;
         std::uint64_t value;
         bool clamped;
-    } cases[] = {{"300", false, 8, 255, true}, {"FF", true, 8, 255, false},
-                 {"1FF", true, 8, 255, true},  {"", false, 8, 0, false},
-                 {"12x", false, 8, 0, false},  {"9", false, 3, 7, true},
+    } cases[] = {{"300", false, 8, 255, true},
+                 {"FF", true, 8, 255, false},
+                 {"1FF", true, 8, 255, true},
+                 {"", false, 8, 0, false},
+                 {"12x", false, 8, 0, false},
+                 {"9", false, 3, 7, true},
                  {"99999999999999999999999", false, 16, 0xFFFF, true}};
     for (const auto& c : cases) {
         auto e = editValue(c.text, c.hex, c.bits);
@@ -188,6 +191,7 @@ TEST(CodingParams, ResponsesClassified) {
     }
     EXPECT_EQ(classifyResponse(Bytes{0x62, 1}, 0).payload[0], 0x22);
     EXPECT_EQ(hexAsciiMessage(Bytes{0x41, 0x42}), "HEX : 41-42\nASCII: AB");
+    EXPECT_EQ(hexAsciiMessage(Bytes{0x00, 0x85, 0xE9}), "HEX : 00-85-E9\nASCII: ..\xC3\xA9");
     EXPECT_EQ(negativeToast("22 31"), "negativ response 22 31");
 }
 

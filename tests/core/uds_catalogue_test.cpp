@@ -61,8 +61,7 @@ TEST(UdsCatalogue, WalkModeSendsTheGroupOneRequestPerNegativeAnswer) {
     for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(s.groups[0].children[r].children.size(), 1u);
     // Newest first.
     s.recordResponse("2026-01-01T10:00:01.000", "10 22");
-    EXPECT_EQ(s.groups[0].children[3].children[0].text,
-              "2026-01-01T10:00:01.000   :  \n10 22");
+    EXPECT_EQ(s.groups[0].children[3].children[0].text, "2026-01-01T10:00:01.000   :  \n10 22");
 }
 
 TEST(UdsCatalogue, TappingAResponseResendsItsRequestAndRecordsUnderIt) {
@@ -106,8 +105,7 @@ TEST(UdsCatalogue, FileRoundTripKeepsOrderAnswersAndLatin1) {
     auto back = parseCatalogueFile(text, error);
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(catalogueFileText(*back), text);
-    EXPECT_EQ(back->groups[0].children[1].children[0].text,
-              "2026-12-15T13:00:00.123   :  \n10 12");
+    EXPECT_EQ(back->groups[0].children[1].children[0].text, "2026-12-15T13:00:00.123   :  \n10 12");
 }
 
 TEST(UdsCatalogue, ReadFileMakesTheLastGroupTheSwitchGroup) {

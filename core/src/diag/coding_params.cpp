@@ -218,8 +218,7 @@ std::string codingFileText(const CodingFile& f) {
 
 IsoTpTarget diagnoseTarget(const settings::SettingsStore& store) {
     IsoTpTarget t = isoTpTarget(store);
-    std::string tag =
-        store.stringOr(settings::keys::kIsoTpTag, link::texts::kDefaultIsoTpTag);
+    std::string tag = store.stringOr(settings::keys::kIsoTpTag, link::texts::kDefaultIsoTpTag);
     if (!t.lin && tag.find('/') == std::string::npos)
         t.requestIdentifier = std::string(kFallbackDiagnoseId);
     return t;
@@ -326,7 +325,9 @@ std::string hexAsciiMessage(std::span<const std::uint8_t> d) {
     for (std::size_t i = 0; i < d.size(); ++i) {
         if (i) hexLine += "-";
         hexLine += hex(d[i], 2);
-        ascii.push_back(d[i] < 0x20 || d[i] == 0x7F ? '.' : static_cast<char>(d[i]));
+        // Control characters (also those of ISO 8859-1) have no picture.
+        const bool control = d[i] < 0x20 || (d[i] >= 0x7F && d[i] < 0xA0);
+        ascii.push_back(control ? '.' : static_cast<char>(d[i]));
     }
     return "HEX : " + hexLine + "\nASCII: " + util::latin1ToUtf8(ascii);
 }
@@ -350,14 +351,13 @@ bool StandartDiagnoseScreenState::onResponse(std::span<const std::uint8_t> p, st
     received_.insert(received_.end(), p.begin() + std::ptrdiff_t(n), p.end());
     file_.data = decodeParameters(names_, received_);
     std::size_t want = file_.length();
-    return want > 0 && received_.size() >= want &&
-           received_.size() - (p.size() - n) < want;
+    return want > 0 && received_.size() >= want && received_.size() - (p.size() - n) < want;
 }
 
 EditedValue StandartDiagnoseScreenState::setValue(std::size_t index, std::string_view text) {
     if (index >= file_.data.size()) return {};
-    EditedValue e = editValue(text, file_.hexFormat,
-                              signalSize(file_.data[index].titelParameterDiagnose));
+    EditedValue e =
+        editValue(text, file_.hexFormat, signalSize(file_.data[index].titelParameterDiagnose));
     file_.data[index].valueParameterDiagnose = e.value;
     return e;
 }

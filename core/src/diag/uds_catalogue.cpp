@@ -122,8 +122,9 @@ ItemStateFull::Call ItemStateFull::callStream(const NodeRef& ref) {
     } else {
         next.reset();
     }
-    const NewItem* source = ref.response ? (selected ? node(*selected) : node({ref.group, ref.request, {}}))
-                          : node(ref);
+    const NewItem* source = ref.response
+                                ? (selected ? node(*selected) : node({ref.group, ref.request, {}}))
+                                : node(ref);
     call.bytes = requestBytesOf(source->text);
     if (call.bytes.empty()) return call;
     if (!ref.response && source->isSwitch) call.bytes += source->switchValue ? "01" : "00";

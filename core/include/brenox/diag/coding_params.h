@@ -109,7 +109,7 @@ struct ResponseAction {
 };
 ResponseAction classifyResponse(std::span<const std::uint8_t> payload,
                                 std::size_t lastRequestLength);
-// "HEX : 41-42\nASCII: AB" (UTF-8; control characters shown as ".").
+// "HEX : 41-42\nASCII: AB" (UTF-8; control characters, 00-1F and 7F-9F, shown as ".").
 std::string hexAsciiMessage(std::span<const std::uint8_t> data);
 // "negativ response 22 31"
 std::string negativeToast(std::string_view negative);
