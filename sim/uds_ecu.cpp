@@ -33,8 +33,7 @@ const Bytes& UdsEcu::coding() const { return dids_.at(kCodingDid); }
 Bytes UdsEcu::handle(std::span<const std::uint8_t> req, std::size_t maxAnswer) {
     if (req.empty()) return {};
     std::uint8_t sid = req[0];
-    const bool codingWrite = req.size() >= 3 && sid == 0x2E &&
-                             (req[1] << 8 | req[2]) == kCodingDid;
+    const bool codingWrite = req.size() >= 3 && sid == 0x2E && (req[1] << 8 | req[2]) == kCodingDid;
     if (!codingWrite) writeCursor_ = 0;
     if (refused_.count(sid)) return negative(sid, kConditionsNotCorrect);
     switch (sid) {
