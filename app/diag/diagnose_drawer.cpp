@@ -123,6 +123,7 @@ void DiagnoseDrawer::setDeleteMode(bool on) {
 }
 
 void DiagnoseDrawer::importFromFolder() {
+    if (store_.stringOr(keys::kApplWorkLocalPath, "").empty()) return;
     QDir dir(folderOf(store_));
     dir.mkpath(".");
     for (const QFileInfo& f : dir.entryInfoList({"*.json"}, QDir::Files, QDir::Name))
@@ -160,7 +161,8 @@ void DiagnoseDrawer::entryButton(int row) {
 }
 
 StandartDiagnoseScreen* DiagnoseDrawer::buildCodingParameter(const QString& name) {
-    if (!usableName(name)) return nullptr;
+    // Without a work folder the file would land in the file system's root.
+    if (!usableName(name) || store_.stringOr(keys::kApplWorkLocalPath, "").empty()) return nullptr;
     QString path = StandartDiagnoseScreen::pathOf(store_, name);
     QFile f(path);
     if (f.open(QIODevice::ReadOnly)) {

@@ -69,8 +69,8 @@ DiagnoseServiceWidget::DiagnoseServiceWidget(
     ll->setContentsMargins(8, 2, 8, 2);
     ll->addWidget(new QLabel(QStringLiteral("\u27F3 load"), load_));
     load_->setCursor(Qt::PointingHandCursor);
-    load_->setStyleSheet(QStringLiteral(
-        "QFrame#diagLoad { border: 1px solid palette(mid); border-radius: 8px; }"));
+    load_->setStyleSheet(
+        QStringLiteral("QFrame#diagLoad { border: 1px solid palette(mid); border-radius: 8px; }"));
     save_ = new QToolButton(this);
     save_->setObjectName("diagSave");
     save_->setText(QStringLiteral("save"));
@@ -133,6 +133,7 @@ void DiagnoseServiceWidget::showToast(const QString& text, int seconds) {
 }
 
 bool DiagnoseServiceWidget::loaUdsFromDisc() {
+    if (!hasWorkFolder()) return false;
     QFile f(filePath());
     if (!f.exists() || !f.open(QIODevice::ReadOnly)) return false;
     QByteArray bytes = f.readAll();
@@ -148,7 +149,13 @@ bool DiagnoseServiceWidget::loaUdsFromDisc() {
     return true;
 }
 
+bool DiagnoseServiceWidget::hasWorkFolder() const {
+    return !store_.stringOr(keys::kApplWorkLocalPath, "").empty();
+}
+
 void DiagnoseServiceWidget::writetodisc() {
+    // Without a work folder the file would land in the file system's root.
+    if (!hasWorkFolder()) return;
     std::string text = diag::catalogueFileText(state_);
     std::string path = filePath().toStdString();
     std::string error = util::writeFileAtomically(path, text);

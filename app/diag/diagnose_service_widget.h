@@ -59,6 +59,7 @@ private:
     void onNegative(const QString& text);
     void rebuild();
     void showToast(const QString& text, int seconds);
+    bool hasWorkFolder() const;
     diag::NodeRef refOf(QTreeWidgetItem* item) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

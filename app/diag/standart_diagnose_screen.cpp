@@ -39,6 +39,7 @@ using diag::diagnoseStates;
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kOverflowSeconds = 10;
+constexpr int kRedrawOverflowSeconds = 5;
 constexpr int kToastSeconds = 3;
 // The summary of a finished read stays until it is copied or closed.
 constexpr int kSummarySeconds = 6 * 24 * 3600;
@@ -145,8 +146,10 @@ StandartDiagnoseScreen::StandartDiagnoseScreen(const QString& name, ParameterDia
             [this](const QString& t) { state_.file().readService = t.toUpper().toStdString(); });
     connect(writeDid_, &QLineEdit::textEdited, this,
             [this](const QString& t) { state_.file().writeService = t.toUpper().toStdString(); });
-    connect(zoom_, &QSlider::valueChanged, this,
-            [this](int i) { setTilesPerRow(kZoomSteps[std::clamp(i, 0, 5)]); });
+    connect(zoom_, &QSlider::valueChanged, this, [this](int i) {
+        setTilesPerRow(kZoomSteps[std::clamp(i, 0, 5)]);
+        if (state_.exceedsLength()) toast(diagtexts::kExceedOnLoad, kRedrawOverflowSeconds);
+    });
     auto step = [this](int d) { zoom_->setValue(std::clamp(zoom_->value() + d, 0, 5)); };
     connect(zoomIn, &QPushButton::clicked, this, [step] { step(1); });
     connect(zoomOut, &QPushButton::clicked, this, [step] { step(-1); });
@@ -164,7 +167,10 @@ StandartDiagnoseScreen::StandartDiagnoseScreen(const QString& name, ParameterDia
         saveAllToDisc();
     }
     initList();
-    zoom_->setValue(3);
+    {
+        QSignalBlocker quiet(zoom_);
+        zoom_->setValue(3);
+    }
     setTilesPerRow(kZoomSteps[3]);
     watcher_ = new QFileSystemWatcher(this);
     watcher_->addPath(path_);
