@@ -278,7 +278,13 @@ private Q_SLOTS:
         QCOMPARE(screen->valueField(2)->text(), QStringLiteral("1234"));
         QCOMPARE(screen->valueField(1)->text(), QStringLiteral("F"));
         QCOMPARE(screen->valueField(299)->text(), QStringLiteral("2E"));  // (299 * 7 + 1) & 0xFF
+
+        // Closed with an edit not written: the side panel's entry sends it.
+        retype(screen->valueField(0), "3");
+        const std::size_t beforeClose = requestsSent(logPath()).size();
         screen->close();
+        QTRY_COMPARE_WITH_TIMEOUT(requestsSent(logPath()).size(), beforeClose + 3, 5000);
+        QCOMPARE(requestsSent(logPath())[beforeClose].substr(0, 8), std::string("2E0100F3"));
     }
 
     // The file changed by another program while the screen is open: the screen shows it, and
