@@ -3,7 +3,9 @@
 # Brenox already set up to reach it (Wi-Fi, auto-connect to 127.0.0.1, a work folder in your
 # home) with the demo database selected. The box simulates only the gateway, the tester's side;
 # every other node's messages come from the simulated bus with moving values (speeds ramp,
-# indicators blink, temperatures drift, value tables step through). Without a display Brenox
+# indicators blink, temperatures drift, value tables step through). The box's ECU answers UDS
+# requests on 7E0/7E8 (the demo's network management frames use 500 and 501) and holds a 300-byte
+# coding memory, listed in the side panel as "demo_ecu". Without a display Brenox
 # runs headless and prints one status line a second. Ctrl-C stops both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,6 +52,18 @@ messages=$("$tool" db show "$database" | /usr/bin/python3 -c 'import json, sys; 
 /usr/bin/python3 - "$settings" "$work" "$local_files" "$dbc" "$messages" <<'PY'
 import json, os, sys
 path, work, local_files, dbc, messages = sys.argv[1:6]
+# A coding screen for the simulated ECU's memory, unless the user has one by that name.
+coding = os.path.join(work, "Diagnose_Files", "demo_ecu.json")
+if not os.path.exists(coding):
+    os.makedirs(os.path.dirname(coding), exist_ok=True)
+    data = {"Mode_sig4:": "0", "Level_sig4:": "0", "Speed_sig16:": "0"}
+    data.update({"Byte%02X_sig8:" % i: "0" for i in range(3, 300)})
+    with open(coding, "w", encoding="latin-1") as f:
+        json.dump({"ReadService": "220100", "WriteService": "2E0100", "LengthInBytes": "300",
+                   "action": "", "PackagelengthInBytes": "128", "data_hex_format": True,
+                   "__NOTE__": "each data key must  be end with _sigx(x for signal size) and "
+                               "last element must  not end with ,",
+                   "data": data}, f, indent=2, ensure_ascii=False)
 try:
     with open(path, encoding="utf-8") as f:
         s = json.load(f)
@@ -63,7 +77,12 @@ s.update({"CONNECTION_TYPE": 1, "autoconnectBo": True, "VALIDE_IP_PREF_TAG": "12
           "APPL_WORK_LOCAL_PATH": work, "APPL_LOCALPATH": local_files,
           "CAN/LIN": "CAN Variant", "CAN_CHANNEL": "channel0", "DBC_FILE_PATH": dbc,
           "CAN_DATABASES": names, "CAN_DATABASES_SELECTED ": "demo_can",
-          "PREF_CAN_NUMBER": messages, "FILTER_PREF": ["1"] * int(messages)})
+          "PREF_CAN_NUMBER": messages, "FILTER_PREF": ["1"] * int(messages),
+          "ISOTP_TAG": "0x7E0/0x7E8/0x7E0/0x7E8"})
+drawer = s.get("drawerName")
+drawer = [n for n in drawer if isinstance(n, str)] if isinstance(drawer, list) else []
+if "demo_ecu" not in drawer:
+    s["drawerName"] = drawer + ["demo_ecu"]
 with open(path + ".tmp", "w", encoding="utf-8") as f:
     json.dump(s, f, indent=2)
 os.replace(path + ".tmp", path)
@@ -81,7 +100,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-"$sim" --port 0 --dbc "$dbc" --log "$demo_home/box-commands.jsonl" >"$state/sim.out" &
+"$sim" --port 0 --dbc "$dbc" --isotp-ids 7E0,7E8,7E0,7E8 --coding-size 300 --log "$demo_home/box-commands.jsonl" >"$state/sim.out" &
 sim_pid=$!
 port=""
 for _ in $(seq 1 50); do

@@ -5,14 +5,22 @@
 # docs/demo-{light,dark}.png show what scripts/demo.sh shows: the demo database with only the
 # gateway simulated by the box, so the other nodes' values move, about ten seconds in.
 # docs/trace-{light,dark}.png show the trace sheet beside the cards in a wide window.
-# Arguments choose among home, cards, trace and demo (default: all four).
+# docs/diag-{services,coding,drawer}-{light,dark}.png: the diagnose screens, grabbed from the real
+# widgets by the diagnostics test (offscreen) against the simulator's ECU.
+# Arguments choose among home, cards, trace, demo and diag (default: all five).
 set -euo pipefail
-wanted=" ${*:-home cards trace demo} "
+wanted=" ${*:-home cards trace demo diag} "
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target brenox zurazazur-sim brenox-tool -j 2
 build=build/default
+if [[ $wanted == *" diag "* ]]; then
+    cmake --build --preset default --target test_diagnostics -j 2
+    mkdir -p docs
+    BRENOX_SCREENSHOT_DIR="$(pwd)/docs" QT_QPA_PLATFORM=offscreen \
+        "$build/tests/test_diagnostics" screenshots
+fi
 tmp=$(mktemp -d)
 # The TCP port a simulator printed to FILE, once it did (up to 5 s).
 sim_port() {

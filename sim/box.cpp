@@ -37,7 +37,7 @@ Box::Box(BoxOptions options)
       settings_(opts_.settings),
       reader_(opts_.cipher),
       mode_(opts_.mode),
-      ecu_(opts_.vin, opts_.firmwareVersion, opts_.codingSize) {
+      ecu_(opts_.vin, opts_.firmwareVersion, opts_.codingSize, opts_.udsRefused) {
     listenOnly_ = (mode_ & 4) != 0;
     if (opts_.syntheticRate >= 0) {
         std::vector<std::uint32_t> ids = opts_.syntheticIds;

@@ -63,6 +63,7 @@ struct BoxOptions {
     bool replayLoop = false;
     std::string vin = "WBRENOXSIM0000017";
     std::size_t codingSize = 50;
+    std::set<std::uint8_t> udsRefused;  // services the ECU answers with 7F <sid> 22
     // Faults that live inside the conversation.
     std::uint32_t busStateEveryMs = 0;
     std::uint64_t restartAfterRecords = 0;
@@ -123,13 +124,16 @@ private:
 
     // Diagnostics and firmware (box_diag.cpp).
     bool isDiagRequest(int channel, std::uint32_t id, bool lin) const;
+    // The request's frames, then each answer as one segmented message, in order.
     void runDiagnostic(int channel, bool lin, std::span<const std::uint8_t> request,
-                       const Bytes& answer, std::uint64_t t);
+                       const std::vector<Bytes>& answers, std::uint64_t t);
     void onCoding(bool write, const std::string& params, std::uint64_t t);
     void onStartOta(std::span<const std::uint8_t> payload, std::uint64_t t);
     void onFirmwareSlice(std::span<const std::uint8_t> payload, std::uint64_t t);
     void onFlashOk(std::uint64_t t);
     std::size_t isoTpFrameSize(int channel) const;
+    // The longest answer the application's reassembler takes in one message on this link.
+    std::size_t isoTpMaxAnswer(int channel, bool lin) const;
 
     BoxOptions opts_;
     BoxSettings settings_;

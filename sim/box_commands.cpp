@@ -295,7 +295,8 @@ void Box::onSend(const std::string& word, const std::string& params, std::uint64
     }
     if (isDiagRequest(r->channel, r->id, lin)) {
         e["diagnostic"] = true;
-        runDiagnostic(r->channel, lin, r->data, ecu_.handle(r->data), t);
+        runDiagnostic(r->channel, lin, r->data,
+                      {ecu_.handle(r->data, isoTpMaxAnswer(r->channel, lin))}, t);
         return;
     }
     if (r->count > 64 || (lin && r->count > 8)) {

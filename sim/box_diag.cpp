@@ -32,13 +32,20 @@ std::size_t Box::isoTpFrameSize(int channel) const {
     return 8;
 }
 
+std::size_t Box::isoTpMaxAnswer(int channel, bool lin) const {
+    // First frame plus 249 consecutive frames, and the 12-bit length.
+    if (lin) return 5 + 249 * 6;
+    std::size_t size = isoTpFrameSize(channel);
+    return std::min(kIsoTpMaxPayload, (size - 2) + 249 * (size - 1));
+}
+
 bool Box::isDiagRequest(int channel, std::uint32_t id, bool lin) const {
     if (lin) return id == 0x3C;
     return id == settings_.isoTp[channel == 1 ? 2 : 0];
 }
 
 void Box::runDiagnostic(int channel, bool lin, std::span<const std::uint8_t> request,
-                        const Bytes& answer, std::uint64_t t) {
+                        const std::vector<Bytes>& answers, std::uint64_t t) {
     std::uint32_t reqId = lin ? 0x3C : settings_.isoTp[channel == 1 ? 2 : 0];
     std::uint32_t resId = lin ? 0x3D : settings_.isoTp[channel == 1 ? 3 : 1];
     if (lin) channel = 0;
@@ -59,8 +66,12 @@ void Box::runDiagnostic(int channel, bool lin, std::span<const std::uint8_t> req
         }
     };
     send(request, reqId, resId, false);
-    if (entry_) (*entry_)["answer"] = toHex(answer);
-    if (!answer.empty()) send(answer, resId, reqId, true);
+    if (entry_ && !answers.empty()) {
+        (*entry_)["answer"] = toHex(answers.front());
+        if (answers.size() > 1) (*entry_)["answers"] = answers.size();
+    }
+    for (const Bytes& answer : answers)
+        if (!answer.empty()) send(answer, resId, reqId, true);
 }
 
 void Box::onCoding(bool write, const std::string& params, std::uint64_t t) {
@@ -83,8 +94,12 @@ void Box::onCoding(bool write, const std::string& params, std::uint64_t t) {
         e["error"] = "listen-only mode";
         return;
     }
-    Bytes answer = write ? ecu_.writeAll(r->request) : ecu_.readAll(r->request);
-    runDiagnostic(channel, lin, r->request, answer, t);
+    std::vector<Bytes> answers;
+    if (write)
+        answers.push_back(ecu_.writeAll(r->request));
+    else
+        answers = ecu_.readAll(r->request, isoTpMaxAnswer(channel, lin));
+    runDiagnostic(channel, lin, r->request, answers, t);
 }
 
 void Box::onStartOta(std::span<const std::uint8_t> payload, std::uint64_t t) {

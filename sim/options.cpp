@@ -41,7 +41,12 @@ const char* usageText() {
            "  --variant can|lin  bus variant reported at start\n"
            "  --appl-greeting T  --box-greeting T  --key K  --iv a,b,...\n"
            "  --fw-version V --hw-version V --mode N --mac AA:BB:.. --storage N --vin V\n"
-           "  --coding-size N    bytes of the coding memory (50)\n"
+           "  --coding-size N    bytes of the coding memory (50); read-all answers it in\n"
+           "                     parts that fit one message, writes continue each other\n"
+           "                     until the memory is full\n"
+           "  --isotp-ids A,B,C,D diagnostic request and response identifiers of channel 0,\n"
+           "                     then channel 1 (hexadecimal; 500,501,500,501)\n"
+           "  --uds-refuse HEX   services the ECU refuses with 7F <service> 22 (\"10\", \"1022\")\n"
            "faults:\n"
            "  --chunks N         write the stream in random pieces of 1..N bytes\n"
            "  --junk N           junk bytes after every N-th record\n"
@@ -177,9 +182,33 @@ bool parseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
             }
             std::copy(bytes->begin(), bytes->end(), o.box.mac.begin());
         } else if (a == "--coding-size") {
-            if (!number(n) || n == 0 || n > 4000)
-                return error.empty() ? (error = "--coding-size: 1..4000", false) : false;
+            if (!number(n) || n == 0 || n > 65535)
+                return error.empty() ? (error = "--coding-size: 1..65535", false) : false;
             o.box.codingSize = n;
+        } else if (a == "--isotp-ids") {
+            if (!value(v)) return false;
+            std::vector<std::uint32_t> ids;
+            std::size_t start = 0;
+            while (start <= v.size()) {
+                std::size_t comma = std::min(v.find(',', start), v.size());
+                auto id = parseHexNumber(std::string_view(v).substr(start, comma - start));
+                if (!id || *id > 0x1FFFFFFF) break;
+                ids.push_back(static_cast<std::uint32_t>(*id));
+                start = comma + 1;
+            }
+            if (ids.size() != 4) {
+                error = "--isotp-ids: four hexadecimal identifiers separated by ,";
+                return false;
+            }
+            std::copy(ids.begin(), ids.end(), o.box.settings.isoTp.begin());
+        } else if (a == "--uds-refuse") {
+            if (!value(v)) return false;
+            auto bytes = parseHexBytes(v);
+            if (!bytes || bytes->empty()) {
+                error = "--uds-refuse: service bytes in hexadecimal (1022)";
+                return false;
+            }
+            o.box.udsRefused.insert(bytes->begin(), bytes->end());
         } else if (a == "--chunks") {
             if (!number(n)) return false;
             o.server.shaper.maxChunk = n;

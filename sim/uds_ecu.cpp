@@ -8,14 +8,17 @@ namespace {
 constexpr std::uint8_t kServiceNotSupported = 0x11;
 constexpr std::uint8_t kSubFunctionNotSupported = 0x12;
 constexpr std::uint8_t kIncorrectLength = 0x13;
+constexpr std::uint8_t kResponseTooLong = 0x14;
+constexpr std::uint8_t kConditionsNotCorrect = 0x22;
 constexpr std::uint8_t kRequestOutOfRange = 0x31;
 
 Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 }  // namespace
 
-UdsEcu::UdsEcu(std::string vin, std::string softwareVersion, std::size_t codingSize)
-    : codingSize_(codingSize) {
+UdsEcu::UdsEcu(std::string vin, std::string softwareVersion, std::size_t codingSize,
+               std::set<std::uint8_t> refused)
+    : codingSize_(codingSize), refused_(std::move(refused)) {
     dids_[0xF190] = textBytes(vin);
     dids_[0xF18C] = textBytes("SIM000042");
     dids_[0xF187] = textBytes("BX-0815-00");
@@ -27,9 +30,12 @@ UdsEcu::UdsEcu(std::string vin, std::string softwareVersion, std::size_t codingS
 
 const Bytes& UdsEcu::coding() const { return dids_.at(kCodingDid); }
 
-Bytes UdsEcu::handle(std::span<const std::uint8_t> req) {
+Bytes UdsEcu::handle(std::span<const std::uint8_t> req, std::size_t maxAnswer) {
     if (req.empty()) return {};
     std::uint8_t sid = req[0];
+    const bool codingWrite = req.size() >= 3 && sid == 0x2E && (req[1] << 8 | req[2]) == kCodingDid;
+    if (!codingWrite) writeCursor_ = 0;
+    if (refused_.count(sid)) return negative(sid, kConditionsNotCorrect);
     switch (sid) {
         case 0x10:  // session control
             if (req.size() != 2) return negative(sid, kIncorrectLength);
@@ -44,8 +50,11 @@ Bytes UdsEcu::handle(std::span<const std::uint8_t> req) {
             if (req.size() != 2) return negative(sid, kIncorrectLength);
             if (req[1] == 0x80) return {};
             return {0x7E, req[1]};
-        case 0x22:
-            return readDids(req);
+        case 0x22: {
+            Bytes answer = readDids(req);
+            if (answer.size() > maxAnswer) return negative(sid, kResponseTooLong);
+            return answer;
+        }
         case 0x2E:
             return writeDid(req);
         default:
@@ -72,29 +81,46 @@ Bytes UdsEcu::writeDid(std::span<const std::uint8_t> req) {
     auto did = static_cast<std::uint16_t>(req[1] << 8 | req[2]);
     Bytes value(req.begin() + 3, req.end());
     if (did == kCodingDid) {
-        // The coding memory keeps its size; a write replaces its leading bytes.
-        Bytes& mem = dids_[kCodingDid];
-        std::copy_n(value.begin(), std::min(value.size(), mem.size()), mem.begin());
+        writeCoding(value);
     } else {
         dids_[did] = std::move(value);
     }
     return {0x6E, req[1], req[2]};
 }
 
-Bytes UdsEcu::readAll(std::span<const std::uint8_t> req) const {
+void UdsEcu::writeCoding(std::span<const std::uint8_t> data) {
+    // The coding memory keeps its size; what does not fit is dropped.
+    Bytes& mem = dids_[kCodingDid];
+    std::size_t take = std::min(data.size(), mem.size() - writeCursor_);
+    std::copy_n(data.begin(), take, mem.begin() + static_cast<std::ptrdiff_t>(writeCursor_));
+    writeCursor_ += take;
+    if (writeCursor_ >= mem.size() || take < data.size()) writeCursor_ = 0;
+}
+
+std::vector<Bytes> UdsEcu::readAll(std::span<const std::uint8_t> req, std::size_t maxAnswer) {
+    writeCursor_ = 0;
     if (req.empty()) return {};
-    Bytes out(req.begin(), req.end());
-    out[0] = static_cast<std::uint8_t>(req[0] | 0x40);
+    if (maxAnswer <= req.size()) return {negative(req[0], kResponseTooLong)};
     const Bytes& mem = coding();
-    out.insert(out.end(), mem.begin(), mem.end());
-    return out;
+    const std::size_t part = maxAnswer - req.size();
+    std::vector<Bytes> answers;
+    for (std::size_t pos = 0; pos < mem.size(); pos += part) {
+        Bytes out(req.begin(), req.end());
+        out[0] = static_cast<std::uint8_t>(req[0] | 0x40);
+        std::size_t take = std::min(part, mem.size() - pos);
+        out.insert(out.end(), mem.begin() + static_cast<std::ptrdiff_t>(pos),
+                   mem.begin() + static_cast<std::ptrdiff_t>(pos + take));
+        answers.push_back(std::move(out));
+    }
+    return answers;
 }
 
 Bytes UdsEcu::writeAll(std::span<const std::uint8_t> req) {
-    if (req.size() < 3) return negative(req.empty() ? 0 : req[0], kIncorrectLength);
-    Bytes& mem = dids_[kCodingDid];
-    std::span<const std::uint8_t> data = req.subspan(3);
-    std::copy_n(data.begin(), std::min(data.size(), mem.size()), mem.begin());
+    if (req.size() < 3) {
+        writeCursor_ = 0;
+        return negative(req.empty() ? 0 : req[0], kIncorrectLength);
+    }
+    writeCoding(req.subspan(3));
     return {static_cast<std::uint8_t>(req[0] | 0x40), req[1], req[2]};
 }
 

@@ -10,6 +10,7 @@
 #include "brenox/live/frame_dispatcher.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
+#include "diag/diagnose_service_widget.h"
 #include "live/card_editor.h"
 #include "live/card_strip.h"
 #include "live/live_hub.h"
@@ -57,7 +58,8 @@ QFrame* placeholder(const QString& title, QWidget* parent) {
 
 }  // namespace
 
-CardsPage::CardsPage(LiveHub* hub, QWidget* parent) : QFrame(parent), hub_(hub) {
+CardsPage::CardsPage(LiveHub* hub, QWidget* parent, ParameterDiagnose* diag)
+    : QFrame(parent), hub_(hub) {
     setObjectName("cardsPage");
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -109,9 +111,14 @@ CardsPage::CardsPage(LiveHub* hub, QWidget* parent) : QFrame(parent), hub_(hub) 
     });
     connect(strip_, &CardStrip::cardTapped, this, &CardsPage::openEditor);
 
-    // The embedded views that later screens fill.
+    // The embedded views: the catalogue takes the column's width; later screens fill the others.
+    if (diag && hub->model()) {
+        diagnostics_ = new DiagnoseServiceWidget(diag, hub->store(),
+                                                 hub->model()->diagnosticServices, this);
+        v->addWidget(diagnostics_);
+    }
     auto* places = new QHBoxLayout;
-    places->addWidget(placeholder(QStringLiteral("Diagnostics"), this));
+    if (!diagnostics_) places->addWidget(placeholder(QStringLiteral("Diagnostics"), this));
     places->addWidget(placeholder(QStringLiteral("Charts"), this));
     places->addWidget(placeholder(QStringLiteral("Dashboard"), this));
     v->addLayout(places);

@@ -16,14 +16,18 @@ namespace brenox::app {
 
 class LiveHub;
 class CardStrip;
+class ParameterDiagnose;
+class DiagnoseServiceWidget;
 class HoldButton;
 
 class CardsPage : public QFrame {
     Q_OBJECT
 public:
-    CardsPage(LiveHub* hub, QWidget* parent);
+    // With `diag`, the diagnostics place holds the UDS service catalogue.
+    CardsPage(LiveHub* hub, QWidget* parent, ParameterDiagnose* diag = nullptr);
 
     CardStrip* strip() const { return strip_; }
+    DiagnoseServiceWidget* diagnostics() const { return diagnostics_; }
     QLabel* header() const { return header_; }
     QLabel* cellLabel(int cell) const { return cellLabels_[std::size_t(cell)]; }
     QLabel* cellCounts(int cell) const { return cellCounts_[std::size_t(cell)]; }
@@ -57,6 +61,7 @@ private:
     HoldButton* minus_;
     HoldButton* plus_;
     CardStrip* strip_;
+    DiagnoseServiceWidget* diagnostics_ = nullptr;
     std::array<HoldButton*, 6> cells_{};
     std::array<QLabel*, 6> cellLabels_{};
     std::array<QLabel*, 6> cellCounts_{};

@@ -77,6 +77,12 @@ void MyHomePage::buildAppBar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 12, 0);
     row->setSpacing(4);
+    // The side panel with the coding screens ("Diagnose Window : ").
+    auto* drawer = action(QStringLiteral("\u2630"), QStringLiteral("Diagnose Window : "), bar);
+    drawer->setObjectName("drawerButton");
+    connect(drawer, &QToolButton::clicked, this,
+            [this] { setSidePanelOpen(!sidePanel_->isVisible()); });
+    row->addWidget(drawer);
     row->addWidget(new ApplicationLogo(30, bar));
     row->addSpacing(8);
     title_ = new QLabel(QString::fromStdString(shell::appBarTitle(width())), bar);

@@ -8,6 +8,7 @@
 #include "app_services.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
+#include "diag/diagnose_drawer.h"
 #include "link/appl_port.h"
 #include "live/live_hub.h"
 #include "live/live_view.h"
@@ -212,7 +213,9 @@ void MyHomePage::buildSidePanel() {
     sidePanel_->setObjectName("sidePanel");
     sidePanel_->setAutoFillBackground(true);
     auto* v = new QVBoxLayout(sidePanel_);
-    v->addStretch(1);  // the diagnose screens fill the panel
+    drawer_ = new DiagnoseDrawer(diag_, AppServices::instance().settings(), sidePanel_);
+    connect(drawer_, &DiagnoseDrawer::closeRequested, this, [this] { setSidePanelOpen(false); });
+    v->addWidget(drawer_, 1);
     auto* version = new QLabel(QString::fromStdString(shell::sidePanelVersionText()), sidePanel_);
     version->setObjectName("sidePanelVersion");
     v->addWidget(version, 0, Qt::AlignLeft | Qt::AlignBottom);
@@ -220,7 +223,9 @@ void MyHomePage::buildSidePanel() {
 }
 
 void MyHomePage::setSidePanelOpen(bool open) {
-    sidePanel_->setGeometry(0, 0, shell::sidePanelWidth(window()->width()), height());
+    // Below the app bar, whose drawer button opens and closes the panel.
+    const int top = body_ ? body_->y() : 0;
+    sidePanel_->setGeometry(0, top, shell::sidePanelWidth(window()->width()), height() - top);
     sidePanel_->setVisible(open);
     if (open) sidePanel_->raise();
 }

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_services.h"
+#include "diag/parameter_diagnose.h"
 #include "brenox/db/database_import.h"
 #include "brenox/db/database_selection.h"
 #include "brenox/link/commands.h"
@@ -85,6 +86,8 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
             .mkpath(QString::fromUtf8(shell::kDiagnoseFolderName.data()));
 
     port_ = new ApplPort(linkType, this, this);
+    diag_ = new ParameterDiagnose(this, this);
+    diag_->setPort(port_);
     connect(port_, &ApplPort::connectFinished, this, [this](bool ok) {
         if (ok) onTransportReady();
     });
@@ -225,8 +228,9 @@ void MyHomePage::showLiveView() {
         iconsDirty_ = barDirty_ = false;
         busButton_->setToolTip(QString::fromStdString(hub_->busLoad().tooltip()));
     });
+    connect(hub_, &LiveHub::diagnosticPayload, diag_, &ParameterDiagnose::handlePayload);
     if (model_) {
-        cards_ = new CardsPage(hub_, this);
+        cards_ = new CardsPage(hub_, this, diag_);
         connect(cards_, &CardsPage::toast, this, [this](const QString& text, int seconds) {
             ShowToast::showToast(text, this, seconds);
         });

@@ -36,6 +36,8 @@ class BottomSheet;
 class PlotElementsWidget;
 class DatabaseImport;
 class BottomSheetTraceData;
+class ParameterDiagnose;
+class DiagnoseDrawer;
 struct DialogLink;
 struct LinDialogLink;
 
@@ -85,6 +87,9 @@ public:
     int columnsMode() const { return columnsMode_; }
     // The side panel frame that the diagnose screens fill.
     QFrame* sidePanel() const { return sidePanel_; }
+    // The diagnostic answers' handling and the side panel's list of coding screens.
+    ParameterDiagnose* diagnostics() const { return diag_; }
+    DiagnoseDrawer* diagnoseDrawer() const { return drawer_; }
     void setSidePanelOpen(bool open);
     // A floating message for 6 s with "copy"; also passed on snackText.
     void buildSnack(const QString& text);
@@ -201,6 +206,8 @@ private:
     QSplitter* splitter_ = nullptr;
     QWidget* rightPane_ = nullptr;
     QFrame* sidePanel_ = nullptr;
+    ParameterDiagnose* diag_ = nullptr;
+    DiagnoseDrawer* drawer_ = nullptr;
     bool connected_ = false;
     bool restarting_ = false;
 };

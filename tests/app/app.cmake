@@ -35,3 +35,7 @@ target_compile_definitions(test_trace_sheet PRIVATE
     ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
     BRENOX_DEMO_DBC="${PROJECT_SOURCE_DIR}/sim/assets/demo_can.dbc")
 add_dependencies(test_trace_sheet zurazazur-sim)
+# The diagnose screens against the simulated box's ECU.
+brenox_add_qt_test(test_diagnostics diagnostics_test.cpp 120)
+target_compile_definitions(test_diagnostics PRIVATE ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>")
+add_dependencies(test_diagnostics zurazazur-sim)

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "box.h"
+#include "brenox/diag/iso_tp.h"
 #include "brenox/link/record.h"
 #include "brenox/settings/keys.h"
 #include "isotp_frames.h"
@@ -267,6 +268,89 @@ TEST(SimBox, CodingMemoryReadAllAndWriteAll) {
     EXPECT_EQ(ff.data()[1], 13);  // 62 01 00 + 10 coding bytes
     EXPECT_EQ(ff.data()[5], 0xA1);
     EXPECT_EQ(h.log.back()["action"], "0001");
+}
+
+namespace {
+
+// The answers on the response identifier as the application's reassembler puts them together.
+std::vector<std::vector<std::uint8_t>> answersOf(const std::vector<Rec>& rs, std::uint32_t id) {
+    diag::IsoTpClass iso;
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const Rec& r : Harness::withId(rs, id)) {
+        RecordView v(r.data());
+        iso.IsoTp_receive(std::span(v.data().data(), v.dataLength()));
+        if (auto p = iso.takeFinishedPayload()) out.push_back(std::move(*p));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SimBox, LargeCodingMemoryIsReadInPartsThatFitOneMessage) {
+    struct Case {
+        const char* name;
+        std::string setup;  // settings commands before the read
+        std::size_t part;   // memory bytes per answer
+    } cases[] = {
+        {"classic CAN", "", 1749 - 3},
+        {"CAN FD 64", "WRITE_ALL_PARAMETERSCANFD_PREF_TAG1CAN1_FD_payload7isoTp_payload7",
+         4095 - 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxOptions o;
+        o.codingSize = 5000;
+        Harness h(o);
+        if (!c.setup.empty()) h.send(c.setup);
+        const std::string channel = c.setup.empty() ? "0" : "1";
+        h.send("SEND_MESSAGEchannel" + channel + "0003000005002201000000");
+        auto plain = answersOf(h.records(), 0x501);
+        ASSERT_EQ(plain.size(), 1u);
+        EXPECT_EQ(plain[0], (std::vector<std::uint8_t>{0x7F, 0x22, 0x14}));  // too long
+
+        // The box routine runs on the channel of the identifier: 500 is channel 0's first.
+        if (channel == "1") h.send("ISOTP_TAG00000600000006010000050000000501");
+        h.send("READ_ALL0001000300000500220100");
+        auto answers = answersOf(h.records(), 0x501);
+        std::vector<std::uint8_t> memory;
+        for (const auto& a : answers) {
+            ASSERT_GE(a.size(), 4u);
+            EXPECT_EQ(a[0], 0x62);
+            EXPECT_LE(a.size() - 3, c.part);
+            memory.insert(memory.end(), a.begin() + 3, a.end());
+        }
+        EXPECT_EQ(answers.size(), (5000 + c.part - 1) / c.part);
+        EXPECT_EQ(memory, h.box.ecu().coding());
+    }
+}
+
+TEST(SimBox, CodingWritesInPackagesContinueEachOther) {
+    BoxOptions o;
+    o.codingSize = 6;
+    Harness h(o);
+    h.send("SEND_MESSAGEchannel00006000005002E0100010203");
+    h.send("SEND_MESSAGEchannel00006000005002E0100040506");
+    auto answers = answersOf(h.records(), 0x501);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1], (std::vector<std::uint8_t>{0x6E, 0x01, 0x00}));
+    EXPECT_EQ(h.box.ecu().coding(), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
+    // A full memory starts the next write over at byte 0; so does any other request.
+    h.send("WRITE_ALL0001000500000500" "2E01000908");
+    h.send("SEND_MESSAGEchannel0000300000500220100");
+    h.send("WRITE_ALL0001000400000500" "2E010007");
+    EXPECT_EQ(h.box.ecu().coding(), (std::vector<std::uint8_t>{7, 8, 3, 4, 5, 6}));
+}
+
+TEST(SimBox, RefusedServicesAnswerNegatively) {
+    BoxOptions o;
+    o.udsRefused = {0x10};
+    Harness h(o);
+    h.send("SEND_MESSAGEchannel000020000050010030000");
+    h.send("SEND_MESSAGEchannel0000200000500AA010000");
+    auto answers = answersOf(h.records(), 0x501);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], (std::vector<std::uint8_t>{0x7F, 0x10, 0x22}));
+    EXPECT_EQ(answers[1], (std::vector<std::uint8_t>{0x7F, 0xAA, 0x11}));
 }
 
 TEST(SimBox, ListenOnlyModeTransmitsNothing) {
