@@ -28,12 +28,12 @@ TransmitCard::TransmitCard(tx::TransmitSlot& slot, bool linVariant, QWidget* par
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(2);
     v->addLayout(grid);
-    struct Spec {
+    struct FieldDef {
         std::string_view label, tip;
         const tx::RegexValidator& validator;
         void (*store)(tx::TransmitSlot&, std::string_view);
         QLineEdit** out;
-    } specs[] = {
+    } fields[] = {
         {tx::texts::kLabelId, tx::texts::kTooltipId, tx::HexSubmitRegexValidator,
          [](tx::TransmitSlot& s, std::string_view t) { s.setIdentifier(t); }, &id_},
         {tx::texts::kLabelData, tx::texts::kTooltipData, tx::HexSubmitRegexValidator2,
@@ -42,7 +42,7 @@ TransmitCard::TransmitCard(tx::TransmitSlot& slot, bool linVariant, QWidget* par
          [](tx::TransmitSlot& s, std::string_view t) { s.setCycle(t); }, &cycle_},
     };
     int col = 0;
-    for (const Spec& s : specs) {
+    for (const FieldDef& s : fields) {
         auto* label = new QLabel(qs(s.label), this);
         label->setObjectName("muted");
         *s.out = field(qs(s.label), qs(s.tip), s.validator, s.store);

@@ -3,6 +3,7 @@
 // every message of the demo with its start values; synthetic frames of WiperControl (0x240), a
 // message without a cycle of its own, bring values that change.
 
+#include "sim_process.h"
 #include "live/cards_page.h"
 
 #include <QCheckBox>
@@ -39,43 +40,9 @@ constexpr std::uint32_t kEngineData = 0xC9;
 constexpr std::uint32_t kWiperControl = 0x240;
 constexpr std::uint32_t kDashboardButtons = 0x310;
 
-// zurazazur-sim on a free loopback port, stopped when the test ends.
-class Simulator {
-public:
-    explicit Simulator(const QStringList& args) {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(ZURAZAZUR_SIM_PATH), QStringList{"--port", "0"} + args);
-        const QByteArray prefix = "tcp 127.0.0.1:";
-        while (port_ == 0 && process_.waitForReadyRead(5000))
-            while (process_.canReadLine()) {
-                QByteArray line = process_.readLine().trimmed();
-                if (line.startsWith(prefix)) port_ = line.mid(prefix.size()).toInt();
-            }
-    }
-    ~Simulator() {
-        process_.terminate();
-        if (!process_.waitForFinished(2000)) {
-            process_.kill();
-            process_.waitForFinished(2000);
-        }
-    }
-    int port() const { return port_; }
+using test::Simulator;
 
-private:
-    QProcess process_;
-    int port_ = 0;
-};
-
-// The command log entries named `cmd`, in the order the box decoded them.
-std::vector<nlohmann::json> logged(const QString& path, const std::string& cmd) {
-    std::vector<nlohmann::json> out;
-    std::ifstream in(path.toStdString());
-    for (std::string line; std::getline(in, line);) {
-        auto e = nlohmann::json::parse(line, nullptr, false);
-        if (e.is_object() && e.value("cmd", "") == cmd) out.push_back(std::move(e));
-    }
-    return out;
-}
+using test::logged;
 
 int messageIndex(const db::ParameterCanObj& model, std::uint32_t id) {
     auto it = std::find(model.messageIds.begin(), model.messageIds.end(), id);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "sim_process.h"
 #include "brenox/diag/coding_params.h"
 #include "brenox/diag/uds_catalogue.h"
 #include "diag/diagnose_drawer.h"
@@ -36,31 +37,7 @@ namespace keys = brenox::settings::keys;
 
 namespace {
 
-class Simulator {
-public:
-    explicit Simulator(const QStringList& args) {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(ZURAZAZUR_SIM_PATH), QStringList{"--port", "0"} + args);
-        const QByteArray prefix = "tcp 127.0.0.1:";
-        while (port_ == 0 && process_.waitForReadyRead(5000))
-            while (process_.canReadLine()) {
-                QByteArray line = process_.readLine().trimmed();
-                if (line.startsWith(prefix)) port_ = line.mid(prefix.size()).toInt();
-            }
-    }
-    ~Simulator() {
-        process_.terminate();
-        if (!process_.waitForFinished(2000)) {
-            process_.kill();
-            process_.waitForFinished(2000);
-        }
-    }
-    int port() const { return port_; }
-
-private:
-    QProcess process_;
-    int port_ = 0;
-};
+using test::Simulator;
 
 // The data of the diagnostic requests the box decoded, in order.
 std::vector<std::string> requestsSent(const QString& path) {

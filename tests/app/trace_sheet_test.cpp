@@ -3,6 +3,7 @@
 // LIN dialogs, whose commands the box logs), and without a box for saving and loading traces.
 // With BRENOX_TRACE_SHOTS=<folder> the paused sheet is written there as trace-paused-light.png.
 
+#include "sim_process.h"
 #include "live/trace_sheet.h"
 
 #include <QComboBox>
@@ -46,42 +47,9 @@ namespace {
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-// zurazazur-sim on a free loopback port, stopped when the test ends.
-class Simulator {
-public:
-    explicit Simulator(const QStringList& args) {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(ZURAZAZUR_SIM_PATH), QStringList{"--port", "0"} + args);
-        const QByteArray prefix = "tcp 127.0.0.1:";
-        while (port_ == 0 && process_.waitForReadyRead(5000))
-            while (process_.canReadLine()) {
-                QByteArray line = process_.readLine().trimmed();
-                if (line.startsWith(prefix)) port_ = line.mid(prefix.size()).toInt();
-            }
-    }
-    ~Simulator() {
-        process_.terminate();
-        if (!process_.waitForFinished(2000)) {
-            process_.kill();
-            process_.waitForFinished(2000);
-        }
-    }
-    int port() const { return port_; }
+using test::Simulator;
 
-private:
-    QProcess process_;
-    int port_ = 0;
-};
-
-std::vector<nlohmann::json> logged(const QString& path, const std::string& cmd) {
-    std::vector<nlohmann::json> out;
-    std::ifstream in(path.toStdString());
-    for (std::string line; std::getline(in, line);) {
-        auto e = nlohmann::json::parse(line, nullptr, false);
-        if (e.is_object() && e.value("cmd", "") == cmd) out.push_back(std::move(e));
-    }
-    return out;
-}
+using test::logged;
 
 std::string identifierNumber(const live::TraceEntry& e) {
     std::string s;
