@@ -6,9 +6,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <time.h>
+#include <unistd.h>
 
 #include "brenox/live/trace_filter.h"
 #include "brenox/live/trace_grid_view.h"
@@ -23,6 +28,13 @@ namespace {
 
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// CPU time of this thread: on a busy machine the wall clock says more about the neighbours.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 long residentKiB() {
@@ -63,36 +75,41 @@ std::string candumpText(std::size_t frames) {
 
 int main(int argc, char** argv) {
     const std::size_t frames = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10'000'000;
-    const std::string text = candumpText(frames);
+    std::string text = candumpText(frames);
     std::printf("frames                       %zu (%.0f MB of candump text)\n", frames,
                 text.size() / 1e6);
 
+    // The log as a dropped file is: on disk, read by the worker in pieces.
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("trace_sheet_scale_" + std::to_string(::getpid()) + ".log");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    text = {};
+
     const long rssBefore = residentKiB();
+    live::TraceViewOptions options;
+    live::TraceModel model({}, {}, options);
+    double firstPageMs = -1;
     auto t0 = Clock::now();
-    trace::Trace loaded;
-    const trace::ReadResult r = trace::readCandump(text, loaded);
-    const double readMs = msSince(t0);
+    const double cpu0 = cpuMs();
+    model.loadStarted();
+    std::size_t skipped = 0;
+    const trace::ReadResult r = live::loadCandumpFile(
+        file, model, {}, [&](std::vector<live::TraceEntry>) { firstPageMs = msSince(t0); },
+        skipped);
+    model.loadFinished();
+    const double loadMs = msSince(t0);
+    const double loadCpuMs = cpuMs() - cpu0;
+    std::filesystem::remove(file);
     if (!r.ok) {
         std::printf("read failed: line %zu %s\n", r.line, r.message.c_str());
         return 1;
     }
-    t0 = Clock::now();
-    live::fillDeltaTimes(loaded);
-    const double deltaMs = msSince(t0);
-    std::printf("read (worker)                %.0f ms, %.2f M lines/s\n", readMs,
-                frames / readMs / 1000.0);
-    std::printf("delta times (worker)         %.0f ms\n", deltaMs);
-
-    live::TraceViewOptions options;
-    live::TraceModel model({}, {}, options);
-    t0 = Clock::now();
-    model.loadTrace(loaded);
-    const double intoMemoryMs = msSince(t0);
-    std::printf("into trace memory (worker)   %.0f ms\n", intoMemoryMs);
-    std::printf("load total                   %.0f ms, %.2f M lines/s\n",
-                readMs + deltaMs + intoMemoryMs,
-                frames / (readMs + deltaMs + intoMemoryMs) / 1000.0);
-    loaded = {};
+    std::printf("first page shown after        %.1f ms\n", firstPageMs);
+    std::printf("load from file (worker)      %.0f ms, %.2f M lines/s; CPU %.0f ms, %.2f M lines/s\n",
+                loadMs, frames / loadMs / 1000.0, loadCpuMs, frames / loadCpuMs / 1000.0);
     std::printf("trace memory                 %.1f bytes per frame (heap), resident +%ld MB\n",
                 double(model.memory().heapBytes()) / double(frames),
                 (residentKiB() - rssBefore) / 1024);

@@ -124,6 +124,8 @@ private:
     void onTick();
     // After every change of the trace model: grid, buttons.
     void redraw(bool firstPage);
+    // The first page of a load still running, once the worker has it.
+    void showLoadPreview();
     void updateButtons();
     void retint();
     void afterBrowse();
@@ -152,6 +154,8 @@ private:
     QFutureWatcher<std::shared_ptr<LoadAnswer>>* loadWatch_ = nullptr;
     QFutureWatcher<trace::SaveOutcome>* saveWatch_ = nullptr;
     std::shared_ptr<std::atomic<int>> loadProgress_;
+    struct LoadPreview;
+    std::shared_ptr<LoadPreview> loadPreview_;
     QTimer* progressTimer_ = nullptr;
     std::size_t savingBlocks_ = 0;
     QString savingPath_;

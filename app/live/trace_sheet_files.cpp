@@ -2,6 +2,8 @@
 // and re-filtering the newest block while paused. Each worker runs on the thread pool with its
 // own copies and answers once through a watcher on the UI thread.
 
+#include <mutex>
+
 #include <QFileInfo>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -31,6 +33,13 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.
 constexpr int kMomentMs = 200;
 
 }  // namespace
+
+// The first page of a large load, handed from the worker to the progress tick.
+struct BottomSheetTraceData::LoadPreview {
+    std::mutex lock;
+    std::vector<live::TraceEntry> rows;
+    bool ready = false;
+};
 
 struct BottomSheetTraceData::LoadAnswer {
     trace::LoadStatus status = trace::LoadStatus::empty;
@@ -109,11 +118,13 @@ void BottomSheetTraceData::loadTraceFile(const QString& path) {
     grid_->model()->clearSort();
     redraw(true);
     loadProgress_ = std::make_shared<std::atomic<int>>(0);
+    loadPreview_ = std::make_shared<LoadPreview>();
     if (!progressTimer_) {
         progressTimer_ = new QTimer(this);
         progressTimer_->setInterval(100);
         connect(progressTimer_, &QTimer::timeout, this, [this] {
             if (loadProgress_) grid_->setLoading(true, loadProgress_->load());
+            showLoadPreview();
         });
     }
     progressTimer_->start();
@@ -125,6 +136,7 @@ void BottomSheetTraceData::loadTraceFile(const QString& path) {
         loadWatch_ = new QFutureWatcher<std::shared_ptr<LoadAnswer>>(this);
         connect(loadWatch_, &QFutureWatcherBase::finished, this, [this] {
             progressTimer_->stop();
+            loadPreview_.reset();
             const std::shared_ptr<LoadAnswer> a = loadWatch_->result();
             auto& t = *deps_.trace;
             const bool ok = a->status == trace::LoadStatus::ok;
@@ -145,19 +157,44 @@ void BottomSheetTraceData::loadTraceFile(const QString& path) {
     }
     const std::string file = path.toStdString();
     loadWatch_->setFuture(QtConcurrent::run([file, format = *format, hexIds = std::move(hexIds),
-                                             progress = loadProgress_, fresh = std::move(fresh)] {
+                                             progress = loadProgress_, preview = loadPreview_,
+                                             fresh = std::move(fresh)] {
         auto answer = std::make_shared<LoadAnswer>();
+        const trace::Progress report{
+            [](std::size_t done, std::size_t total, void* user) {
+                if (total) static_cast<std::atomic<int>*>(user)->store(int(done * 1000 / total));
+            },
+            progress.get()};
+        if (format == trace::TraceFormat::candump) {
+            // Streamed: neither the text nor a frame list of the whole file is ever held.
+            fresh->loadStarted();
+            std::size_t skipped = 0;
+            const trace::ReadResult r = live::loadCandumpFile(
+                file, *fresh, report,
+                [&preview](std::vector<live::TraceEntry> rows) {
+                    const std::lock_guard<std::mutex> hold(preview->lock);
+                    preview->rows = std::move(rows);
+                    preview->ready = true;
+                },
+                skipped);
+            fresh->loadFinished();
+            if (!r.ok) {
+                answer->status = trace::LoadStatus::corrupted;
+                answer->message = r.message;
+            } else if (fresh->memory().empty()) {
+                answer->status = trace::LoadStatus::empty;
+            } else {
+                answer->status = trace::LoadStatus::ok;
+                answer->model = std::move(fresh);
+            }
+            return answer;
+        }
         std::string text;
         if (!util::readWholeFile(file, text)) {
             answer->status = trace::LoadStatus::corrupted;
             answer->message = "cannot read " + file;
             return answer;
         }
-        const trace::Progress report{
-            [](std::size_t done, std::size_t total, void* user) {
-                if (total) static_cast<std::atomic<int>*>(user)->store(int(done * 1000 / total));
-            },
-            progress.get()};
         trace::Trace loaded;
         if (format == trace::TraceFormat::project) {
             trace::LoadResult r = trace::isolateLoadData(text, hexIds, report);
@@ -182,6 +219,21 @@ void BottomSheetTraceData::loadTraceFile(const QString& path) {
         }
         return answer;
     }));
+}
+
+void BottomSheetTraceData::showLoadPreview() {
+    if (!loadPreview_) return;
+    std::vector<live::TraceEntry> rows;
+    {
+        const std::lock_guard<std::mutex> hold(loadPreview_->lock);
+        if (!loadPreview_->ready) return;
+        rows = std::move(loadPreview_->rows);
+        loadPreview_->ready = false;
+    }
+    auto& t = *deps_.trace;
+    t.setRowsToShow(std::move(rows));
+    t.refresh(true);
+    redraw(true);
 }
 
 void BottomSheetTraceData::getFiltereMessage() {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "brenox/live/trace_model.h"
 #include "brenox/live/trace_sheet_io.h"
 #include "brenox/trace/interchange.h"
+#include "test_util.h"
 
 namespace brenox::live {
 namespace {
@@ -148,6 +152,92 @@ TEST(TraceSheetIo, DeltaTimesOfAForeignTracePerIdentifierKey) {
     EXPECT_EQ(t.frames[0].deltaMicros, 1'000'000);  // first of its key: the time itself
     EXPECT_EQ(t.frames[1].deltaMicros, 1'500'000);  // another channel is another key
     EXPECT_EQ(t.frames[2].deltaMicros, 750'000);
+}
+
+// A log larger than the reader's piece, with CR LF and blank lines, so lines and line pairs
+// fall across the pieces.
+std::string largeLog(std::size_t lines) {
+    std::string text;
+    char line[96];
+    for (std::size_t i = 0; i < lines; ++i) {
+        const int n = std::snprintf(line, sizeof line, "(%zu.%06zu) can%zu %03zX#%02zX%02zX%s",
+                                    1000 + i / 1000, (i % 1000) * 1000, i % 2, 0x100 + i % 37,
+                                    i & 0xFF, (i * 7) & 0xFF, i % 5 == 0 ? "\r\n" : "\n");
+        text.append(line, std::size_t(n));
+        if (i % 1000 == 0) text += "\n";
+    }
+    return text;
+}
+
+TEST(TraceSheetIo, StreamedCandumpLoadEqualsTheWholeTextRead) {
+    test::TempDir dir;
+    const std::string text = largeLog(60'000);  // about 1.7 MB, two pieces
+    ASSERT_GT(text.size(), std::size_t{1} << 20);
+    const auto file = dir / "big.log";
+    std::ofstream(file, std::ios::binary) << text;
+
+    trace::Trace whole;
+    ASSERT_TRUE(trace::readCandump(text, whole).ok);
+    fillDeltaTimes(whole);
+    TraceModel expected({}, {}, {});
+    expected.loadTrace(whole);
+
+    TraceModel streamed({}, {}, {});
+    streamed.loadStarted();
+    std::size_t firstPages = 0, heldAtFirstPage = 0, skipped = 0;
+    std::vector<TraceEntry> firstPage;
+    const trace::ReadResult r = loadCandumpFile(
+        file, streamed, {},
+        [&](std::vector<TraceEntry> rows) {
+            ++firstPages;
+            heldAtFirstPage = streamed.memory().frameCount();
+            firstPage = std::move(rows);
+        },
+        skipped);
+    streamed.loadFinished();
+    ASSERT_TRUE(r.ok) << r.line << ": " << r.message;
+    EXPECT_EQ(firstPages, 1u);
+    EXPECT_EQ(heldAtFirstPage, kTraceBlockRows);  // shown before the rest was read
+    ASSERT_EQ(streamed.memory().frameCount(), expected.memory().frameCount());
+    for (std::size_t b : {std::size_t{0}, std::size_t{299}, std::size_t{599}}) {
+        const auto got = streamed.memory().block(b);
+        const auto want = expected.memory().block(b);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(entryRow(got[i], {}), entryRow(want[i], {})) << b << "/" << i;
+            EXPECT_EQ(got[i].marks, want[i].marks);
+        }
+    }
+    ASSERT_EQ(firstPage.size(), kTraceBlockRows);
+    EXPECT_EQ(entryRow(firstPage[99], {}), entryRow(expected.memory().block(0)[99], {}));
+    EXPECT_EQ(streamed.grid().size(), expected.grid().size());
+}
+
+TEST(TraceSheetIo, StreamedCandumpErrorsNameTheirLine) {
+    test::TempDir dir;
+    std::string text = largeLog(50'000);
+    const std::size_t lines = std::size_t(std::count(text.begin(), text.end(), '\n'));
+    text += "(9.0) can0 12G#00\n";
+    const struct {
+        std::string name, text;
+        std::size_t line;
+        const char* message;
+    } cases[] = {
+        {"late.log", text, lines + 1, "identifier"},
+        {"foreign.log", "date Mon\n" + text, 1, "not a candump log"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir / c.name, std::ios::binary) << c.text;
+        TraceModel model({}, {}, {});
+        std::size_t skipped = 0;
+        const trace::ReadResult r = loadCandumpFile(dir / c.name, model, {}, {}, skipped);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.line, c.line) << c.name;
+        EXPECT_NE(r.message.find(c.message), std::string::npos) << c.name << ": " << r.message;
+    }
+    TraceModel model({}, {}, {});
+    std::size_t skipped = 0;
+    EXPECT_FALSE(loadCandumpFile(dir / "missing.log", model, {}, {}, skipped).ok);
+    EXPECT_FALSE(loadCandumpFile(dir.path(), model, {}, {}, skipped).ok);  // a folder
 }
 
 }  // namespace

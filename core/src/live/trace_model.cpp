@@ -474,13 +474,24 @@ void TraceModel::loadStarted() {
 
 void TraceModel::loadTrace(const trace::Trace& loaded) {
     loadStarted();
+    const bool lin = !loaded.linTexts.empty();
     for (std::size_t i = 0; i < loaded.frames.size(); ++i) {
-        TraceEntry e;
-        e.frame = loaded.frames[i];
-        if (!loaded.identifierText(i).empty() || !loaded.linTexts.empty())
-            e.verbatim = std::make_shared<const TraceRow>(loaded.row(i, options_.row));
-        marksAndMemory(e, true);
+        std::shared_ptr<const TraceRow> verbatim;
+        if (lin || !loaded.identifierText(i).empty())
+            verbatim = std::make_shared<const TraceRow>(loaded.row(i, options_.row));
+        loadFrame(loaded.frames[i], std::move(verbatim));
     }
+    loadFinished();
+}
+
+void TraceModel::loadFrame(const TraceFrame& f, std::shared_ptr<const TraceRow> verbatim) {
+    TraceEntry e;
+    e.frame = f;
+    e.verbatim = std::move(verbatim);
+    marksAndMemory(e, true);
+}
+
+void TraceModel::loadFinished() {
     current_ = 0;
     if (memory_.fullBlockCount() > 0) {
         rowsToShow_ = memory_.block(0);

@@ -2,8 +2,8 @@
 
 #include <span>
 #include <string>
-#include <unordered_map>
 
+#include "brenox/live/trace_model.h"
 #include "brenox/util/atomic_file.h"
 
 namespace brenox::live {
@@ -37,14 +37,46 @@ trace::SaveOutcome saveTraceEntries(const std::filesystem::path& path,
     return outcome;
 }
 
+void DeltaClock::stamp(TraceFrame& f) {
+    auto [it, fresh] = last_.try_emplace(identifierKey(f), f.timestampMicros);
+    f.deltaMicros = fresh ? static_cast<std::int64_t>(f.timestampMicros)
+                          : static_cast<std::int64_t>(f.timestampMicros - it->second);
+    it->second = f.timestampMicros;
+}
+
 void fillDeltaTimes(trace::Trace& trace) {
-    std::unordered_map<std::uint64_t, std::uint64_t> last;
-    for (TraceFrame& f : trace.frames) {
-        auto [it, fresh] = last.try_emplace(identifierKey(f), f.timestampMicros);
-        f.deltaMicros = fresh ? static_cast<std::int64_t>(f.timestampMicros)
-                              : static_cast<std::int64_t>(f.timestampMicros - it->second);
-        it->second = f.timestampMicros;
+    DeltaClock clock;
+    for (TraceFrame& f : trace.frames) clock.stamp(f);
+}
+
+namespace {
+struct StreamLoad {
+    TraceModel& model;
+    const std::function<void(std::vector<TraceEntry>)>& firstBlock;
+    DeltaClock clock;
+    bool shown = false;
+
+    static void take(const TraceFrame& frame, void* user) {
+        auto& self = *static_cast<StreamLoad*>(user);
+        TraceFrame f = frame;
+        self.clock.stamp(f);
+        self.model.loadFrame(f);
+        if (!self.shown && self.model.memory().fullBlockCount() > 0) {
+            self.shown = true;
+            if (self.firstBlock) self.firstBlock(self.model.memory().block(0));
+        }
     }
+};
+}  // namespace
+
+trace::ReadResult loadCandumpFile(const std::filesystem::path& path, TraceModel& model,
+                                  const trace::Progress& progress,
+                                  const std::function<void(std::vector<TraceEntry>)>& firstBlock,
+                                  std::size_t& skipped) {
+    StreamLoad load{model, firstBlock, {}, false};
+    trace::ReadResult r =
+        trace::readCandumpFile(path, trace::FrameSink{&StreamLoad::take, &load}, skipped, progress);
+    return r;
 }
 
 }  // namespace brenox::live

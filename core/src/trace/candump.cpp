@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "brenox/trace/interchange.h"
 #include "brenox/util/text.h"
@@ -96,31 +98,109 @@ std::string parseLine(std::string_view line, live::TraceFrame& f) {
     return {};
 }
 
-}  // namespace
+// Lines of one text handed to a sink; `state` carries counts and line numbers from text to text
+// when a file is read in pieces.
+struct StreamState {
+    std::size_t lines = 0;  // lines before this text
+    std::size_t frames = 0;
+    std::size_t skipped = 0;
+};
 
-ReadResult readCandump(std::string_view text, Trace& out, const Progress& progress) {
-    out = Trace{};
-    out.frames.reserve(static_cast<std::size_t>(text.size() / 40) + 1);
+ReadResult readLines(std::string_view text, FrameSink sink, StreamState& state,
+                     const Progress& progress, std::size_t doneBefore, std::size_t total) {
     scan::LineCursor cursor(text);
     std::string_view line;
+    live::TraceFrame f;
     while (cursor.next(line)) {
-        if ((cursor.number() & 0x3FFFF) == 0) progress.report(cursor.offset(), text.size());
+        if ((cursor.number() & 0x3FFFF) == 0) progress.report(doneBefore + cursor.offset(), total);
         if (scan::trim(line).empty()) continue;
-        live::TraceFrame f;
+        f = live::TraceFrame{};
         std::string err = parseLine(line, f);
         if (err == "skip") {
-            ++out.skipped;
+            ++state.skipped;
             continue;
         }
         if (!err.empty()) {
             // Nothing read before the bad line: most likely a file of another format.
-            if (out.frames.empty() && out.skipped == 0) err = "not a candump log: " + err;
-            out = Trace{};
-            return {false, cursor.number(), std::move(err)};
+            if (state.frames == 0 && state.skipped == 0) err = "not a candump log: " + err;
+            return {false, state.lines + cursor.number(), std::move(err)};
         }
-        out.frames.push_back(f);
+        ++state.frames;
+        sink.fn(f, sink.user);
     }
-    progress.report(text.size(), text.size());
+    state.lines += cursor.number();
+    return {};
+}
+
+void appendTo(const live::TraceFrame& f, void* user) {
+    static_cast<Trace*>(user)->frames.push_back(f);
+}
+
+}  // namespace
+
+ReadResult readCandump(std::string_view text, FrameSink sink, std::size_t& skipped,
+                       const Progress& progress) {
+    StreamState state;
+    ReadResult r = readLines(text, sink, state, progress, 0, text.size());
+    skipped = state.skipped;
+    if (r.ok) progress.report(text.size(), text.size());
+    return r;
+}
+
+ReadResult readCandump(std::string_view text, Trace& out, const Progress& progress) {
+    out = Trace{};
+    out.frames.reserve(static_cast<std::size_t>(text.size() / 40) + 1);
+    std::size_t skipped = 0;
+    ReadResult r = readCandump(text, FrameSink{appendTo, &out}, skipped, progress);
+    if (!r.ok) {
+        out = Trace{};
+        return r;
+    }
+    out.skipped = skipped;
+    return r;
+}
+
+ReadResult readCandumpFile(const std::filesystem::path& path, FrameSink sink,
+                           std::size_t& skipped, const Progress& progress) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    std::error_code ec;
+    if (!file || !std::filesystem::is_regular_file(path, ec))
+        return {false, 0, "cannot read " + path.string()};
+    const std::size_t total = static_cast<std::size_t>(std::filesystem::file_size(path, ec));
+    // A piece of a size the caches hold; the file itself is never held whole.
+    constexpr std::size_t kPiece = 1 << 20;
+    std::string buffer;
+    std::size_t held = 0;  // bytes of buffer not yet parsed (an unfinished line)
+    std::size_t done = 0;  // bytes parsed
+    StreamState state;
+    for (;;) {
+        if (buffer.size() < held + kPiece) buffer.resize(held + kPiece);
+        const std::size_t got = std::fread(buffer.data() + held, 1, kPiece, file.get());
+        if (got == 0 && std::ferror(file.get())) return {false, state.lines, "cannot read " + path.string()};
+        const bool end = got == 0;
+        const std::size_t size = held + got;
+        std::size_t cut = size;
+        if (!end) {
+            // Whole lines only: up to the last line feed, so a "\r\n" pair is never split.
+            const std::string_view view(buffer.data(), size);
+            const std::size_t lf = view.rfind('\n');
+            if (lf == std::string_view::npos) {
+                held = size;  // no line ends yet: read on
+                continue;
+            }
+            cut = lf + 1;
+        }
+        ReadResult r = readLines(std::string_view(buffer.data(), cut), sink, state, progress,
+                                 done, total);
+        if (!r.ok) return r;
+        done += cut;
+        if (end) break;
+        held = size - cut;
+        std::memmove(buffer.data(), buffer.data() + cut, held);
+    }
+    skipped = state.skipped;
+    progress.report(total, total);
     return {};
 }
 

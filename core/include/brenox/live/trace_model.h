@@ -67,6 +67,10 @@ public:
     // Loaded-trace channel: a load starts, the trace arrives, or the file could not be read.
     void loadStarted();
     void loadTrace(const trace::Trace& loaded);
+    // The same frame by frame, for a reader that streams a large file into a model of its own:
+    // loadStarted(), loadFrame() per frame in file order, loadFinished().
+    void loadFrame(const TraceFrame& f, std::shared_ptr<const TraceRow> verbatim = {});
+    void loadFinished();
     void loadFailed() { loading_ = false; }
     bool loading() const { return loading_; }
 

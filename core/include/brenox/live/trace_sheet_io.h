@@ -3,10 +3,14 @@
 // The trace sheet's file jobs that run in workers: writing entries of the trace memory as a
 // trace file, and completing a trace read from another format so the trace list can take it.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "brenox/live/trace_entry.h"
+#include "brenox/trace/interchange.h"
 #include "brenox/trace/trace_file.h"
 
 namespace brenox::live {
@@ -21,5 +25,24 @@ trace::SaveOutcome saveTraceEntries(const std::filesystem::path& path,
 // identifier key, the time stamp itself for the first one. Readers of foreign formats leave
 // them at zero.
 void fillDeltaTimes(trace::Trace& trace);
+// The same for frames that arrive one by one.
+class DeltaClock {
+public:
+    void stamp(TraceFrame& f);
+
+private:
+    std::unordered_map<std::uint64_t, std::uint64_t> last_;
+};
+
+class TraceModel;
+
+// Streams a candump log into `model` (a model of the worker's own, see TraceModel::loadFrame):
+// delta times, change marks and memory as each frame is read. `firstBlock` is called once with
+// a copy of the first full block, so the sheet can show its first page while the rest loads. On failure the model holds what came before the bad
+// line; the caller drops it.
+trace::ReadResult loadCandumpFile(const std::filesystem::path& path, TraceModel& model,
+                                  const trace::Progress& progress,
+                                  const std::function<void(std::vector<TraceEntry>)>& firstBlock,
+                                  std::size_t& skipped);
 
 }  // namespace brenox::live

@@ -37,6 +37,17 @@ std::string_view formatName(TraceFormat format);
 // trailing " R"/" T" direction (received when absent). Remote and error frames are counted in
 // Trace::skipped. Time stamps are kept as written (microseconds).
 ReadResult readCandump(std::string_view text, Trace& out, const Progress& progress = {});
+// The same, frame by frame: each frame goes to `sink` as it is read, so a large log is never
+// held as frames and text at once. Frames before a bad line have been handed on already.
+struct FrameSink {
+    void (*fn)(const live::TraceFrame& frame, void* user) = nullptr;
+    void* user = nullptr;
+};
+ReadResult readCandump(std::string_view text, FrameSink sink, std::size_t& skipped,
+                       const Progress& progress = {});
+// Reads the file in pieces; progress counts its bytes.
+ReadResult readCandumpFile(const std::filesystem::path& path, FrameSink sink,
+                           std::size_t& skipped, const Progress& progress = {});
 // Leaves out frames with identifiers above 29 bits (see misfitFor).
 std::string writeCandump(const Trace& trace);
 
