@@ -21,7 +21,8 @@
 
 namespace brenox::live {
 
-// Setting: card lines show the physical value beside the raw one (default on).
+// Setting: card lines show the physical value beside the raw one (default off: the lines read
+// as the raw layout gives them until a user asks for more).
 inline constexpr std::string_view kPhysicalValuesKey = "PHYSICAL_VALUES";
 
 enum class CardActivity : std::uint8_t { none = 0, active = 1, inactive = 2 };
