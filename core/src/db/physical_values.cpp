@@ -319,14 +319,22 @@ std::filesystem::path physicalSourcePath(const std::filesystem::path& databaseFi
 
 std::string keepPhysicalSource(const std::filesystem::path& databaseFile, std::string_view source,
                                bool isFile, bool lin) {
-    std::string text;
-    if (isFile) {
-        if (!util::readWholeFile(std::filesystem::path(std::string(source)), text))
-            return "cannot read " + std::string(source);
-    } else {
-        text.assign(source);
+    const std::filesystem::path target = physicalSourcePath(databaseFile, lin);
+    if (!isFile) return util::writeFileAtomically(target, source);
+    // Copied by the system, not through memory: a large source must not raise the import's
+    // peak. Replaced by a rename, so a failed copy keeps the old one.
+    std::filesystem::path temporary = target;
+    temporary += ".part";
+    std::error_code ec;
+    std::filesystem::copy_file(std::string(source), temporary,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) std::filesystem::rename(temporary, target, ec);
+    if (ec) {
+        const std::string why = ec.message();
+        std::filesystem::remove(temporary, ec);
+        return "cannot keep " + std::string(source) + " beside the database: " + why;
     }
-    return util::writeFileAtomically(physicalSourcePath(databaseFile, lin), text);
+    return {};
 }
 
 std::optional<PhysicalDatabase> readPhysicalOf(const std::filesystem::path& databaseFile) {
