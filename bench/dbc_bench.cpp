@@ -1,5 +1,9 @@
 // DBC parse + configuration block + encrypted database file, for the real files and for large
-// synthetic databases. Run one case alone for its peak memory, e.g.
+// synthetic databases. The 38 MB import (10,000 messages x 20 signals, every signal commented and
+// attributed):
+//   build/default/bench/brenox_bench
+//       --benchmark_filter='BM_DbcSynthetic/messages:10000/rich:2/streamed:1$'
+// Run one case alone for its peak memory, e.g.
 //   /usr/bin/time -v build/default/bench/brenox_bench
 //       --benchmark_filter='BM_DbcSynthetic/messages:10000/rich:1/streamed:1$'
 // That peak includes the benchmark's own (a larger binary, the generator's freed buffers). The
@@ -25,10 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // A DBC with `messages` messages of 64 bytes with 20 signals each (8-bit and 16-bit, both byte
-// orders, one 33-bit) and cycle-time attributes; `rich` adds start values, comments and value
-// tables (on a third of the signals, as real files have them). Written as it is made, so that
-// the benchmark's own peak stays below the parse's.
-void writeSyntheticDbc(const fs::path& path, int messages, bool rich) {
+// orders, one 33-bit) and cycle-time attributes; `rich` 1 adds start values, comments and value
+// tables (on a third of the signals, as real files have them); `rich` 2 gives every signal a
+// start value and a comment and every other signal a value table (10,000 messages: 38 MB).
+// Written as it is made, so that the benchmark's own peak stays below the parse's.
+void writeSyntheticDbc(const fs::path& path, int messages, int rich) {
     std::ofstream s(path, std::ios::binary);
     s << "VERSION \"\"\n\nBU_: Gateway Engine Body Chassis\n\n";
     const char* nodes[] = {"Engine", "Body", "Chassis", "Gateway"};
@@ -43,12 +48,13 @@ void writeSyntheticDbc(const fs::path& path, int messages, bool rich) {
             s << " SG_ " << name << " : " << start << "|" << length << (k % 2 ? "@0+" : "@1+")
               << " (0.5,-10) [-10|117.5] \"unit\" Gateway,Body\n";
             if (!rich) continue;
-            if (k % 4 == 0)
+            const bool full = rich > 1;
+            if (full || k % 4 == 0)
                 attrs += "BA_ \"GenSigStartValue\" SG_ " + id + " " + name + " " +
                          std::to_string(k + m % 7) + ";\n";
-            if (k % 5 == 0)
+            if (full || k % 5 == 0)
                 comments += "CM_ SG_ " + id + " " + name + " \"Comment of " + name + "\";\n";
-            if (k % 3 == 0)
+            if (full ? k % 2 == 0 : k % 3 == 0)
                 values += "VAL_ " + id + " " + name + " 0 \"Off 0\" 1 \"On 1\" 2 \"Error\" ;\n";
         }
         s << "\n";
@@ -97,12 +103,13 @@ void parseAndWrite(benchmark::State& state, const std::string& path, bool stream
 // `brenox-tool db convert`).
 void BM_DbcSynthetic(benchmark::State& state) {
     const char* keep = std::getenv("BRENOX_BENCH_DBC_DIR");
+    const char* kinds[] = {"-plain", "-rich", "-full"};
     const std::string name = "synthetic-" + std::to_string(state.range(0)) +
-                             (state.range(1) ? "-rich" : "-plain") + ".dbc";
+                             kinds[std::clamp<std::int64_t>(state.range(1), 0, 2)] + ".dbc";
     const fs::path path = keep ? fs::path(keep) / name
                                : fs::temp_directory_path() /
                                      ("brenox-bench-" + std::to_string(::getpid()) + "-" + name);
-    writeSyntheticDbc(path, static_cast<int>(state.range(0)), state.range(1) != 0);
+    writeSyntheticDbc(path, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     parseAndWrite(state, path.string(), state.range(2) != 0);
     if (!keep) fs::remove(path);
 }
@@ -110,6 +117,7 @@ void BM_DbcSynthetic(benchmark::State& state) {
 BENCHMARK(BM_DbcSynthetic)
     ->ArgNames({"messages", "rich", "streamed"})
     ->ArgsProduct({{2000, 10000}, {1, 0}, {1, 0}})
+    ->Args({10000, 2, 1})
     ->Unit(benchmark::kMillisecond);
 
 void BM_DbcRealFile(benchmark::State& state, std::string path) { parseAndWrite(state, path, true); }

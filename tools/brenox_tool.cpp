@@ -30,7 +30,9 @@ const Command kCommands[] = {
      "                                           were left out, as printed)\n"
      "  brenox-tool trace info FILE [--format FMT]             frames, identifiers, time span, "
      "channels\n"
-     "  brenox-tool trace decode FILE --db DATABASE            decoded fields per frame",
+     "  brenox-tool trace decode FILE --db DATABASE            decoded fields per frame\n"
+     "      [--physical [--source DBC|LDF]]    \"signal = value unit\" per frame instead, from the\n"
+     "                                           source kept beside DATABASE or the one named",
      runTrace},
 };
 // clang-format on

@@ -11,6 +11,7 @@
 #include "brenox/db/dbc_summary.h"
 #include "brenox/db/ldf_parser.h"
 #include "brenox/db/ldf_summary.h"
+#include "brenox/db/physical_values.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/util/atomic_file.h"
@@ -128,6 +129,14 @@ struct ConvertTarget {
     std::string nodeChoice = "all";
 };
 
+// The source beside the database file, for physical values ("trace decode --physical").
+int keepSource(const fs::path& databaseFile, const fs::path& source, bool lin) {
+    const std::string err = db::keepPhysicalSource(databaseFile, source.string(), true, lin);
+    if (err.empty()) return 0;
+    std::fprintf(stderr, "brenox-tool db convert: %s\n", err.c_str());
+    return 1;
+}
+
 int convertDbc(const fs::path& file, const ConvertTarget& target, fs::path& out) {
     std::string error;
     auto names = db::DbcFileParser::readNodes(file.string(), true);
@@ -155,7 +164,7 @@ int convertDbc(const fs::path& file, const ConvertTarget& target, fs::path& out)
                      error.c_str());
         return 1;
     }
-    return 0;
+    return keepSource(out, file, false);
 }
 
 int convertLdf(const fs::path& file, const ConvertTarget& target, fs::path& out) {
@@ -195,7 +204,7 @@ int convertLdf(const fs::path& file, const ConvertTarget& target, fs::path& out)
         std::fprintf(stderr, "brenox-tool db convert: %s\n", err.c_str());
         return 1;
     }
-    return 0;
+    return keepSource(out, file, true);
 }
 
 // One database file per bus of the ARXML, each printed as it is written.

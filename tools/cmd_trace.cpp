@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "brenox/db/database_file.h"
+#include "brenox/db/physical_values.h"
 #include "brenox/db/view_model.h"
 #include "brenox/link/record_scan.h"
 #include "brenox/live/decoding.h"
@@ -117,10 +119,15 @@ struct Args {
     bool ok = true;
 };
 
+// Options that take no value.
+constexpr std::string_view kFlags[] = {"--physical"};
+
 Args parseArgs(int argc, char** argv) {
     Args a;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--", 2) == 0) {
+        if (std::find(std::begin(kFlags), std::end(kFlags), argv[i]) != std::end(kFlags)) {
+            a.options[argv[i] + 2] = "";
+        } else if (std::strncmp(argv[i], "--", 2) == 0) {
             if (i + 1 >= argc) {
                 a.ok = false;
                 break;
@@ -214,6 +221,59 @@ int info(const Args& a) {
     return 0;
 }
 
+// One line per frame: time, identifier, then each signal the frame carries as
+// "signal = value unit" (or its value-table text), or the raw data for an unknown identifier.
+int decodePhysical(const Args& a, const std::filesystem::path& in, TraceFormat format) {
+    std::filesystem::path source;
+    if (const char* s = option(a, "source")) {
+        source = s;
+    } else {
+        for (bool lin : {false, true}) {
+            std::filesystem::path p = db::physicalSourcePath(option(a, "db"), lin);
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(p, ec)) source = p;
+        }
+    }
+    if (source.empty()) {
+        std::fprintf(stderr,
+                     "brenox-tool trace decode: no source kept beside %s for physical values; "
+                     "name the DBC or LDF with --source FILE\n",
+                     option(a, "db"));
+        return 1;
+    }
+    const auto physical = db::readPhysicalFile(source.string());
+    if (!physical) {
+        std::fprintf(stderr, "brenox-tool trace decode: cannot read %s\n", source.c_str());
+        return 1;
+    }
+    trace::Trace t;
+    if (!load(in, format, t)) return 1;
+    std::string line;
+    for (const live::TraceFrame& f : t.frames) {
+        line.clear();
+        live::appendTimeOfDay(line, static_cast<std::int64_t>(f.timestampMicros));
+        line += " 0x";
+        live::appendIdentifierHex(line, f.identifier);
+        const db::PhysicalMessage* m = physical->find(f.identifier);
+        if (m == nullptr || live::startsWithNoAnswer(f.bytes())) {
+            line += "  ";
+            live::appendHexData(line, f.bytes());
+        } else {
+            bool first = true;
+            for (const db::PhysicalSignal& s : m->signals) {
+                if (!db::isPresent(*m, s, f.bytes())) continue;
+                line += first ? "  " : " | ";
+                first = false;
+                line += s.name;
+                line += " = ";
+                line += db::physicalText(s, db::rawBits(s, f.bytes()));
+            }
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    return 0;
+}
+
 // One line per frame: time, identifier, then each field as its card line ("name:    value",
 // value-table text or upper-case hexadecimal), or the raw data for an unknown identifier.
 int decode(const Args& a) {
@@ -221,6 +281,7 @@ int decode(const Args& a) {
     const std::filesystem::path in = a.positional[0];
     const auto format = pickFormat(option(a, "format"), in);
     if (!format) return 2;
+    if (option(a, "physical") != nullptr) return decodePhysical(a, in, *format);
     const char* pw = std::getenv("BRENOX_DB_PASSWORD");
     nlohmann::json content;
     const std::string err = db::readDatabaseFile(

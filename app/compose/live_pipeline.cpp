@@ -25,6 +25,7 @@ LiveHub* makeLiveHub(std::shared_ptr<const db::ParameterCanObj> model, ApplPort*
         nlohmann::json comments;
         if (db::loadSignalComments(*deps.store, comments))
             deps.valueTables = live::valueTablesFromJson(comments, db::isLinVariant(*deps.store));
+        deps.physical = db::loadSelectedPhysical(*deps.store);
     }
     deps.model = std::move(model);
     deps.traceModel = std::move(traceModel);

@@ -13,6 +13,7 @@
 #include "brenox/db/dbc_parser.h"
 #include "brenox/db/ldf_parser.h"
 #include "brenox/db/parse_worker.h"
+#include "brenox/db/physical_values.h"
 #include "brenox/link/commands.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
@@ -248,6 +249,12 @@ void DatabaseImport::parse_ldf(const QString& path) {
                         util::consoleLine(err);
                         showNotice(host_.screen, qs(texts::kDatabaseNotWritten) + qs(err), 15);
                         parsed = false;
+                    } else if (std::string kept = db::keepPhysicalSource(
+                                   *result.databasePath,
+                                   std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                   false, true);
+                               !kept.empty()) {
+                        util::consoleLine("physical values unavailable: " + kept);
                     }
                 }
                 if (!result.ok) {

@@ -9,6 +9,7 @@
 #include "brenox/db/database_selection.h"
 #include "brenox/db/ldf_parser.h"
 #include "brenox/db/parse_worker.h"
+#include "brenox/db/physical_values.h"
 #include "brenox/link/commands.h"
 #include "brenox/link/protocol_texts.h"
 #include "brenox/settings/keys.h"
@@ -47,6 +48,10 @@ bool loadDemoLin(settings::SettingsStore& store, ApplPort* port,
         util::consoleLine(err);
         return false;
     }
+    err = db::keepPhysicalSource(*result.databasePath,
+                                 std::string_view(text.constData(), std::size_t(text.size())),
+                                 false, true);
+    if (!err.empty()) util::consoleLine("physical values unavailable: " + err);
     db::addAndSelectDatabase(store, true, db::databaseName(db::kDemoLinAsset));
     if (port && port->hasTransport())
         port->write(QByteArray(reinterpret_cast<const char*>(result.block.data()),

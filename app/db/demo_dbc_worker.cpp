@@ -4,6 +4,8 @@
 
 #include "brenox/db/database_file.h"
 #include "brenox/db/dbc_parser.h"
+#include "brenox/db/physical_values.h"
+#include "brenox/util/console.h"
 
 namespace brenox::app {
 
@@ -14,11 +16,16 @@ nlohmann::json parseDbcInWorker(const std::string& fileSave, const std::string& 
     db::NodeSelection selection;
     for (const auto& [name, simulated] : nodes) selection[name] = simulated;
     db::DbcFileParser parser;
-    return parser.parseToDatabaseFile(
+    nlohmann::json reply = parser.parseToDatabaseFile(
         fileSave, source, isFile, channel, std::move(selection), localPath,
         [password](const std::filesystem::path& p, const db::DatabaseTextSource& text) {
             return db::writeDatabaseText(p, text, password);
         });
+    if (!localPath.empty() && reply.contains("ZurazaZurData")) {
+        const std::string err = db::keepPhysicalSource(fileSave, source, isFile, false);
+        if (!err.empty()) util::consoleLine("physical values unavailable: " + err);
+    }
+    return reply;
 }
 
 std::vector<std::string> demoDbcNodes(const std::string& text) {

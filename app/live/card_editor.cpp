@@ -83,9 +83,23 @@ CardEditor::CardEditor(live::CardEditorState state, settings::SettingsStore& sto
                 fields_[i]->setText(qs(r.text));
                 updating_ = false;
             }
+            showPhysical();
         });
         fields_.push_back(edit);
-        form->addRow(qs(state_.label(i)), edit);
+        QLineEdit* physical = nullptr;
+        if (state_.physicalSignal(i) != nullptr) {
+            physical = new QLineEdit(this);
+            physical->setObjectName(QStringLiteral("editorPhysical%1").arg(i));
+            physical->setToolTip(texts::kPhysicalEntry);
+            connect(physical, &QLineEdit::editingFinished, this, [this, i] { enterPhysical(i); });
+            auto* pair = new QHBoxLayout;
+            pair->addWidget(edit, 1);
+            pair->addWidget(physical, 1);
+            form->addRow(qs(state_.label(i)), pair);
+        } else {
+            form->addRow(qs(state_.label(i)), edit);
+        }
+        physical_.push_back(physical);
     }
     v->addLayout(form);
     connect(hex_, &QCheckBox::toggled, this, [this](bool on) {
@@ -110,6 +124,22 @@ void CardEditor::showTexts() {
     updating_ = true;
     for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i]->setText(qs(state_.text(i)));
     updating_ = false;
+    showPhysical();
+}
+
+void CardEditor::showPhysical() {
+    for (std::size_t i = 0; i < physical_.size(); ++i)
+        if (physical_[i] != nullptr && !physical_[i]->hasFocus())
+            physical_[i]->setText(qs(state_.physicalText(i)));
+}
+
+void CardEditor::enterPhysical(std::size_t field) {
+    QLineEdit* edit = physical_[field];
+    if (edit == nullptr || edit->text() == qs(state_.physicalText(field))) return;
+    auto r = state_.onPhysicalEntered(field, edit->text().toStdString());
+    if (r.toast) Q_EMIT toast(qs(*r.toast), 3);
+    edit->clearFocus();
+    showTexts();
 }
 
 void CardEditor::send() {

@@ -26,6 +26,8 @@ public:
 
     live::CardEditorState& state() { return state_; }
     QLineEdit* field(int i) const { return fields_[std::size_t(i)]; }
+    // The physical entry beside field i (null where the database knows no signal for it).
+    QLineEdit* physicalField(int i) const { return physical_[std::size_t(i)]; }
     QCheckBox* hexSwitch() const { return hex_; }
     // Set when the editor closed with send.
     const QString& command() const { return command_; }
@@ -40,10 +42,13 @@ Q_SIGNALS:
 private:
     void applyFilter();
     void showTexts();
+    void showPhysical();
+    void enterPhysical(std::size_t field);
 
     live::CardEditorState state_;
     settings::SettingsStore& store_;
     std::vector<QLineEdit*> fields_;
+    std::vector<QLineEdit*> physical_;
     QCheckBox* hex_;
     QString command_;
     bool updating_ = false;

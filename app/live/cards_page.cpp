@@ -80,9 +80,23 @@ CardsPage::CardsPage(LiveHub* hub, QWidget* parent, ParameterDiagnose* diag)
     next->setObjectName("goToCard");
     next->setText(QStringLiteral("\u21E5"));
     next->setToolTip(texts::kGoToCard);
+    physicalSwitch_ = new QToolButton(this);
+    physicalSwitch_->setObjectName("physicalSwitch");
+    physicalSwitch_->setText(QStringLiteral("phys"));
+    physicalSwitch_->setToolTip(texts::kPhysicalSwitch);
+    physicalSwitch_->setCheckable(true);
+    physicalSwitch_->setChecked(cards.showsPhysical());
+    physicalSwitch_->setVisible(cards.physical() != nullptr);
+    connect(physicalSwitch_, &QToolButton::toggled, this, [this](bool on) {
+        if (!hub_) return;
+        hub_->store().setBool(live::kPhysicalValuesKey, on);
+        hub_->cards()->setShowPhysical(on);
+        strip_->viewport()->update();
+    });
     row->addWidget(minus_);
     row->addWidget(plus_);
     row->addWidget(next);
+    row->addWidget(physicalSwitch_);
     row->addStretch(1);
     v->addLayout(row);
 
@@ -203,6 +217,7 @@ void CardsPage::openEditor(int card) {
     if (!hub_ || editor_) return;
     auto& cards = *hub_->cards();
     live::CardEditorState state(hub_->model(), card, cards.fieldValues(card), cards.hexDisplay());
+    state.setPhysical(cards.physical());
     editor_ = new CardEditor(std::move(state), hub_->store(), window());
     editor_->setAttribute(Qt::WA_DeleteOnClose);
     connect(editor_, &CardEditor::toast, this, &CardsPage::toast);

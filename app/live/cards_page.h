@@ -11,6 +11,7 @@
 #include "live/card_editor.h"
 
 class QLabel;
+class QToolButton;
 
 namespace brenox::app {
 
@@ -34,6 +35,7 @@ public:
     HoldButton* cell(int c) const { return cells_[std::size_t(c)]; }
     HoldButton* minusButton() const { return minus_; }
     HoldButton* plusButton() const { return plus_; }
+    QToolButton* physicalSwitch() const { return physicalSwitch_; }
     // The dialogs, while open.
     CardEditor* editor() const { return editor_; }
     GoToCardDialog* goToDialog() const { return goTo_; }
@@ -61,6 +63,7 @@ private:
     HoldButton* minus_;
     HoldButton* plus_;
     CardStrip* strip_;
+    QToolButton* physicalSwitch_;
     DiagnoseServiceWidget* diagnostics_ = nullptr;
     std::array<HoldButton*, 6> cells_{};
     std::array<QLabel*, 6> cellLabels_{};

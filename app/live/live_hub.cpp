@@ -56,6 +56,8 @@ LiveHub::LiveHub(LiveHubDeps deps, QObject* parent)
         bool hex = store_->boolOr(keys::kIntegerHex, true);
         cards_ = std::make_unique<live::CardsState>(model_, deps_.valueTables, hex);
         cards_->setLinStartValues(sendTarget_.linVariant);
+        if (deps_.physical)
+            cards_->setPhysical(deps_.physical, store_->boolOr(live::kPhysicalValuesKey, false));
     }
     live::Assignments assignments =
         model_ ? live::Assignments::fromSettings(*store_, *model_) : live::Assignments{};

@@ -56,6 +56,8 @@ struct LiveHubDeps {
     std::function<void()> saveSettingsFile;
     // The selected database's value tables (field name -> raw value text -> text).
     live::ValueTables valueTables;
+    // Its physical values (null: the source was not kept, e.g. a database made before them).
+    std::shared_ptr<const db::PhysicalDatabase> physical;
     bool desktop = true;
     // The trace sheet's trace model, which outlives a connection; null: the hub makes its own.
     std::shared_ptr<live::TraceModel> traceModel;
@@ -89,6 +91,8 @@ public:
     const live::SendTarget& sendTarget() const { return sendTarget_; }
     // Null without a model.
     live::CardsState* cards() { return cards_.get(); }
+    // For views that plot physical values (db::physicalSignalValue); null without them.
+    const std::shared_ptr<const db::PhysicalDatabase>& physical() const { return deps_.physical; }
     live::FrameDispatcher* dispatcher() { return dispatcher_.get(); }
     live::TraceModel& traceModel() { return *traceModel_; }
     const std::shared_ptr<live::TraceModel>& sharedTraceModel() const { return traceModel_; }

@@ -23,6 +23,9 @@ inline const QString kMessageSender = QStringLiteral("Message Sender:");
 inline const QString kMessageName = QStringLiteral("Message Name:");
 inline const QString kMessageId = QStringLiteral("ID:");
 inline const QString kMessageSignals = QStringLiteral("Message Signals:");
+inline const QString kPhysicalEntry =
+    QStringLiteral("physical value (or value-table text); Enter encodes it into the frame");
+inline const QString kPhysicalSwitch = QStringLiteral("physical values beside the raw fields");
 inline const QString kNoDataForSignal = QStringLiteral("no data received for this signal");
 inline const QString kStatisticsChartLater =
     QStringLiteral("the value chart of a cell is not available in this version");

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "brenox/db/physical_values.h"
 #include "brenox/link/commands.h"
 #include "brenox/live/cards_state.h"
 #include "fake_box.h"
@@ -346,6 +347,59 @@ private Q_SLOTS:
         QCOMPARE(speed->text(), QString("4096"));
         QCOMPARE(throttle->text(), QString("12"));
         editor->reject();
+    }
+
+    // The switch shows the physical values beside the raw fields; the editor takes a physical
+    // value, encodes it as the database says (a signed Motorola signal here) and refuses what
+    // the database does not allow.
+    void physicalValuesOnCardsAndInTheEditor() {
+        auto sim = startSimulator();
+        QVERIFY(sim);
+        RestartableRoot root;
+        MyHomePage* home = liveHome(root);
+        QVERIFY(home);
+        CardsPage* page = home->cardsPage();
+        live::CardsState& cards = *home->liveHub()->cards();
+        QVERIFY(page->physicalSwitch()->isVisibleTo(page));
+        QVERIFY(!page->physicalSwitch()->isChecked());
+        const int engine = messageIndex(*home->liveHub()->model(), kEngineData);
+        QTRY_COMPARE(valueOn(cards, engine, "EngineSpeed"), QString("0C80"));
+        page->physicalSwitch()->click();
+        QCOMPARE(store_->boolOr(live::kPhysicalValuesKey, false), true);
+        QTRY_COMPARE(valueOn(cards, engine, "EngineSpeed"), QString("0C80  = 800 rpm"));
+        QCOMPARE(valueOn(cards, engine, "EngineTemp"), QString("3C  = 20 degC"));
+        QCOMPARE(valueOn(cards, engine, "EngineState"), QString("1  = Idle"));
+        QCOMPARE(db::physicalSignalValue(*home->liveHub()->physical(), kEngineData, "EngineTemp",
+                                         cards.lastPayload(engine)),
+                 std::optional<double>(20));
+
+        QTRY_VERIFY(!logged(logPath(), "CONFIG_CAN_ID").empty());
+        const int steering = messageIndex(*home->liveHub()->model(), 0x140);
+        page->openEditor(steering);
+        CardEditor* editor = page->editor();
+        QVERIFY(editor);
+        const int angle = editorField(editor, "SteeringWheelAngle");
+        QVERIFY(editor->physicalField(angle));
+        QVERIFY(!editor->physicalField(editorField(editor, "Reserved_bits_0")));
+        QSignalSpy toasts(page, &CardsPage::toast);
+        retype(editor->physicalField(angle), "-12.5 deg");
+        QTest::keyClick(editor->physicalField(angle), Qt::Key_Return);
+        QCOMPARE(toasts.count(), 0);
+        QCOMPARE(QString::fromStdString(editor->state().copyData()).left(4), QString("FF83"));
+        QCOMPARE(editor->physicalField(angle)->text(), QString("-12.5 deg"));
+        // The raw fields follow: bit 7 of the first byte is the lowest bit of the plain field.
+        QCOMPARE(editor->field(angle)->text(), QString("107"));
+        retype(editor->physicalField(angle), "4000");
+        QTest::keyClick(editor->physicalField(angle), Qt::Key_Return);
+        QTRY_COMPARE(toasts.count(), 1);
+        QVERIFY(toasts.last().at(0).toString().startsWith("value outside the signal's range"));
+        QCOMPARE(editor->physicalField(angle)->text(), QString("-12.5 deg"));
+        editor->findChild<QToolButton*>("editorSend")->click();
+        QTRY_VERIFY(!page->editor());
+        QTRY_VERIFY(!logged(logPath(), "SEND_MESSAGE").empty());
+        const auto sent = logged(logPath(), "SEND_MESSAGE").back();
+        QCOMPARE(sent.value("id", ""), std::string("00000140"));
+        QCOMPARE(sent.value("data", "").substr(0, 4), std::string("FF83"));
     }
 
     void editorSendsTheFrameToTheBox() {

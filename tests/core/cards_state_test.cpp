@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "brenox/db/dbc_parser.h"
 #include "live_test_util.h"
 
 // Counts global allocations so the steady-state update can be checked. Left out under the
@@ -345,6 +346,105 @@ TEST_F(CardsEditor, HexSwitchAndFrameTexts) {
     EXPECT_EQ(bad.copyData(), "1000");
     bad.setHexDisplay(true);
     EXPECT_EQ(bad.text(0), "0");
+}
+
+// A database with Intel and Motorola, signed and scaled signals and a multiplexer, as the
+// parser and the physical reader both read it.
+constexpr const char* kPhysicalDbc =
+    "BU_: ECU\n"
+    "BO_ 100 Climate: 8 ECU\n"
+    " SG_ Temp : 0|8@1+ (0.5,-20) [-20|107.5] \"degC\" ECU\n"
+    " SG_ Mode : 8|2@1+ (1,0) [0|3] \"\" ECU\n"
+    " SG_ Angle : 39|16@0- (0.1,0) [-3276.8|3276.7] \"deg\" ECU\n"
+    "\n"
+    "BO_ 200 Mux: 4 ECU\n"
+    " SG_ Sel M : 0|8@1+ (1,0) [0|1] \"\" ECU\n"
+    " SG_ Volts m0 : 8|16@1+ (0.1,0) [0|6553.5] \"V\" ECU\n"
+    " SG_ Amps m1 : 8|16@1- (0.01,0) [-327.68|327.67] \"A\" ECU\n"
+    "\n"
+    "VAL_ 100 Mode 0 \"Off\" 1 \"Eco\" ;\n";
+
+struct PhysicalCards : ::testing::Test {
+    void SetUp() override {
+        db::DbcFileParser parser;
+        const nlohmann::json file = parser.parseLocal(kPhysicalDbc, false);
+        auto m = std::make_shared<db::ParameterCanObj>();
+        ASSERT_EQ(db::buildParameterCanObj(file, false, *m), "");
+        model = m;
+        tables = valueTablesFromJson(file["Signals_Values_Map"], false);
+        physical = std::make_shared<const db::PhysicalDatabase>(db::readDbcPhysical(kPhysicalDbc));
+    }
+    int card(std::uint32_t id) const {
+        auto it = std::find(model->messageIds.begin(), model->messageIds.end(), id);
+        return static_cast<int>(it - model->messageIds.begin());
+    }
+    std::shared_ptr<const db::ParameterCanObj> model;
+    ValueTables tables;
+    std::shared_ptr<const db::PhysicalDatabase> physical;
+};
+
+TEST_F(PhysicalCards, LinesShowThePhysicalValueBesideTheRawOneWhenSwitchedOn) {
+    CardsState s(model, tables, true);
+    s.setPhysical(physical, false);
+    const int climate = card(100), mux = card(200);
+    // Temp 0x50 -> 20 degC; Mode 1 -> "Eco"; Angle (Motorola, bytes 4 and 5) 0xFF83 -> -12.5 deg.
+    s.updateCard(climate, Bytes{0x50, 0x01, 0, 0, 0xFF, 0x83, 0, 0});
+    EXPECT_EQ(s.fieldLines(climate)[0], "Temp:    50");
+    EXPECT_EQ(s.fieldLines(climate)[1], "Mode:    Eco");
+    s.setShowPhysical(true);
+    EXPECT_EQ(s.fieldLines(climate)[0], "Temp:    50  = 20 degC");
+    EXPECT_EQ(s.fieldLines(climate)[1], "Mode:    1  = Eco");
+    // The plain layout cuts a Motorola signal's raw field wrongly; its physical value is right.
+    EXPECT_EQ(s.fieldLines(climate)[3], "Angle:    0107  = -12.5 deg");
+
+    // One raw field, two multiplexed signals: the selector decides which one it shows, also
+    // when only the selector changed.
+    s.updateCard(mux, Bytes{0x00, 0x10, 0x27, 0x00});
+    EXPECT_EQ(s.fieldLines(mux)[1], "Volts:    2710  = 1000 V");
+    s.updateCard(mux, Bytes{0x01, 0x10, 0x27, 0x00});
+    EXPECT_EQ(s.fieldLines(mux)[1], "Volts:    2710  = 100 A");
+#if CARDS_COUNT_NEW
+    const Bytes a{0x00, 0x10, 0x27, 0}, b{0x01, 0xF0, 0xD8, 0};
+    s.updateCard(mux, a);
+    s.updateCard(mux, b);
+    const std::size_t before = gNewCalls.load();
+    for (int i = 0; i < 100; ++i) s.updateCard(mux, i % 2 ? a : b);
+    EXPECT_EQ(gNewCalls.load() - before, 0u) << "physical values allocate per frame";
+#endif
+    s.setShowPhysical(false);
+    EXPECT_EQ(s.fieldLines(climate)[0], "Temp:    50");
+}
+
+TEST_F(PhysicalCards, EditorEncodesAPhysicalValueIntoTheRawFields) {
+    const int climate = card(100);
+    CardEditorState e(model, climate, {"0", "0", "0", "0", "0"}, true);
+    e.setPhysical(physical);
+    ASSERT_NE(e.physicalSignal(3), nullptr);
+    EXPECT_EQ(e.physicalSignal(2), nullptr);  // reserved bits
+    struct Case {
+        std::size_t field;
+        const char* typed;
+        bool accepted;
+        const char* frame;  // the data text send would use
+    };
+    const Case cases[] = {
+        {0, "25 degC", true, "5A00000000000000"},
+        {0, "25.2", true, "5A00000000000000"},  // rounded to the 0.5 step
+        {0, "200", false, "5A00000000000000"},  // above the maximum
+        {3, "-12.5", true, "5A000000FF830000"},  // Motorola: two raw fields change
+        {3, "3276.8", false, "5A000000FF830000"},
+        {1, "Eco", true, "5A010000FF830000"},
+        {1, "warm", false, "5A010000FF830000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const EditorTextResult r = e.onPhysicalEntered(c.field, c.typed);
+        EXPECT_EQ(r.toast.has_value(), !c.accepted);
+        EXPECT_EQ(e.copyData(), c.frame);
+    }
+    EXPECT_EQ(e.physicalText(0), "25 degC");
+    EXPECT_EQ(e.physicalText(1), "Eco");
+    EXPECT_EQ(e.physicalText(3), "-12.5 deg");
 }
 
 }  // namespace

@@ -43,6 +43,23 @@ grep -q '0xC9 .*EngineState:    Idle' "$out/decoded.txt"
 grep -q '0x7FF  01-02$' "$out/decoded.txt"
 [ "$(wc -l < "$out/decoded.txt")" -eq 2 ]
 
+# Physical values from the source kept beside the database file: scaled, signed Motorola and
+# multiplexed signals as "signal = value unit", value-table texts, raw data for unknowns.
+printf '(1700000000.000100) can0 0C9#0C80003C01000000\n(1700000000.005000) can0 140#FF83000000000000\n(1700000000.006000) can0 3E0#0110270000000000\n(1700000000.010100) can0 7FF#0102\n' > "$out/p.log"
+[ -f "$out/demo_can.source.dbc" ]
+"$tool" trace decode "$out/p.log" --db "$out/demo_can.json" --physical > "$out/physical.txt"
+grep -q '0xC9  EngineSpeed = 8195 rpm | EngineTemp = -40 degC | ThrottlePos = 24 % | EngineState = Idle | OilPressure = 0 bar$' "$out/physical.txt"
+grep -q '0x140  SteeringWheelAngle = -12.5 deg | SteeringRate = 0 deg/s$' "$out/physical.txt"
+grep -q '0x3E0  BatteryMuxSel = Cell voltages | CellVoltageMin = 10 V | CellVoltageMax = 0 V$' "$out/physical.txt"
+grep -q '0x7FF  01-02$' "$out/physical.txt"
+cp "$out/demo_can.json" "$out/nosource.json"
+if "$tool" trace decode "$out/p.log" --db "$out/nosource.json" --physical 2>"$out/err"; then
+    echo "physical decode without a source"; exit 1
+fi
+grep -q 'name the DBC or LDF with --source FILE' "$out/err"
+"$tool" trace decode "$out/p.log" --db "$out/nosource.json" --physical --source "$assets/demo_can.dbc" > "$out/named.txt"
+cmp -s "$out/physical.txt" "$out/named.txt"
+
 # Errors a user can act on, with a non-zero exit.
 printf 'BO_ 100 X: notanumber Node\n' > "$out/bad.dbc"
 if "$tool" db inspect "$out/bad.dbc" 2>"$out/err"; then echo "malformed DBC accepted"; exit 1; fi

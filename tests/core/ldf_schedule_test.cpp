@@ -38,8 +38,10 @@ TEST(LdfSchedule, EveryCountedLineWritesOneEntry) {
         counted += p.scheduleDescs()[t].entryCount;
     ASSERT_EQ(p.scheduleData().size(), counted);
     auto rows = ownRows(p);
-    // An unknown entry repeats the previous entry of its table; first in its table it is idle.
-    EXPECT_EQ(rows[1].frameIndex, rows[0].frameIndex);
+    // An unknown entry that no line describes with a "{" is a pause of its own delay.
+    EXPECT_EQ(rows[1].frameIndex, -1);
+    EXPECT_EQ(rows[1].delay, 20);
+    EXPECT_EQ(rows[1].data, kIdle);
     EXPECT_EQ(rows[2].frameIndex, -1);
     EXPECT_EQ(rows[2].delay, 30);
     EXPECT_EQ(rows[2].data, kIdle);
@@ -47,6 +49,36 @@ TEST(LdfSchedule, EveryCountedLineWritesOneEntry) {
     EXPECT_EQ(rows[3].frameIndex, 0);
     EXPECT_EQ(rows[3].delay, 40);
     EXPECT_EQ(p.scheduleDescs()[3].kind, 2);
+}
+
+TEST(LdfSchedule, UnknownEntriesArePausesUnlessALineDescribesThem) {
+    // "Custom { ... }" is described by its own line: it repeats the previous entry of its table
+    // (idle when first). "Gap" is described nowhere: it is idle with its own delay, also right
+    // after a command whose bytes it must not send again.
+    auto run = runLdf(ldfWith(
+        kFrames + "Diagnostic_frames {\n  MasterReq: 0x3c {\n    MasterReqB0, 0;\n  }\n}\n"
+                  "Schedule_tables {\n  T1 {\n    FreeFormat { 1, 2, 3, 4, 5, 6, 7, 8 } delay 10 ms;\n"
+                  "    Gap delay 15 ms;\n    Custom { x, Pub } delay 25 ms;\n  }\n"
+                  "  T2 {\n    Custom { x, Pub } delay 35 ms;\n    EXV_Voltage delay 5 ms;\n"
+                  "    Custom { x, Pub } delay 45 ms;\n  }\n}\n"));
+    ASSERT_TRUE(run->result.ok);
+    struct Row {
+        bool idle;
+        int delay;  // of the entry as written to the block
+    };
+    const Row expected[] = {{false, 10}, {true, 15}, {true, 15}, {true, 35}, {false, 5}, {false, 5}};
+    auto rows = ownRows(*run->parser);
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(rows[k].frameIndex == -1, expected[k].idle);
+        EXPECT_EQ(rows[k].delay, expected[k].delay);
+        if (expected[k].idle) {
+            EXPECT_EQ(rows[k].data, kIdle);
+        }
+    }
+    EXPECT_EQ(rows[0].data, (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(rows[5].frameIndex, rows[4].frameIndex);
 }
 
 TEST(LdfSchedule, FramesAreFoundByExactName) {

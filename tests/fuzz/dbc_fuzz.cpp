@@ -1,6 +1,7 @@
 // libFuzzer target: any text given to the DBC parser ends in a database or in the error result,
 // never in a crash or a hang, a database always has aligned per-message lists, and the text
-// written straight from the parse records is the dump of the database object.
+// written straight from the parse records is the dump of the database object. The physical
+// reader takes the same text; every signal it keeps decodes and encodes the fuzz bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 #include "brenox/db/can_config.h"
 #include "brenox/db/dbc_parser.h"
 #include "brenox/db/dbc_summary.h"
+#include "brenox/db/physical_values.h"
 #include "brenox/util/json_text_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -39,5 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto nodes = brenox::db::DbcFileParser::readNodes(text, false);
     (void)brenox::db::summarizeDbc(r, nodes.value_or(std::vector<std::string>{}));
     (void)brenox::db::readCanConfigBlock({data, size});
+    namespace db = brenox::db;
+    const db::PhysicalDatabase physical = db::readDbcPhysical(text);
+    std::uint8_t payload[64] = {};
+    for (std::size_t i = 0; i < size && i < sizeof payload; ++i) payload[i] = data[i];
+    for (const db::PhysicalMessage& m : physical.messages)
+        for (const db::PhysicalSignal& s : m.signals) {
+            const std::uint64_t bits = db::rawBits(s, payload);
+            (void)db::isPresent(m, s, payload);
+            (void)db::physicalText(s, bits);
+            const db::EncodeResult e = db::encodePhysical(s, db::physicalFromBits(s, bits), false);
+            if (e.status == db::EncodeStatus::ok) db::writeRawBits(s, e.bits, payload);
+        }
     return 0;
 }

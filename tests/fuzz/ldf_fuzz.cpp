@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "brenox/db/ldf_summary.h"
+#include "brenox/db/physical_values.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 
@@ -21,5 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string summary = brenox::db::summarizeLdfText(text, *store);
     (void)summary;
+    // The physical reader: every encoding of every kept signal, both ways.
+    const brenox::db::PhysicalDatabase physical = brenox::db::readLdfPhysical(text);
+    for (const auto& m : physical.messages)
+        for (const auto& s : m.signals)
+            for (std::uint64_t raw : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{255}}) {
+                (void)brenox::db::physicalText(s, raw);
+                (void)brenox::db::encodePhysical(s, brenox::db::physicalFromBits(s, raw));
+            }
     return 0;
 }

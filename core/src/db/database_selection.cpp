@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "brenox/db/database_file.h"
+#include "brenox/db/physical_values.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/util/console.h"
@@ -202,6 +203,16 @@ bool loadSignalComments(const settings::SettingsStore& store, json& out) {
     if (it == content.end() || !it->is_object()) return false;
     out = std::move(*it);
     return true;
+}
+
+std::shared_ptr<const PhysicalDatabase> loadSelectedPhysical(const settings::SettingsStore& store) {
+    const DatabaseListKeys k = databaseListKeys(isLinVariant(store));
+    const std::string folder = store.stringOr(keys::kApplLocalPath, "");
+    const auto selected = store.getString(k.selectedKey);
+    if (folder.empty() || !selected) return nullptr;
+    auto physical = readPhysicalOf(databaseFilePath(folder, *selected));
+    if (!physical) return nullptr;
+    return std::make_shared<const PhysicalDatabase>(std::move(*physical));
 }
 
 void placeholderValueTables(json& out) {

@@ -79,14 +79,15 @@ void LdfParserClass::updateSchedulePosition(const std::string& tableName, int po
     }
 }
 
-void LdfParserClass::linAddSchedulerSpecial(const std::vector<std::string>& lines,
+bool LdfParserClass::linAddSchedulerSpecial(const std::vector<std::string>& lines,
                                             const std::string& token, int delay) {
     for (const auto& line : lines) {
         if (!contains(line, token) || !contains(line, "{")) continue;
         auto items = braceItems(line);
         schedulerElements_.push_back({token, items.size() > 1 ? items[1] : std::string(), delay});
-        return;
+        return true;
     }
+    return false;
 }
 
 void LdfParserClass::linScheduleTablesParser(const std::vector<std::string>& lines) {
@@ -219,9 +220,11 @@ void LdfParserClass::linScheduleTablesParser(const std::vector<std::string>& lin
                 schedulerElements_.push_back({frameName, publisher, delay});
                 d.frameIndex = frameIndex(frameName);
             } else {
-                linAddSchedulerSpecial(lines, token, delay);
                 // Every counted line writes one entry, or later tables would shift in the block.
-                if (scheduleData_.size() > tableStart) {
+                // An entry nothing describes is a pause of its own length: copying the previous
+                // entry would send that entry's frame or command again, with its delay.
+                if (linAddSchedulerSpecial(lines, token, delay) &&
+                    scheduleData_.size() > tableStart) {
                     d = scheduleData_.back();
                 } else {
                     d.frameIndex = -1;

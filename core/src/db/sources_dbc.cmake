@@ -7,3 +7,9 @@ target_sources(brenox_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/can_config.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dbc_summary.cpp
 )
+# Physical values (factor, offset, sign, byte order, multiplexing, LIN encodings).
+target_sources(brenox_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/physical_values.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/physical_dbc.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/physical_ldf.cpp
+)

@@ -122,7 +122,8 @@ CardsState::CardsState(std::shared_ptr<const db::ParameterCanObj> model, ValueTa
             if (auto t = tables_.find(name); t != tables_.end())
                 for (const auto& [raw, text] : t->second) longest = std::max(longest, text.size());
             std::string line = cardLine(name, start);
-            line.reserve(prefixLength(name) + longest);
+            // The physical value may follow the raw number.
+            line.reserve(prefixLength(name) + longest + 32);
             c.lines.push_back(std::move(line));
         }
     }
@@ -141,9 +142,16 @@ bool CardsState::render(std::size_t m, std::size_t j) {
         auto e = table->second.find(std::to_string(v));
         if (e != table->second.end()) shown = e->second;
     }
-    if (shown.data() == nullptr) {
+    const bool physical = showPhysical_ && j < c.physical.size() && !c.physical[j].empty();
+    if (shown.data() == nullptr || physical) {
         number = displayValue(v, model_->fieldPlans[m][j].width, hex_);
         shown = number;
+    }
+    if (physical) {
+        scratch_.assign(shown);
+        scratch_ += texts::kPhysicalSeparator;
+        scratch_ += c.physical[j];
+        shown = scratch_;
     }
     std::string& line = c.lines[j];
     const std::size_t prefix = prefixLength(name);
@@ -151,6 +159,70 @@ bool CardsState::render(std::size_t m, std::size_t j) {
         return false;
     line.replace(prefix, std::string::npos, shown);
     return true;
+}
+
+bool CardsState::updatePhysical(std::size_t m, std::size_t j) {
+    Card& c = cards_[m];
+    const db::PhysicalMessage* pm = physicalMessages_[m];
+    const std::span<const std::uint8_t> payload(c.payload.data(), c.payloadSize);
+    scratch_.clear();
+    for (int i : fieldSignals_[m][j]) {
+        const db::PhysicalSignal& s = pm->signals[static_cast<std::size_t>(i)];
+        if (!db::isPresent(*pm, s, payload)) continue;
+        db::appendPhysicalText(scratch_, s, db::rawBits(s, payload));
+        break;
+    }
+    if (c.physical[j] == scratch_) return false;
+    c.physical[j].assign(scratch_);
+    return true;
+}
+
+void CardsState::setPhysical(std::shared_ptr<const db::PhysicalDatabase> physical, bool show) {
+    physical_ = std::move(physical);
+    physicalMessages_.assign(cards_.size(), nullptr);
+    fieldSignals_.assign(cards_.size(), {});
+    for (std::size_t m = 0; physical_ && m < cards_.size(); ++m) {
+        if (m >= model_->messageIds.size()) break;
+        const db::PhysicalMessage* pm = physical_->find(model_->messageIds[m]);
+        if (pm == nullptr) continue;
+        physicalMessages_[m] = pm;
+        fieldSignals_[m].resize(names_[m].size());
+        cards_[m].physical.assign(names_[m].size(), std::string());
+        for (std::size_t j = 0; j < names_[m].size(); ++j) {
+            const int named = pm->signalIndex(names_[m][j]);
+            if (named < 0) continue;
+            auto& list = fieldSignals_[m][j];
+            list.push_back(named);
+            const auto& first = pm->signals[static_cast<std::size_t>(named)];
+            for (std::size_t i = 0; i < pm->signals.size(); ++i)
+                if (static_cast<int>(i) != named && pm->signals[i].startBit == first.startBit &&
+                    pm->signals[i].order == first.order)
+                    list.push_back(static_cast<int>(i));
+            cards_[m].physical[j].reserve(32);
+        }
+    }
+    showPhysical_ = !show;  // forces the redraw below
+    setShowPhysical(show);
+}
+
+void CardsState::setShowPhysical(bool show) {
+    if (show == showPhysical_) return;
+    showPhysical_ = show;
+    for (std::size_t m = 0; m < cards_.size(); ++m)
+        for (std::size_t j = 0; j < cards_[m].values.size(); ++j)
+            if (cards_[m].haveValue[j]) render(m, j);
+}
+
+const db::PhysicalMessage* CardsState::physicalMessage(int messageIndex) const {
+    return inside(messageIndex, physicalMessages_.size())
+               ? physicalMessages_[static_cast<std::size_t>(messageIndex)]
+               : nullptr;
+}
+
+std::span<const std::uint8_t> CardsState::lastPayload(int messageIndex) const {
+    if (!inside(messageIndex, cards_.size())) return {};
+    const Card& c = cards_[static_cast<std::size_t>(messageIndex)];
+    return {c.payload.data(), c.payloadSize};
 }
 
 bool CardsState::updateCard(int messageIndex, std::span<const std::uint8_t> buffer) {
@@ -161,9 +233,17 @@ bool CardsState::updateCard(int messageIndex, std::span<const std::uint8_t> buff
     c.activity = CardActivity::active;
     const auto& plan = model_->fieldPlans[m];
     bool changed = false;
+    const db::PhysicalMessage* pm = m < physicalMessages_.size() ? physicalMessages_[m] : nullptr;
+    if (pm != nullptr) {
+        c.payloadSize = std::min(buffer.size(), c.payload.size());
+        std::copy_n(buffer.begin(), c.payloadSize, c.payload.begin());
+    }
     for (std::size_t j = 0; j < c.values.size(); ++j) {
         const std::uint64_t v = extractField(buffer, plan[j]);
-        if (c.haveValue[j] && c.values[j] == v) continue;
+        // A multiplexer elsewhere in the frame can change what this field means.
+        const bool physicalChanged = pm != nullptr && !fieldSignals_[m][j].empty() &&
+                                     updatePhysical(m, j) && showPhysical_;
+        if (c.haveValue[j] && c.values[j] == v && !physicalChanged) continue;
         c.values[j] = v;
         c.haveValue[j] = true;
         changed |= render(m, j);
@@ -465,6 +545,93 @@ std::string CardEditorState::identifier() const {
     if (m_ < 0) return {};
     return std::string(texts::kIdentifierPrefix) +
            headerIdentifier(headerOf(*model_, static_cast<std::size_t>(m_)));
+}
+
+void CardEditorState::setPhysical(std::shared_ptr<const db::PhysicalDatabase> physical) {
+    physical_ = std::move(physical);
+    physicalMessage_ = nullptr;
+    if (physical_ && inside(m_, model_->messageIds.size()))
+        physicalMessage_ = physical_->find(model_->messageIds[static_cast<std::size_t>(m_)]);
+}
+
+std::array<std::uint8_t, kMaxFrameBytes> CardEditorState::payload() const {
+    std::array<std::uint8_t, kMaxFrameBytes> out{};
+    if (!inside(m_, model_->fieldPlans.size())) return out;
+    const auto& plan = model_->fieldPlans[static_cast<std::size_t>(m_)];
+    std::size_t bit = 0;
+    for (std::size_t j = 0; j < plan.size() && j < texts_.size(); ++j) {
+        const std::uint64_t v = parseEditor(texts_[j], hex_);
+        for (std::uint32_t k = 0; k < plan[j].width && k < 64; ++k, ++bit)
+            if (bit / 8 < out.size() && ((v >> k) & 1u))
+                out[bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+        if (plan[j].width > 64) bit += plan[j].width - 64;
+    }
+    return out;
+}
+
+const db::PhysicalSignal* CardEditorState::physicalSignal(std::size_t field) const {
+    if (physicalMessage_ == nullptr || field >= names_.size()) return nullptr;
+    const int named = physicalMessage_->signalIndex(names_[field]);
+    if (named < 0) return nullptr;
+    const auto frame = payload();
+    const db::PhysicalSignal& first = physicalMessage_->signals[static_cast<std::size_t>(named)];
+    if (db::isPresent(*physicalMessage_, first, frame)) return &first;
+    // Another signal multiplexed onto the same bits may be the one this frame carries.
+    for (const db::PhysicalSignal& s : physicalMessage_->signals)
+        if (&s != &first && s.startBit == first.startBit && s.order == first.order &&
+            db::isPresent(*physicalMessage_, s, frame))
+            return &s;
+    return nullptr;
+}
+
+std::string CardEditorState::physicalText(std::size_t field) const {
+    const db::PhysicalSignal* s = physicalSignal(field);
+    if (s == nullptr) return {};
+    const auto frame = payload();
+    return db::physicalText(*s, db::rawBits(*s, frame));
+}
+
+EditorTextResult CardEditorState::onPhysicalEntered(std::size_t field, std::string_view text) {
+    EditorTextResult r;
+    const db::PhysicalSignal* s = physicalSignal(field);
+    if (s == nullptr) {
+        r.text = field < texts_.size() ? texts_[field] : std::string();
+        return r;
+    }
+    const db::EncodeResult e = db::encodeText(*s, text);
+    if (e.status != db::EncodeStatus::ok) {
+        switch (e.status) {
+            case db::EncodeStatus::outOfRange:
+                r.toast = std::string(texts::kPhysicalOutOfRange) + db::formatNumber(s->minimum) +
+                          " .. " + db::formatNumber(s->maximum);
+                break;
+            case db::EncodeStatus::noEncoding:
+                r.toast = std::string(texts::kPhysicalNoEncoding);
+                break;
+            default:
+                r.toast = std::string(texts::kPhysicalDoesNotFit);
+                break;
+        }
+        r.text = texts_[field];
+        return r;
+    }
+    auto frame = payload();
+    db::writeRawBits(*s, e.bits, frame);
+    // Every field reads its bits back: a Motorola signal spans several raw fields.
+    const auto& plan = model_->fieldPlans[static_cast<std::size_t>(m_)];
+    std::size_t bit = 0;
+    for (std::size_t j = 0; j < plan.size() && j < texts_.size(); ++j) {
+        const std::uint32_t w = std::min<std::uint32_t>(plan[j].width, 64);
+        std::uint64_t v = 0;
+        for (std::uint32_t k = 0; k < w; ++k)
+            if ((bit + k) / 8 < frame.size() && ((frame[(bit + k) / 8] >> ((bit + k) % 8)) & 1u))
+                v |= std::uint64_t{1} << k;
+        bit += plan[j].width;
+        const std::string next = editorNumber(v, hex_);
+        if (parseEditor(texts_[j], hex_) != v) texts_[j] = next;
+    }
+    r.text = texts_[field];
+    return r;
 }
 
 }  // namespace brenox::live

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -66,6 +67,11 @@ std::string applyDatabase(settings::SettingsStore& store, const std::string& nam
 // "Signals_Values_Map" of the selected database of the current variant into `out`; false when
 // there is none (no folder, name not listed, file missing or unreadable).
 bool loadSignalComments(const settings::SettingsStore& store, nlohmann::json& out);
+
+struct PhysicalDatabase;
+// The physical values of the selected database of the current variant, from the source kept
+// beside its file; null when there is none.
+std::shared_ptr<const PhysicalDatabase> loadSelectedPhysical(const settings::SettingsStore& store);
 
 // The map the screens use when there is no value table: "signal0" ... "signal29", each
 // mapping its own number to "no signal".

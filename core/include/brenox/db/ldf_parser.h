@@ -116,7 +116,8 @@ private:
     const LinSignalsElements* findSignal(std::string_view name) const;
     void initNullGotoData();
     void updateSchedulePosition(const std::string& tableName, int position);
-    void linAddSchedulerSpecial(const std::vector<std::string>& lines, const std::string& token,
+    // False when no line holds the token and "{" (then nothing is added).
+    bool linAddSchedulerSpecial(const std::vector<std::string>& lines, const std::string& token,
                                 int delay);
     void updateLINPreference();
     int cycleTimeOf(const std::vector<std::string>& lines, const std::string& frameName);

@@ -15,10 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "brenox/db/physical_values.h"
 #include "brenox/db/view_model.h"
 #include "brenox/live/decoding.h"
 
 namespace brenox::live {
+
+// Setting: card lines show the physical value beside the raw one (default off: the lines read
+// as the raw layout gives them until a user asks for more).
+inline constexpr std::string_view kPhysicalValuesKey = "PHYSICAL_VALUES";
 
 enum class CardActivity : std::uint8_t { none = 0, active = 1, inactive = 2 };
 
@@ -81,6 +86,17 @@ public:
 
     const db::ParameterCanObj& model() const { return *model_; }
 
+    // Physical values (null: none). When shown, a field line whose signal the database knows
+    // reads "name:    <raw number>  = <physical value and unit, or value-table text>".
+    void setPhysical(std::shared_ptr<const db::PhysicalDatabase> physical, bool show);
+    void setShowPhysical(bool show);
+    bool showsPhysical() const { return showPhysical_; }
+    const std::shared_ptr<const db::PhysicalDatabase>& physical() const { return physical_; }
+    // The physical message of card m (null when the database has none).
+    const db::PhysicalMessage* physicalMessage(int messageIndex) const;
+    // The last payload received for card m (empty before the first).
+    std::span<const std::uint8_t> lastPayload(int messageIndex) const;
+
 private:
     struct Card {
         std::vector<std::string> lines;
@@ -89,7 +105,12 @@ private:
         std::uint64_t count = 0;
         std::uint64_t checkedCount = 0;
         CardActivity activity = CardActivity::none;
+        std::vector<std::string> physical;  // per field; "" where the frame lacks its signal
+        std::array<std::uint8_t, kMaxFrameBytes> payload{};
+        std::size_t payloadSize = 0;
     };
+    // Recomputes field j's physical text from the card's payload; true when it changed.
+    bool updatePhysical(std::size_t m, std::size_t field);
     // Writes the field's displayed value into its line; false when the line already showed it.
     bool render(std::size_t m, std::size_t field);
     int maxLines() const;
@@ -101,6 +122,13 @@ private:
     bool hex_ = true;
     bool linStart_ = false;
     int current_ = 0;
+    std::shared_ptr<const db::PhysicalDatabase> physical_;
+    bool showPhysical_ = false;
+    std::vector<const db::PhysicalMessage*> physicalMessages_;
+    // Per card and field: the signals that may fill the field, the named one first (signals
+    // multiplexed onto the same bits share one raw field).
+    std::vector<std::vector<std::vector<int>>> fieldSignals_;
+    std::string scratch_;
     int stripHeight_ = 400;
     int activity_ = 2;
     int ticks_ = 0;
@@ -150,12 +178,28 @@ public:
     std::string name() const;
     std::string identifier() const;
 
+    // Physical entry: the card's message in the physical database (null: none).
+    void setPhysical(std::shared_ptr<const db::PhysicalDatabase> physical);
+    // The signal the field carries in the frame the texts make (null: none).
+    const db::PhysicalSignal* physicalSignal(std::size_t field) const;
+    // Its physical value with unit, or value-table text ("" without a signal).
+    std::string physicalText(std::size_t field) const;
+    // A physical value (a number, with or without the unit, or a value-table text) for the
+    // field: encoded into the frame as the database says, and every raw text follows. A value
+    // the database refuses leaves the texts alone and says why in the toast.
+    EditorTextResult onPhysicalEntered(std::size_t field, std::string_view text);
+
 private:
+    // The frame the texts make (the fields one after another, as send builds it).
+    std::array<std::uint8_t, kMaxFrameBytes> payload() const;
+
     std::shared_ptr<const db::ParameterCanObj> model_;
     int m_;
     std::vector<std::string> names_;
     std::vector<std::string> texts_;
     bool hex_;
+    std::shared_ptr<const db::PhysicalDatabase> physical_;
+    const db::PhysicalMessage* physicalMessage_ = nullptr;
 };
 
 }  // namespace brenox::live

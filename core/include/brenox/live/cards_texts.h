@@ -8,6 +8,12 @@
 namespace brenox::live::texts {
 
 inline constexpr std::string_view kCardLineSeparator = ":    ";
+// Between a card line's raw number and its physical value.
+inline constexpr std::string_view kPhysicalSeparator = "  = ";
+// Card editor: why a physical value was refused.
+inline constexpr std::string_view kPhysicalOutOfRange = "value outside the signal's range ";
+inline constexpr std::string_view kPhysicalDoesNotFit = "not a value this signal can hold";
+inline constexpr std::string_view kPhysicalNoEncoding = "no encoding of this signal holds the value";
 inline constexpr std::string_view kCounterPrefix = "Counter: ";
 inline constexpr std::string_view kIdLinePrefix = "ID :  0x";
 inline constexpr std::string_view kLengthLinePrefix = "DL :";

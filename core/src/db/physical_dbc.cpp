@@ -1,0 +1,287 @@
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+#include "brenox/db/physical_values.h"
+
+namespace brenox::db {
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A small cursor over one statement.
+struct Cursor {
+    std::string_view s;
+    std::size_t i = 0;
+
+    void skip() {
+        while (i < s.size() && blank(s[i])) ++i;
+    }
+    bool eat(char c) {
+        skip();
+        if (i < s.size() && s[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+    // Up to a blank or one of `stops`.
+    std::string_view word(std::string_view stops = {}) {
+        skip();
+        const std::size_t b = i;
+        while (i < s.size() && !blank(s[i]) && stops.find(s[i]) == stops.npos) ++i;
+        return s.substr(b, i - b);
+    }
+    bool number(double& v, std::string_view stops) {
+        std::string_view w = word(stops);
+        if (!w.empty() && w.front() == '+') w.remove_prefix(1);
+        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+        return !w.empty() && ec == std::errc() && end == w.data() + w.size();
+    }
+    template <typename T>
+    bool integer(T& v, std::string_view stops = {}) {
+        std::string_view w = word(stops);
+        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+        return !w.empty() && ec == std::errc() && end == w.data() + w.size();
+    }
+    bool quoted(std::string& out) {
+        skip();
+        if (i >= s.size() || s[i] != '"') return false;
+        const std::size_t close = s.find('"', i + 1);
+        if (close == s.npos) return false;
+        out.assign(s.substr(i + 1, close - i - 1));
+        i = close + 1;
+        return true;
+    }
+};
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+std::string_view leftTrimmed(std::string_view s) {
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    return s;
+}
+
+// Multiplexer indicator of a signal line: "M", "m<n>" or "m<n>M".
+struct MuxMark {
+    bool isMultiplexer = false;
+    bool multiplexed = false;
+    std::int64_t value = 0;
+};
+
+bool readMuxMark(std::string_view w, MuxMark& mark) {
+    if (w == "M") {
+        mark.isMultiplexer = true;
+        return true;
+    }
+    // A lone "m" is written for "M" by some tools; the extended multiplexing lines then name it
+    // as the switch.
+    if (w == "m") {
+        mark.isMultiplexer = true;
+        return true;
+    }
+    if (w.size() < 2 || w.front() != 'm') return false;
+    w.remove_prefix(1);
+    if (w.back() == 'M') {
+        mark.isMultiplexer = true;
+        w.remove_suffix(1);
+    }
+    auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), mark.value);
+    mark.multiplexed = ec == std::errc() && end == w.data() + w.size();
+    return mark.multiplexed;
+}
+
+bool readSignal(std::string_view line, PhysicalSignal& s, MuxMark& mark) {
+    Cursor c{line};
+    c.word();  // SG_
+    s.name = std::string(c.word(":"));
+    if (s.name.empty()) return false;
+    if (!c.eat(':')) {
+        if (!readMuxMark(c.word(":"), mark) || !c.eat(':')) return false;
+    }
+    std::uint32_t start = 0, length = 0;
+    if (!c.integer(start, "|") || !c.eat('|') || !c.integer(length, "@") || !c.eat('@'))
+        return false;
+    if (c.i + 2 > line.size()) return false;
+    const char order = line[c.i], sign = line[c.i + 1];
+    c.i += 2;
+    if ((order != '0' && order != '1') || (sign != '+' && sign != '-')) return false;
+    s.startBit = start;
+    s.length = length;
+    s.order = order == '1' ? ByteOrder::intel : ByteOrder::motorola;
+    s.kind = sign == '-' ? ValueKind::signedInteger : ValueKind::unsignedInteger;
+    if (!c.eat('(') || !c.number(s.factor, ",") || !c.eat(',') || !c.number(s.offset, ")") ||
+        !c.eat(')'))
+        return false;
+    if (!c.eat('[') || !c.number(s.minimum, "|") || !c.eat('|') || !c.number(s.maximum, "]") ||
+        !c.eat(']'))
+        return false;
+    c.quoted(s.unit);  // a missing unit leaves it empty
+    return length > 0 && length <= 64 && start < 64 * 8 * 8;
+}
+
+// "VAL_ <id> <signal> <n> "<text>" ... ;"
+void readValueTable(std::string_view pairs, PhysicalSignal& s) {
+    Cursor c{pairs};
+    std::vector<std::pair<std::int64_t, std::string>> out;
+    for (;;) {
+        c.skip();
+        if (c.i >= pairs.size() || pairs[c.i] == ';') break;
+        double v = 0;
+        std::string text;
+        if (!c.number(v, "\"") || !c.quoted(text)) break;
+        out.emplace_back(static_cast<std::int64_t>(v), std::move(text));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; }),
+              out.end());
+    s.valueTable = std::move(out);
+}
+
+struct Pending {
+    std::uint32_t rawId;
+    std::string signal;
+    std::string text;
+};
+
+}  // namespace
+
+PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
+    PhysicalDatabase db;
+    std::map<std::uint32_t, std::size_t> byRawId;
+    // Per message: the marks of its signals, resolved once every line is read.
+    std::vector<std::vector<MuxMark>> marks;
+    std::vector<Pending> tables, floats, extended;
+    PhysicalMessage* current = nullptr;
+
+    std::size_t pos = 0;
+    std::string statement;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == text.npos) end = text.size();
+        std::string_view line = leftTrimmed(text.substr(pos, end - pos));
+        pos = end + 1;
+        // A text that runs over several lines (comments, attribute texts) is one statement: a
+        // comment line must not read as a message or signal.
+        auto joinUntilQuotesClose = [&](std::string_view first) {
+            statement.assign(first);
+            while (std::count(statement.begin(), statement.end(), '"') % 2 == 1 &&
+                   pos < text.size()) {
+                std::size_t e = text.find('\n', pos);
+                if (e == text.npos) e = text.size();
+                statement.push_back('\n');
+                statement.append(text.substr(pos, e - pos));
+                pos = e + 1;
+            }
+            return std::string_view(statement);
+        };
+        if (startsWith(line, "BO_ ")) {
+            Cursor c{line};
+            c.word();
+            std::uint32_t rawId = 0;
+            if (!c.integer(rawId)) {
+                current = nullptr;
+                continue;
+            }
+            PhysicalMessage m;
+            m.id = rawId & 0x7FFFFFFFu;
+            m.extended = (rawId & 0x80000000u) != 0;
+            m.name = std::string(c.word(":"));
+            c.eat(':');
+            c.integer(m.length);
+            if (byRawId.count(rawId)) {
+                current = nullptr;  // a repeated message: its first definition counts
+                continue;
+            }
+            byRawId.emplace(rawId, db.messages.size());
+            db.messages.push_back(std::move(m));
+            marks.emplace_back();
+            current = &db.messages.back();
+        } else if (startsWith(line, "SG_ ") || startsWith(line, "SG_\t")) {
+            if (current == nullptr) continue;
+            PhysicalSignal s;
+            MuxMark mark;
+            if (!readSignal(line, s, mark)) {
+                if (error != nullptr && error->empty())
+                    *error = "signal line not read: " + std::string(line.substr(0, 80));
+                continue;
+            }
+            current->signals.push_back(std::move(s));
+            marks.back().push_back(mark);
+        } else if (startsWith(line, "VAL_ ") || startsWith(line, "SIG_VALTYPE_ ") ||
+                   startsWith(line, "SG_MUL_VAL_ ")) {
+            current = nullptr;
+            const std::string_view st = joinUntilQuotesClose(line);
+            Cursor c{st};
+            const std::string_view keyword = c.word();
+            std::uint32_t rawId = 0;
+            if (!c.integer(rawId)) continue;
+            std::string name(c.word(":"));
+            auto& list = keyword == "VAL_" ? tables : keyword == "SG_MUL_VAL_" ? extended : floats;
+            list.push_back({rawId, std::move(name), std::string(st.substr(c.i))});
+        } else {
+            if (!line.empty() && !startsWith(line, "SG_")) current = nullptr;
+            if (std::count(line.begin(), line.end(), '"') % 2 == 1) joinUntilQuotesClose(line);
+        }
+    }
+
+    auto signalOf = [&](const Pending& p) -> std::pair<PhysicalMessage*, int> {
+        auto it = byRawId.find(p.rawId);
+        if (it == byRawId.end()) return {nullptr, -1};
+        PhysicalMessage& m = db.messages[it->second];
+        return {&m, m.signalIndex(p.signal)};
+    };
+    for (const Pending& p : tables) {
+        auto [m, i] = signalOf(p);
+        // Of a signal with two tables the first counts.
+        if (m != nullptr && i >= 0 && m->signals[static_cast<std::size_t>(i)].valueTable.empty())
+            readValueTable(p.text, m->signals[static_cast<std::size_t>(i)]);
+    }
+    for (const Pending& p : floats) {
+        auto [m, i] = signalOf(p);
+        if (m == nullptr || i < 0) continue;
+        PhysicalSignal& s = m->signals[static_cast<std::size_t>(i)];
+        // The bit length says which float: 32 or 64 bits.
+        if (s.length == 32) s.kind = ValueKind::float32;
+        if (s.length == 64) s.kind = ValueKind::float64;
+    }
+    for (std::size_t mi = 0; mi < db.messages.size(); ++mi) {
+        PhysicalMessage& m = db.messages[mi];
+        int plain = -1;  // the "M" signal
+        for (std::size_t i = 0; i < m.signals.size(); ++i) {
+            m.signals[i].isMultiplexer = marks[mi][i].isMultiplexer;
+            if (marks[mi][i].isMultiplexer && !marks[mi][i].multiplexed && plain < 0)
+                plain = static_cast<int>(i);
+        }
+        for (std::size_t i = 0; i < m.signals.size(); ++i) {
+            if (!marks[mi][i].multiplexed) continue;
+            m.signals[i].selector = plain;
+            m.signals[i].selectorValues = {{marks[mi][i].value, marks[mi][i].value}};
+        }
+    }
+    // Extended multiplexing names the selector and its values outright.
+    for (const Pending& p : extended) {
+        auto [m, i] = signalOf(p);
+        if (m == nullptr || i < 0) continue;
+        Cursor c{p.text};
+        const int selector = m->signalIndex(c.word());
+        if (selector < 0 || selector == i) continue;
+        std::vector<std::pair<std::int64_t, std::int64_t>> values;
+        for (;;) {
+            std::int64_t lo = 0, hi = 0;
+            if (!c.integer(lo, "-") || !c.eat('-') || !c.integer(hi, ",;")) break;
+            values.emplace_back(lo, hi);
+            if (!c.eat(',')) break;
+        }
+        if (values.empty()) continue;
+        PhysicalSignal& s = m->signals[static_cast<std::size_t>(i)];
+        s.selector = selector;
+        s.selectorValues = std::move(values);
+    }
+    db.finish();
+    return db;
+}
+
+}  // namespace brenox::db
