@@ -39,3 +39,5 @@ add_dependencies(test_trace_sheet zurazazur-sim)
 brenox_add_qt_test(test_diagnostics diagnostics_test.cpp 120)
 target_compile_definitions(test_diagnostics PRIVATE ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>")
 add_dependencies(test_diagnostics zurazazur-sim)
+# The credential store: the memory fallback, and the keychain store without a secret service.
+brenox_add_qt_test(test_credential_store credential_store_test.cpp 60)
