@@ -1,6 +1,11 @@
 #include "net/credential_store.h"
 
 #include <QHash>
+#if defined(BRENOX_KEYCHAIN_ON_DBUS)
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#endif
 #include <QTimer>
 #include <qt6keychain/keychain.h>
 
@@ -48,10 +53,32 @@ private:
     bool told_ = false;
 };
 
-// No secret service on the session bus (or no session bus at all) shows up as one of these; a
-// locked or refused keychain does not, and is not a reason to keep secrets in memory.
+// A keychain that turns out to be missing only at its first use; a locked or refused keychain
+// is not a reason to keep secrets in memory.
 bool meansNoBackend(QKeychain::Error e) {
     return e == QKeychain::NoBackendAvailable || e == QKeychain::NotImplemented;
+}
+
+// On Linux the keychain is a service on the session bus, which may not run at all (servers,
+// containers, a bare window manager); the library then only says "Unknown error". Asked once.
+bool protectedStoreRuns() {
+#if defined(BRENOX_KEYCHAIN_ON_DBUS)
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) return false;
+    const QStringList names = {QStringLiteral("org.freedesktop.secrets"),
+                               QStringLiteral("org.kde.kwalletd6"),
+                               QStringLiteral("org.kde.kwalletd5"),
+                               QStringLiteral("org.kde.kwalletd")};
+    for (const QString& n : names)
+        if (bus.interface()->isServiceRegistered(n)) return true;
+    const QDBusReply<QStringList> startable = bus.interface()->activatableServiceNames();
+    if (startable.isValid())
+        for (const QString& n : names)
+            if (startable.value().contains(n)) return true;
+    return false;
+#else
+    return true;
+#endif
 }
 
 class KeychainCredentialStore final : public CredentialStore {
@@ -60,10 +87,7 @@ public:
                             QObject* parent)
         : CredentialStore(parent),
           service_(std::move(service)),
-          memory_(CredentialStore::inMemory(std::move(notify), this)) {
-        // Settle early whether a store answers, so the preferences can say so before a write.
-        read(QStringLiteral("brenox-probe"), {});
-    }
+          memory_(CredentialStore::inMemory(std::move(notify), this)) {}
 
     void read(const QString& name, ReadDone done) override {
         if (fallen_) return memory_->read(name, std::move(done));
@@ -138,6 +162,7 @@ private:
 CredentialStore* CredentialStore::make(const QString& service,
                                        std::function<void(const QString&)> notify,
                                        QObject* parent) {
+    if (!protectedStoreRuns()) return new MemoryCredentialStore(std::move(notify), parent);
     return new KeychainCredentialStore(service, std::move(notify), parent);
 }
 

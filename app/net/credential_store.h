@@ -33,8 +33,8 @@ public:
     virtual void read(const QString& name, ReadDone done) = 0;
     virtual void write(const QString& name, const QString& secret, Done done = {}) = 0;
     virtual void remove(const QString& name, Done done = {}) = 0;
-    // False once it is known that secrets live only in memory; a keychain store is hopeful until
-    // its first answer says otherwise.
+    // False when secrets live only in memory: no keychain service runs, or it turned out to be
+    // missing at its first use.
     virtual bool isProtected() const = 0;
 
 Q_SIGNALS:

@@ -2,6 +2,7 @@
 // service the keychain store keeps the secret in memory and tells the user once.
 #include "net/credential_store.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 #include <optional>
@@ -40,12 +41,18 @@ private Q_SLOTS:
     void roundTripAndSingleNotice_data() {
         QTest::addColumn<bool>("keychain");
         QTest::newRow("memory") << false;
-        // No session bus in the test's environment: the keychain store must notice and fall back.
-        QTest::newRow("keychain without a secret service") << true;
+        // A session bus of our own on which no keychain service runs: secrets must stay in
+        // memory (the keychain library would only fail each call).
+        QTest::newRow("session bus without a keychain") << true;
     }
     void roundTripAndSingleNotice() {
         QFETCH(bool, keychain);
-        if (keychain) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        QProcess bus;
+        if (keychain) {
+            bus.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+            if (!bus.waitForReadyRead(5000)) QSKIP("no dbus-daemon here");
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
+        }
         QStringList notices;
         auto notify = [&](const QString& t) { notices << t; };
         QObject owner;
@@ -72,6 +79,8 @@ private Q_SLOTS:
         // Removing what is not there is no failure.
         QVERIFY(await(*store, false, "mqtt"));
         QCOMPARE(notices.size(), 1);
+        bus.kill();
+        bus.waitForFinished(2000);
     }
 
     void noCallbackAfterTheStoreIsGone() {
