@@ -83,19 +83,20 @@ QStringList traceKeys(const live::TraceModel& model) {
     return out;
 }
 
-// mosquitto_sub's "QoS|payload" output: the QoS of every message and the mirror lines.
+// mosquitto_sub's "QoS retain|payload" output: QoS and retain flag of every message, and the
+// mirror lines.
 struct SubOutput {
-    QList<int> qos;
+    QList<QByteArray> flags;
     QByteArray lines;
 };
 SubOutput parseSub(const QByteArray& out) {
     SubOutput s;
+    static const QRegularExpression head("^[012] [01]\\|");
     for (const QByteArray& line : out.split('\n')) {
         QByteArray l = line;
-        static const QRegularExpression head("^[012]\\|");
-        if (head.match(QString::fromLatin1(l.left(2))).hasMatch()) {
-            s.qos << (l[0] - '0');
-            l = l.mid(2);
+        if (head.match(QString::fromLatin1(l.left(4))).hasMatch()) {
+            s.flags << l.left(3);
+            l = l.mid(4);
         }
         if (l.isEmpty() || l == texts::kMqttGreeting.toLatin1()) continue;
         s.lines += l + '\n';
@@ -141,11 +142,11 @@ class NetServicesTest : public QObject {
             QStringList{"--headless", "--settings", settingsPath, "--port", QString::number(simPort)});
     }
 
-    // mosquitto_sub on the broker's topic at QoS 2, printing each message's QoS.
+    // mosquitto_sub on the broker's topic at QoS 2, printing each message's QoS and retain flag.
     std::unique_ptr<Child> independentSubscriber(const Broker& broker) {
         auto sub = std::make_unique<Child>(
             "mosquitto_sub", QStringList{"-h", "127.0.0.1", "-p", QString::number(broker.port()),
-                                         "-t", "Room0", "-q", "2", "-F", "%q|%p"});
+                                         "-t", "Room0", "-q", "2", "-F", "%q %r|%p"});
         return sub;
     }
 
@@ -213,8 +214,10 @@ private Q_SLOTS:
                                 .arg(expected.size())
                                 .arg(hub->records())));
         const SubOutput got = parseSub(sub->output());
-        for (int q : got.qos) QCOMPARE(q, 2);
-        QVERIFY(sub->output().startsWith("2|" + texts::kMqttGreeting.toLatin1()));
+        // QoS 2 (the subscriber asked for 2, so the publication's own QoS shows), no retain.
+        QVERIFY(!got.flags.isEmpty());
+        for (const QByteArray& f : got.flags) QCOMPARE(f, QByteArray("2 0"));
+        QVERIFY(sub->output().startsWith("2 0|" + texts::kMqttGreeting.toLatin1()));
         hub->finish();
         QCOMPARE(traceKeys(hub->traceModel()), expected);
 
@@ -447,6 +450,9 @@ private Q_SLOTS:
         }
         QCOMPARE(server.clientCount(), 1);
         QVERIFY(QTest::qWaitFor([&] { return fastBytes == sent; }, 10000));
+        // A client that leaves is released, not written to for ever.
+        fast.disconnectFromHost();
+        QVERIFY(QTest::qWaitFor([&] { return server.clientCount() == 0; }, 3000));
     }
 };
 

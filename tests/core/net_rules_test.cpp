@@ -6,6 +6,8 @@
 
 #include <set>
 
+#include "brenox/live/trace_feed.h"
+
 namespace brenox::net {
 namespace {
 
@@ -117,6 +119,37 @@ TEST(LineJoiner, LinesCutBetweenChunksComeOutWhole) {
     EXPECT_EQ(j.take(std::string(20, 'z')), "");
     EXPECT_EQ(j.droppedBytes(), 20u);
     EXPECT_EQ(j.take("0x4D/t/\n"), "0x4D/t/\n");
+}
+
+// The mirror: at most one flush per 200 ms, each with every line since the last; lines of a burst
+// that ends are not held back until the next frame.
+TEST(NetworkMirror, FlushesEvery200MsAndAfterAPause) {
+    live::TraceFeedConfig config;
+    config.mirror = true;
+    live::TraceRowFeed feed(config);
+    auto frame = [&](std::uint32_t id, std::int64_t nowMillis) {
+        live::TraceFrameEvent ev;
+        ev.identifier = id;
+        ev.timestampMicros = 1'000'000;
+        const std::uint8_t data[2] = {0xA1, 0x0B};
+        ev.data.assign(data);
+        ev.flags = 0x80;
+        return feed.onTraceFrame(ev, nowMillis).mirrorFlush;
+    };
+    auto first = frame(0x1A, 1000);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, "0x1A(RX0)/00:00:01.000/A1 0B\n");
+    EXPECT_FALSE(frame(0x2B, 1100));
+    EXPECT_FALSE(frame(0x3C, 1150));
+    // No frame after that: the tick hands the two lines out once 200 ms have passed.
+    EXPECT_FALSE(feed.flushMirror(1199));
+    auto paused = feed.flushMirror(1201);
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(*paused, "0x2B(RX0)/00:00:01.000/A1 0B\n0x3C(RX0)/00:00:01.000/A1 0B\n");
+    EXPECT_FALSE(feed.flushMirror(2000));
+    EXPECT_FALSE(frame(0x4D, 1300));
+    // The end of a run hands out what is left at once.
+    EXPECT_EQ(feed.flushMirror(1301, true), std::optional<std::string>("0x4D(RX0)/00:00:01.000/A1 0B\n"));
 }
 
 }  // namespace
