@@ -1,5 +1,6 @@
 #include "app_services.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -7,6 +8,7 @@
 
 #include "brenox/shell/selected_database.h"
 #include "brenox/util/console.h"
+#include "net/credential_store.h"
 #include "widgets/decor.h"
 #include "widgets/file_browser.h"
 #include "widgets/show_toast.h"
@@ -16,6 +18,19 @@ namespace brenox::app {
 AppServices& AppServices::instance() {
     static AppServices services;
     return services;
+}
+
+CredentialStore& AppServices::credentials() {
+    if (!credentialStore) {
+        auto notify = [](const QString& text) {
+            util::consoleLine(text.toStdString());
+            if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+                if (QWidget* w = QApplication::activeWindow()) ShowToast::showToast(text, w, 10);
+        };
+        credentialStore =
+            CredentialStore::make(QStringLiteral("brenox"), notify, QCoreApplication::instance());
+    }
+    return *credentialStore;
 }
 
 void AppServices::fillDefaults() {

@@ -21,6 +21,8 @@ class SettingsStore;
 
 namespace brenox::app {
 
+class CredentialStore;
+
 struct AppServices {
     settings::SettingsStore* store = nullptr;
     std::optional<int> boxPort;  // overrides the box's TCP port (simulators)
@@ -53,6 +55,11 @@ struct AppServices {
 
     // Splash to home page hand-over.
     int handOverMs = 3000;
+
+    // The named secrets (MQTT password, box pass phrase); made at the first use, once the
+    // application object exists, and owned by it. Tests may put their own here.
+    CredentialStore* credentialStore = nullptr;
+    CredentialStore& credentials();
 
     static AppServices& instance();
     settings::SettingsStore& settings() const { return *store; }

@@ -10,6 +10,7 @@ packages=(
     python3-can python3-cryptography python3-canmatrix python3-lxml
     qt6-base-dev qt6-base-dev-tools libgl-dev libserialport-dev
     xvfb xauth fonts-dejavu-core
+    qtkeychain-qt6-dev libmosquitto-dev mosquitto mosquitto-clients
 )
 
 missing=()

@@ -16,6 +16,8 @@
 #include "link/appl_port.h"
 #include "link/port_texts.h"
 #include "live/live_hub.h"
+#include "net/mqtt_client.h"
+#include "net/net_services.h"
 #include "serial/serial_port.h"
 
 namespace brenox::app {
@@ -46,7 +48,31 @@ void HeadlessRunner::start() {
         }
     });
     poll->start(100);
+    // The same services as the window's home page, from the same settings.
+    net_ = new NetServices(this);
+    connect(net_, &NetServices::toast, this,
+            [](const QString& text, int) { util::consoleLine(text.toStdString()); });
+    if (net_->roles().subscribes()) {
+        startSubscriber();
+        return;
+    }
+    net_->startPublishing();
     openPort();
+}
+
+void HeadlessRunner::startSubscriber() {
+    util::consoleLine("subscribe mode: no box, traffic from the network peer");
+    makeHub(nullptr);
+    hub_->startPeer();
+    net_->startSubscribing(hub_);
+}
+
+LiveHub* HeadlessRunner::makeHub(ApplPort* port) {
+    hub_ = makeLiveHub(selectedModel(), port, false, this);
+    auto* tick = new QTimer(hub_);
+    connect(tick, &QTimer::timeout, this, [this] { printStatus(); });
+    tick->start(1000);
+    return hub_;
 }
 
 void HeadlessRunner::openPort() {
@@ -101,7 +127,8 @@ void HeadlessRunner::openPort() {
 }
 
 void HeadlessRunner::onConnected() {
-    hub_ = makeLiveHub(selectedModel(), port_, false, this);
+    makeHub(port_);
+    net_->setHub(hub_);
     auto line = [](const QString& text) { util::consoleLine(text.toStdString()); };
     connect(hub_, &LiveHub::toast, this, [line](const QString& text, int) { line(text); });
     connect(hub_, &LiveHub::busStateNotice, this, line);
@@ -119,9 +146,6 @@ void HeadlessRunner::onConnected() {
         });
     });
     hub_->start();
-    auto* tick = new QTimer(hub_);
-    connect(tick, &QTimer::timeout, this, [this] { printStatus(); });
-    tick->start(1000);
 }
 
 void HeadlessRunner::printStatus(bool final) {
@@ -142,6 +166,13 @@ void HeadlessRunner::stop(int exitCode) {
         printStatus(true);
     }
     if (port_) port_->close();
+    // The last mirror lines are still in the QoS 2 exchange with the broker.
+    if (net_ && net_->publisher()) {
+        const bool drained = net_->drain(3000);
+        util::consoleLine("MQTT: " + std::to_string(net_->publisher()->publishedLines()) +
+                          " lines published" +
+                          (drained ? "" : ", not all acknowledged by the broker"));
+    }
     AppServices::instance().settings().flush();
     Q_EMIT finished(exitCode);
 }

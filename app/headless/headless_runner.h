@@ -11,6 +11,7 @@ namespace brenox::app {
 
 class ApplPort;
 class LiveHub;
+class NetServices;
 
 class HeadlessRunner : public QObject {
     Q_OBJECT
@@ -26,12 +27,16 @@ Q_SIGNALS:
 
 private:
     void openPort();
+    // Subscribe mode: no box; the network peer's lines are the traffic.
+    void startSubscriber();
+    LiveHub* makeHub(ApplPort* port);
     void onConnected();
     void printStatus(bool final = false);
     void stop(int exitCode);
 
     QPointer<ApplPort> port_;
     QPointer<LiveHub> hub_;
+    NetServices* net_ = nullptr;
     // Totals of the hubs of earlier connections (a box restart opens a new one).
     std::uint64_t earlierRecords_ = 0;
     bool stopping_ = false;

@@ -1,5 +1,6 @@
 #include "live/live_hub.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 #include "brenox/db/database_selection.h"
@@ -88,11 +89,40 @@ void LiveHub::start() {
     connect(port_->inputStream(), &ByteStream::error, this,
             [this](const QString& text) { Q_EMIT toast(texts::kSerialBuffer + text, 3); });
     connect(port_, &ApplPort::transportClosed, this, &LiveHub::finish);
+    startTimers();
+    QTimer::singleShot(kGreetingTimeoutMs, this, [this] {
+        if (records_ > 0 || boxGreeted() || restarting_) return;
+        noAnswer_ = true;
+        Q_EMIT noAnswerFromBox(texts::kNoAnswer);
+    });
+}
 
+void LiveHub::startPeer() {
+    if (started_) return;
+    started_ = true;
+    startTimers();
+}
+
+void LiveHub::onPeerText(const QByteArray& text) {
+    if (finished_ || !dispatcher_) return;
+    nowMillis_ = clock_.elapsed();
+    if (cards_) cards_->onChunk();
+    const QDateTime midnight(QDate::currentDate(), QTime(0, 0));
+    dispatcher_->buildmessage(std::string_view(text.constData(), std::size_t(text.size())),
+                              midnight.toMSecsSinceEpoch() * 1000);
+}
+
+void LiveHub::flushMirror(bool force) {
+    if (auto text = feed_->flushMirror(nowMillis_, force))
+        Q_EMIT mirrorText(QByteArray::fromStdString(*text));
+}
+
+void LiveHub::startTimers() {
     repaint_ = new QTimer(this);
     connect(repaint_, &QTimer::timeout, this, [this] {
         nowMillis_ = clock_.elapsed();
         if (traceModel_->flushPending(nowMillis_)) traceDirty_ = true;
+        flushMirror(false);
         Q_EMIT repaintTick();
     });
     repaint_->start(kRepaintMs);
@@ -100,11 +130,6 @@ void LiveHub::start() {
     connect(second_, &QTimer::timeout, this, &LiveHub::everySecond);
     second_->start(1000);
     lastRateAt_ = std::chrono::steady_clock::now();
-    QTimer::singleShot(kGreetingTimeoutMs, this, [this] {
-        if (records_ > 0 || boxGreeted() || restarting_) return;
-        noAnswer_ = true;
-        Q_EMIT noAnswerFromBox(texts::kNoAnswer);
-    });
 }
 
 void LiveHub::onChunk(const QByteArray& bytes) {
@@ -122,6 +147,7 @@ void LiveHub::finish() {
     if (finished_) return;
     if (!restarting_) stream_.flush();
     finished_ = true;
+    flushMirror(true);
     if (traceModel_->flushPending(clock_.elapsed() + 1000)) traceDirty_ = true;
     Q_EMIT repaintTick();
     Q_EMIT finished();
@@ -180,6 +206,7 @@ void LiveHub::onHomeEvent(const live::HomeEvent& e) {
             } else if constexpr (std::is_same_v<T, live::TraceFrameEvent>) {
                 onTraceFrame(ev);
             } else if constexpr (std::is_same_v<T, live::SubscribeTraceEvent>) {
+                ++records_;
                 live::TraceFeedResult r = feed_->onSubscribeLine(ev);
                 if (r.entry && traceModel_->addLive(std::move(*r.entry), nowMillis_))
                     traceDirty_ = true;

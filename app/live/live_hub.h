@@ -79,6 +79,10 @@ public:
     // Sends the application greeting, subscribes to the port's input stream (when nobody took
     // it yet) and starts the timers.
     void start();
+    // Subscribe mode: no box; the lines of a network peer are the input (onPeerText).
+    void startPeer();
+    // Whole frame lines from a network peer (the subscribe-mode line path).
+    void onPeerText(const QByteArray& text);
     // One chunk of the transport (what the input stream delivers).
     void onChunk(const QByteArray& bytes);
     // The transport closed: every record that arrived whole is handed on.
@@ -176,6 +180,8 @@ private:
     void onCardFrame(int messageIndex, std::span<const std::uint8_t> buffer) override;
     void onStatisticsChanged(unsigned cells) override;
 
+    void startTimers();
+    void flushMirror(bool force);
     void onRecord(const link::FoundRecord& record);
     void onJunk(std::span<const std::uint8_t> bytes);
     void afterStartup();

@@ -47,6 +47,7 @@
 #include "link/home_dialogs.h"
 #include "live/cards_page.h"
 #include "live/live_hub.h"
+#include "net/net_services.h"
 #include "live/live_view.h"
 #include "live/trace_sheet.h"
 #include "shell/root.h"
@@ -68,6 +69,11 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     setWindowTitle("brenox application");
     auto& store = AppServices::instance().settings();
     servers_ = shell::ServerSnapshot::read(store);
+    net_ = new NetServices(this);
+    connect(net_, &NetServices::toast, this, [this](const QString& text, int seconds) {
+        ShowToast::showToast(text, this, seconds);
+    });
+    if (!servers_.subscribes()) net_->startPublishing();
     qevRecord_ = shell::ListAdapterQevInfoProfilString(
         QTime::currentTime().toString("HH:mm:ss").toStdString());
     int linkType = int(store.intOr(keys::kConnectionType, 0));
@@ -166,6 +172,11 @@ MyHomePage::~MyHomePage() {
 }
 
 void MyHomePage::connectPort() {
+    // Subscribing, the traffic comes from the network peer, not from a box.
+    if (servers_.subscribes()) {
+        showLiveView();
+        return;
+    }
     if (connected_ || servers_.subscribes() || !port_ || port_->hasTransport()) return;
     port_->connect();
 }
@@ -179,7 +190,9 @@ void MyHomePage::showLiveView() {
     if (hub_) return;
     welcomeHint_->hide();
     welcomeLogo_->hide();
-    hub_ = makeLiveHub(model_, port_, true, this, trace_);
+    hub_ = makeLiveHub(model_, servers_.subscribes() ? nullptr : port_, true, this,
+                       trace_);
+    net_->setHub(hub_);
     if (traceSheet_) traceSheet_->setHub(hub_);
     live_ = new LiveView(hub_, liveHost_);
     liveHost_->layout()->addWidget(live_);
@@ -245,6 +258,11 @@ void MyHomePage::showLiveView() {
         // The cards are the live view itself: first below the icons, the box card after them.
         leftColumn_->insertWidget(leftColumn_->indexOf(liveHost_), cards_, 1);
         cardsPlaceholder_->hide();
+    }
+    if (servers_.subscribes()) {
+        hub_->startPeer();
+        net_->startSubscribing(hub_);
+        return;
     }
     hub_->start();
 }

@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace brenox::app {
 
 class ApplPort;
+class NetServices;
 class LiveView;
 class LiveHub;
 class CardsPage;
@@ -164,6 +165,7 @@ private:
     std::string shownDatabase_;
 
     ApplPort* port_ = nullptr;
+    NetServices* net_ = nullptr;
     DatabaseImport* databases_ = nullptr;
     std::shared_ptr<const db::ParameterCanObj> model_;
     QPointer<LiveView> live_;

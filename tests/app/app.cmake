@@ -39,3 +39,12 @@ add_dependencies(test_trace_sheet zurazazur-sim)
 brenox_add_qt_test(test_diagnostics diagnostics_test.cpp 120)
 target_compile_definitions(test_diagnostics PRIVATE ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>")
 add_dependencies(test_diagnostics zurazazur-sim)
+# The credential store: the memory fallback, and the keychain store without a secret service.
+brenox_add_qt_test(test_credential_store credential_store_test.cpp 60)
+# The MQTT bridge and the local server: a mosquitto broker started by the test, the simulator,
+# headless Brenox processes and this process subscribing.
+brenox_add_qt_test(test_net_services net_services_test.cpp 120)
+target_compile_definitions(test_net_services PRIVATE
+    ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
+    BRENOX_APP_PATH="$<TARGET_FILE:brenox>")
+add_dependencies(test_net_services zurazazur-sim brenox)

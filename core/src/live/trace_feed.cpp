@@ -125,6 +125,14 @@ TraceFeedResult TraceRowFeed::onTraceFrame(const TraceFrameEvent& ev, std::int64
     return out;
 }
 
+std::optional<std::string> TraceRowFeed::flushMirror(std::int64_t nowMillis, bool force) {
+    if (mirror_.empty() || (!force && nowMillis - lastFlush_ <= 199)) return std::nullopt;
+    lastFlush_ = nowMillis;
+    std::optional<std::string> out = std::move(mirror_);
+    mirror_.clear();
+    return out;
+}
+
 TraceFeedResult TraceRowFeed::onSubscribeLine(const SubscribeTraceEvent& ev) {
     TraceFeedResult out;
     TraceEntry e;

@@ -60,6 +60,10 @@ public:
     const BusLoad& busLoad() const { return busLoad_; }
     std::size_t notificationCount() const { return notified_; }
     const std::string& mirrorBuffer() const { return mirror_; }
+    // Lines still waiting when traffic paused: handed out once 200 ms passed since the last
+    // flush (or at once with `force`), so the last frames of a burst are not held back until
+    // the next frame arrives.
+    std::optional<std::string> flushMirror(std::int64_t nowMillis, bool force = false);
 
 private:
     TraceFeedConfig config_;

@@ -1,0 +1,66 @@
+#pragma once
+
+// The network services of one home page, or of the headless run, from the same settings: in the
+// publishing roles the local server and the MQTT publisher take the hub's mirror text (server
+// first); in a subscribing role the local subscriber, which takes precedence, or the MQTT
+// subscriber feed the hub's line path. UI thread.
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "brenox/net/net_rules.h"
+#include "brenox/shell/home_state.h"
+
+class QTcpSocket;
+
+namespace brenox::app {
+
+class LiveHub;
+class MqttClient;
+class Server;
+
+class NetServices : public QObject {
+    Q_OBJECT
+public:
+    explicit NetServices(QObject* parent = nullptr);
+    ~NetServices() override;
+
+    const shell::ServerSnapshot& roles() const { return roles_; }
+
+    // The home page's start: the local server and the MQTT publisher, as the settings say.
+    void startPublishing();
+    // Mirror text of `hub` goes to the publishers from now on.
+    void setHub(LiveHub* hub);
+    // The cards page's start in a subscribing role: frame lines from the peer go to `hub`.
+    void startSubscribing(LiveHub* hub);
+
+    // Publishes the text through the page's publishing client; nothing without one.
+    void fncAddWriteToCloud(const QString& text);
+    // Waits (event loop running) until the MQTT publisher has handed every line to the broker,
+    // at most `ms`; true when nothing is left.
+    bool drain(int ms);
+
+    Server* server() const;
+    MqttClient* publisher() const;
+
+Q_SIGNALS:
+    // Something the user should see, and for how long.
+    void toast(const QString& text, int seconds);
+
+private:
+    void onMirror(const QByteArray& text);
+    // Tells the user when the bridge did not connect.
+    bool connectedOrSaySo(MqttClient* c);
+
+    shell::ServerSnapshot roles_;
+    QPointer<Server> server_;
+    QPointer<MqttClient> publisher_;
+    QPointer<MqttClient> subscriber_;
+    QPointer<QTcpSocket> peer_;
+    QPointer<LiveHub> hub_;
+    net::LineJoiner joiner_;
+};
+
+}  // namespace brenox::app

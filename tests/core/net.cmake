@@ -1,0 +1,1 @@
+brenox_add_core_test(test_net_rules ${CMAKE_CURRENT_LIST_DIR}/net_rules_test.cpp)
