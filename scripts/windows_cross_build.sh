@@ -27,7 +27,7 @@ cmake --build "$build" -j2
 # The delivered DLL exports the registration function and nothing else.
 dll=$build/plugin/hidlink_plugin.dll
 exports=$($triple-objdump -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
-          sed -n 's/.*\] //p' | tr '\n' ' ')
+          sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | tr '\n' ' ')
 echo "hidlink_plugin.dll exports: $exports"
 if [ "$exports" != "HidlinkPluginRegisterWithRegistrar " ]; then
     echo "hidlink_plugin.dll must export HidlinkPluginRegisterWithRegistrar only" >&2
