@@ -1,8 +1,11 @@
 // Windows serial port through the communications API. Compiled on Windows only.
 #ifdef _WIN32
 
-#include <setupapi.h>
+// windows.h first: setupapi.h uses its types without including it.
+// clang-format off
 #include <windows.h>
+#include <setupapi.h>
+// clang-format on
 
 #include <algorithm>
 #include <chrono>

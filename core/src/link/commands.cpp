@@ -6,6 +6,7 @@
 
 #include "brenox/link/protocol_texts.h"
 #include "brenox/settings/keys.h"
+#include "brenox/util/calendar.h"
 #include "brenox/util/text.h"
 #include "brenox/settings/settings_store.h"
 #include "hex_text.h"
@@ -123,9 +124,7 @@ std::string applGreeting(const settings::SettingsStore& store, std::chrono::year
 }
 
 std::string applGreetingToday(const settings::SettingsStore& store) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = util::localCalendar(std::time(nullptr));
     std::chrono::year_month_day today{std::chrono::year(local.tm_year + 1900),
                                       std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
                                       std::chrono::day(static_cast<unsigned>(local.tm_mday))};

@@ -2,14 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <system_error>
 
 #include "brenox/util/atomic_file.h"
+#include "brenox/util/calendar.h"
 #include "brenox/util/console.h"
 
 namespace brenox::settings {
@@ -18,22 +17,22 @@ namespace {
 using Json = nlohmann::json;
 
 // Moves a damaged file aside under a name no other file has (two in one second must not
-// overwrite each other); link() fails rather than replace. Returns the new name or "".
+// overwrite each other); a hard link fails rather than replace. Returns the new name or "".
 std::string moveAside(const std::filesystem::path& file, std::error_code& ec) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
+    const std::tm tm = util::utcCalendar(std::time(nullptr));
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
     const std::string base = file.string() + ".damaged-" + stamp;
     for (int n = 0; n < 1000; ++n) {
         std::string name = n == 0 ? base : base + "-" + std::to_string(n);
-        if (::link(file.c_str(), name.c_str()) == 0) {
-            ::unlink(file.c_str());
+        std::error_code linkEc;
+        std::filesystem::create_hard_link(file, name, linkEc);
+        if (!linkEc) {
+            std::filesystem::remove(file, linkEc);
             return name;
         }
-        if (errno != EEXIST) {
-            ec = std::error_code(errno, std::generic_category());
+        if (linkEc != std::errc::file_exists) {
+            ec = linkEc;
             return {};
         }
     }

@@ -4,6 +4,7 @@
 
 #include "brenox/link/record.h"
 #include "brenox/trace/interchange.h"
+#include "brenox/util/calendar.h"
 #include "brenox/util/text.h"
 #include "text_scan.h"
 
@@ -167,8 +168,7 @@ bool isHeaderWord(std::string_view first) {
 
 std::string ascDate(std::uint64_t micros) {
     const std::time_t secs = static_cast<std::time_t>(micros / 1'000'000);
-    std::tm tm{};
-    ::gmtime_r(&secs, &tm);
+    const std::tm tm = util::utcCalendar(secs);
     const int hour12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
     char buf[96];
     std::snprintf(buf, sizeof buf, "%s %s %02d %02d:%02d:%02d.%03d %s %d", kWeekdays[tm.tm_wday],

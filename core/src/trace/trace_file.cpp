@@ -1,11 +1,13 @@
 #include "brenox/trace/trace_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <system_error>
 
 #include "brenox/trace/interchange.h"
 #include "brenox/util/atomic_file.h"
+#include "brenox/util/calendar.h"
 
 namespace brenox::trace {
 namespace {
@@ -45,16 +47,16 @@ void appendLinTail(std::string& out, const live::LinTexts& t) {
 }  // namespace
 
 LocalDateTime localNow() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm{};
-    ::localtime_r(&ts.tv_sec, &tm);
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::tm tm = util::localCalendar(system_clock::to_time_t(now));
+    const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count() % 1'000'000;
     LocalDateTime d;
     d.year = tm.tm_year + 1900;
     d.month = tm.tm_mon + 1;
     d.day = tm.tm_mday;
     d.microsOfDay =
-        ((tm.tm_hour * 60LL + tm.tm_min) * 60 + tm.tm_sec) * 1'000'000LL + ts.tv_nsec / 1000;
+        ((tm.tm_hour * 60LL + tm.tm_min) * 60 + tm.tm_sec) * 1'000'000LL + micros;
     return d;
 }
 
