@@ -57,6 +57,11 @@ LiveHub::LiveHub(LiveHubDeps deps, QObject* parent)
         cards_ = std::make_unique<live::CardsState>(model_, deps_.valueTables, hex);
         cards_->setLinStartValues(sendTarget_.linVariant);
     }
+    if (model_) {
+        std::vector<std::string> tableNames;
+        for (const auto& entry : deps_.valueTables) tableNames.push_back(entry.first);
+        live::assignGridCells(*store_, *model_, tableNames);
+    }
     live::Assignments assignments =
         model_ ? live::Assignments::fromSettings(*store_, *model_) : live::Assignments{};
     dispatcher_ = std::make_unique<live::FrameDispatcher>(

@@ -24,8 +24,6 @@ inline const QString kMessageName = QStringLiteral("Message Name:");
 inline const QString kMessageId = QStringLiteral("ID:");
 inline const QString kMessageSignals = QStringLiteral("Message Signals:");
 inline const QString kNoDataForSignal = QStringLiteral("no data received for this signal");
-inline const QString kStatisticsChartLater =
-    QStringLiteral("the value chart of a cell is not available in this version");
 inline const QString kNoticeOk = QStringLiteral("ok");
 
 }  // namespace brenox::app::texts

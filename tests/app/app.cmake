@@ -39,3 +39,10 @@ add_dependencies(test_trace_sheet zurazazur-sim)
 brenox_add_qt_test(test_diagnostics diagnostics_test.cpp 120)
 target_compile_definitions(test_diagnostics PRIVATE ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>")
 add_dependencies(test_diagnostics zurazazur-sim)
+# The chart page, the dashboard and the value chart against the simulated box.
+brenox_add_qt_test(test_charts charts_test.cpp 180)
+target_link_libraries(test_charts PRIVATE Qt6::Charts)
+target_compile_definitions(test_charts PRIVATE
+    ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
+    BRENOX_DEMO_DBC="${PROJECT_SOURCE_DIR}/sim/assets/demo_can.dbc")
+add_dependencies(test_charts zurazazur-sim)
