@@ -4,6 +4,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPropertyAnimation>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <array>
 
 #include "brenox/settings/keys.h"
 #include "brenox/viz/viz_texts.h"
@@ -34,6 +36,33 @@ QToolButton* toolButton(const QString& text, const char* name, QWidget* parent) 
 }
 
 bool darkPalette(const QWidget* w) { return w->palette().color(QPalette::Window).lightness() < 128; }
+
+// The run, pause and full-screen symbols, drawn so that no font has to have them; sharp at 2x.
+QIcon controlIcon(const QString& name, QColor colour) {
+    QPixmap pm(QSize(48, 48));
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    if (name == "play") {
+        const QPointF tri[3] = {{7, 5}, {19, 12}, {7, 19}};
+        p.drawPolygon(tri, 3);
+    } else if (name == "pause") {
+        p.drawRect(QRectF(6, 5, 4, 14));
+        p.drawRect(QRectF(14, 5, 4, 14));
+    } else {
+        p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::SquareCap));
+        p.setBrush(Qt::NoBrush);
+        for (auto [x, y, dx, dy] : {std::array{4, 4, 1, 1}, std::array{20, 4, -1, 1},
+                                    std::array{4, 20, 1, -1}, std::array{20, 20, -1, -1}}) {
+            p.drawLine(QPointF(x, y), QPointF(x + 5 * dx, y));
+            p.drawLine(QPointF(x, y), QPointF(x, y + 5 * dy));
+        }
+    }
+    return QIcon(pm);
+}
 
 // Shows a widget over its parent with a fade of `ms`; the effect goes once it is done, so that
 // the charts are not painted through it afterwards.
@@ -79,7 +108,8 @@ ChartPage::ChartPage(std::shared_ptr<const db::ParameterCanObj> model,
     slider_->setObjectName("plotZoom");
     slider_->setRange(0, 100);
     run_ = toolButton(QString(), "runPause", controls_);
-    fullScreen_ = toolButton(QStringLiteral("\u26F6"), "fullScreen", controls_);
+    fullScreen_ = toolButton(QString(), "fullScreen", controls_);
+    fullScreen_->setToolTip(QStringLiteral("full screen"));
     next_ = toolButton(QStringLiteral("\u25B6"), "nextPlot", controls_);
     c->addWidget(previous_);
     c->addWidget(slider_, 1);
@@ -196,7 +226,9 @@ void ChartPage::showControls() {
     pages_->setVisible(any);
     previous_->setVisible(state_.showsPrevious());
     next_->setVisible(state_.showsNext());
-    run_->setText(state_.paused() ? QStringLiteral("\u25B6") : QStringLiteral("\u23F8"));
+    const QColor ink = palette().color(QPalette::WindowText);
+    run_->setIcon(controlIcon(state_.paused() ? "play" : "pause", ink));
+    fullScreen_->setIcon(controlIcon("full", ink));
     run_->setToolTip(state_.paused() ? QStringLiteral("run") : QStringLiteral("pause"));
     if (any) {
         const QSignalBlocker block(slider_);
@@ -230,8 +262,10 @@ void ChartPage::resizeEvent(QResizeEvent* e) {
 
 void ChartPage::changeEvent(QEvent* e) {
     QFrame::changeEvent(e);
-    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange)
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) {
         for (LineChartView* c : charts_) c->setDark(dark());
+        showControls();
+    }
 }
 
 HeroLinearChartWidget* ChartPage::openFullScreen() {

@@ -107,6 +107,8 @@ void LineChartView::fitAxes() {
     const double x0 = shown_.front().x(), x1 = shown_.back().x();
     x_->setRange(x0, x1 > x0 ? x1 : x0 + 1);
     y_->setRange(lo - pad, hi + pad);
+    // Round ticks: the labels are whole numbers.
+    y_->applyNiceNumbers();
 }
 
 void LineChartView::selectNearest(QPoint position) {

@@ -94,10 +94,13 @@ TEST(Dashboard, ValueFindsItsOwnDescriptionInALongTable) {
         dash.onGauge({0, std::uint64_t(v)});
         EXPECT_EQ(dash.description(0), "gear " + std::to_string(v)) << v;
     }
-    // A one-entry table has no second description to show for an unknown value.
-    DashboardState single(model.get(), s.store, {{"Sig0", {{"0", "zero"}}}});
-    single.onGauge({0, 4});
-    EXPECT_EQ(single.description(0), "");
+    // A value the signal's table does not name shows as its number, not as another's text.
+    dash.onGauge({0, 13});
+    EXPECT_EQ(dash.description(0), "13");
+    dash.onGauge({0, 14});
+    EXPECT_EQ(dash.description(0), "14");
+    dash.onGauge({0, 3});
+    EXPECT_EQ(dash.description(0), "gear 3");
 }
 
 TEST(Dashboard, DisplayElementRules) {

@@ -45,8 +45,9 @@ DashboardState::Change DashboardState::onGauge(const live::GaugeEvent& e) {
     c.gauge = t.value != v;
     t.value = v;
     if (t.lastValue == v) return c;
-    // The value's own entry; a value without one counts as "set" when above 0. (Matching keys
-    // by substring would show the text of 10 for a value of 1.)
+    // The value's own entry (matching keys by substring would show the text of 12 for a value
+    // of 2). A value without one counts as "set" in the default table; a signal's own table
+    // has no text for it, and the tile shows the number rather than another value's text.
     const std::string key = std::to_string(e.value);
     int index = -1, k = 0;
     for (const auto& [raw, text] : t.table) {
@@ -56,10 +57,10 @@ DashboardState::Change DashboardState::onGauge(const live::GaugeEvent& e) {
         }
         ++k;
     }
-    if (index < 0 && e.value > 0) index = 1;
-    if (index >= 0 && index != t.description) {
+    if (index < 0 && e.value > 0) index = t.table == defaultGaugeTable() ? 1 : kNumberShown;
+    if (index != -1) {  // -1: a value of 0 without an entry leaves the foot as it is
+        c.tile = index != t.description || index == kNumberShown;
         t.description = index;
-        c.tile = true;
     }
     t.lastValue = v;
     return c;
@@ -69,6 +70,7 @@ std::string DashboardState::header(std::size_t i) const { return tiles_[i].label
 
 std::string DashboardState::description(std::size_t i) const {
     const GaugeTile& t = tiles_[i];
+    if (t.description == kNumberShown) return std::to_string(static_cast<std::uint64_t>(t.value));
     if (t.description < 0 || static_cast<std::size_t>(t.description) >= t.table.size()) return {};
     return std::next(t.table.begin(), t.description)->second;
 }

@@ -22,13 +22,15 @@ class SettingsStore;
 namespace brenox::viz {
 
 inline constexpr std::size_t kGaugeTiles = 6;
+// The tile's foot shows the value's number: its table has no text for it.
+inline constexpr int kNumberShown = -2;
 
 struct GaugeTile {
     double value = 0.0;      // the value holder: what the gauge shows
     double lastValue = 0.0;  // value at the last tile redraw
     std::string label;
     live::ValueTable table;
-    int description = 0;  // index into table
+    int description = 0;  // index into table, or kNumberShown
     double maximum = 250;
     bool assigned = false;
 };
@@ -51,7 +53,7 @@ public:
 
     // label + ":"
     std::string header(std::size_t i) const;
-    // The description the tile's foot shows ("" when the table has no entry at that index).
+    // The description the tile's foot shows.
     std::string description(std::size_t i) const;
 
 private:
