@@ -58,9 +58,12 @@ stop_sim() {
 }
 
 mkdir -p "$tmp/w/Brenox_data"
+# The slots of both CAN channels: the box's settings choose the channel at the first start.
 slots=""
-for k in 0 1 2 3 4 5; do
-    slots="$slots,\"CAN Variantchannel0SET_PLOT_ELEMENTS$k\":\"$k/0\",\"CAN Variantchannel0GAUGE_ELEMENTS$k\":\"$k/0\""
+for ch in channel0 channel1; do
+    for k in 0 1 2 3 4 5; do
+        slots="$slots,\"CAN Variant${ch}SET_PLOT_ELEMENTS$k\":\"$k/0\",\"CAN Variant${ch}GAUGE_ELEMENTS$k\":\"$k/0\""
+    done
 done
 printf '{"CONNECTION_TYPE":1,"autoconnectBo":true,"VALIDE_IP_PREF_TAG":"127.0.0.1","APPL_WORK_LOCAL_PATH":"%s","APPL_THEME":"light"%s}' \
     "$tmp/w/Brenox_data" "$slots" >"$tmp/settings.json"

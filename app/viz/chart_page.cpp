@@ -4,9 +4,9 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,7 +35,9 @@ QToolButton* toolButton(const QString& text, const char* name, QWidget* parent) 
     return b;
 }
 
-bool darkPalette(const QWidget* w) { return w->palette().color(QPalette::Window).lightness() < 128; }
+bool darkPalette(const QWidget* w) {
+    return w->palette().color(QPalette::Window).lightness() < 128;
+}
 
 // The run, pause and full-screen symbols, drawn so that no font has to have them; sharp at 2x.
 QIcon controlIcon(const QString& name, QColor colour) {

@@ -68,10 +68,9 @@ DashBoard::DashBoard(std::shared_ptr<const db::ParameterCanObj> model,
         headers_[i] = header;
         feet_[i] = foot;
         connect(tile, &HoldButton::held, this, [this, i] {
-            Q_EMIT openAssignment(
-                QStringLiteral("Select Gauge Element :"),
-                q(settings::slotKey(store_, settings::keys::kSlotGauge, int(i))),
-                QStringLiteral("SET_GAUGE_ELEMENTS_NAME"));
+            Q_EMIT openAssignment(QStringLiteral("Select Gauge Element :"),
+                                  q(settings::slotKey(store_, settings::keys::kSlotGauge, int(i))),
+                                  QStringLiteral("SET_GAUGE_ELEMENTS_NAME"));
         });
     }
     frame_ = new QTimer(this);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The dashboard inside the cards page: "DashBoard:" and a grid of gauge tiles, tile i fed by
-// gauge slot i (speedometers in the first row, ring gauges in the second). Gauge events only store the
-// value; the frame tick repaints the gauges whose value changed.
+// gauge slot i (speedometers in the first row, ring gauges in the second). Gauge events only store
+// the value; the frame tick repaints the gauges whose value changed.
 
 #include <QFrame>
 #include <array>

@@ -27,6 +27,4 @@ private:
     QPieSeries* series_;
 };
 
-
-
 }  // namespace brenox::app

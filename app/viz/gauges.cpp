@@ -27,7 +27,9 @@ QFont pixelFont(double px, bool bold) {
     return f;
 }
 
-bool darkPalette(const QWidget* w) { return w->palette().color(QPalette::Window).lightness() < 128; }
+bool darkPalette(const QWidget* w) {
+    return w->palette().color(QPalette::Window).lightness() < 128;
+}
 
 }  // namespace
 
@@ -186,7 +188,8 @@ void KdgaugeviewAppl::paintEvent(QPaintEvent*) {
                       radius);
     };
     const QColor blue(0xFF2196F3);
-    for (int d = 135; d <= 405; d += 5) dot(d, (d - 135) % 45 == 0 ? 0.012 * smaller : 0.005 * smaller, blue);
+    for (int d = 135; d <= 405; d += 5)
+        dot(d, (d - 135) % 45 == 0 ? 0.012 * smaller : 0.005 * smaller, blue);
     static const QColor stopColours[] = {QColor(0xFFFF9800), QColor(0xFF3F51B5),
                                          QColor(0xFFF44336)};
     for (std::size_t k = 0; k < kStops.size(); ++k) {

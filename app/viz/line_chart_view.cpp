@@ -53,7 +53,9 @@ LineChartView::LineChartView(QWidget* parent) : QChartView(parent) {
         s->attachAxis(y_);
     }
     setChart(chart);
-    setRenderHint(QPainter::Antialiasing);
+    // Without antialiasing: a dashed line over hundreds of steep steps costs several times more
+    // to draw with it, and the chart redraws up to 30 times a second.
+    setRenderHint(QPainter::Antialiasing, false);
     setMinimumHeight(160);
     // The chart moves under a still mouse: hover effects would only cost paints.
     setMouseTracking(false);
@@ -61,7 +63,9 @@ LineChartView::LineChartView(QWidget* parent) : QChartView(parent) {
 }
 
 void LineChartView::setColour(QColor colour) {
-    QPen pen(colour, 2);
+    // One device pixel wide (cosmetic): the rasteriser's fast path for dashed lines.
+    QPen pen(colour, 1);
+    pen.setCosmetic(true);
     pen.setDashPattern({2, 2});
     series_->setPen(pen);
     marker_->setColor(colour);

@@ -2,8 +2,6 @@
 // against the simulated box over loopback TCP with the demo database. Synthetic frames of
 // WiperControl (0x240) bring values that change; EngineData (0xC9) repeats its start values.
 
-#include "sim_process.h"
-
 #include <QLabel>
 #include <QLineSeries>
 #include <QPieSeries>
@@ -22,6 +20,7 @@
 #include "live/cards_page.h"
 #include "live/live_hub.h"
 #include "live/live_view.h"
+#include "sim_process.h"
 #include "viz/chart_page.h"
 #include "viz/dashboard.h"
 #include "viz/donut_chart.h"
@@ -136,8 +135,7 @@ private Q_SLOTS:
         QTest::mouseClick(page->addButton(), Qt::LeftButton);
         QVERIFY(assignThroughPage(&root, {{wiper, washer}, {wiper, mode}}));
         QCOMPARE(store_->getString(settings::slotKey(*store_, keys::kSlotPlot, 0)),
-                 std::to_string(wiper) + "/" + std::to_string(mode) + ";" +
-                     std::to_string(washer));
+                 std::to_string(wiper) + "/" + std::to_string(mode) + ";" + std::to_string(washer));
 
         // The page was built again with the new plot.
         QTRY_VERIFY(!pageBefore);
@@ -345,8 +343,10 @@ private Q_SLOTS:
         QCOMPARE(seven.sizeHint(), QSize(22, 20));  // 2 x 10 wide, one gap of 2
 
         KdgaugeviewAppl ring(255);
-        const std::pair<double, QRgb> colours[] = {{40, 0xFF4CAF50},  {80, 0xFFFF9800},
-                                                   {90, 0xFF3F51B5},  {100, 0xFF3F51B5},
+        const std::pair<double, QRgb> colours[] = {{40, 0xFF4CAF50},
+                                                   {80, 0xFFFF9800},
+                                                   {90, 0xFF3F51B5},
+                                                   {100, 0xFF3F51B5},
                                                    {101, 0xFFF44336}};
         for (auto [v, rgb] : colours) {
             ring.setValue(v);

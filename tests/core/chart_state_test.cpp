@@ -89,7 +89,7 @@ TEST(ChartPage, PlotsFollowTheFilledSlotsAndTheDispatcherNumbersThemAlike) {
     test::ScratchStore s;
     auto model = tenMessages();
     s.store.setString(plotSlot(s.store, 0), "2/1");
-    s.store.setString(plotSlot(s.store, 1), "99/0");  // no such message: empty
+    s.store.setString(plotSlot(s.store, 1), "99/0");   // no such message: empty
     s.store.setString(plotSlot(s.store, 2), "7/0;3");  // signal 3 is beyond the message
     s.store.setString(plotSlot(s.store, 3), "5/");
     live::ValueTables tables = {{"Sig2", {{"0", "Off"}, {"1", "On"}}}};
@@ -98,8 +98,7 @@ TEST(ChartPage, PlotsFollowTheFilledSlotsAndTheDispatcherNumbersThemAlike) {
     EXPECT_EQ(page.plots()[0].message, 2);
     EXPECT_EQ(page.plots()[0].label, "Sig1\n");
     EXPECT_EQ(page.plots()[1].message, 7);
-    EXPECT_EQ(page.plots()[1].label,
-              "Sig0\n" + std::string(texts::kSignalNotInList) + "\n");
+    EXPECT_EQ(page.plots()[1].label, "Sig0\n" + std::string(texts::kSignalNotInList) + "\n");
     EXPECT_TRUE(page.showsPrevious());
     EXPECT_TRUE(page.showsNext());
 
@@ -110,8 +109,7 @@ TEST(ChartPage, PlotsFollowTheFilledSlotsAndTheDispatcherNumbersThemAlike) {
     d.onLine(7, data, "10:00:00", "channel0", 0);
     d.onLine(2, data, "10:00:00", "channel0", 0);
     // Message 2's signal 1 is the high nibble of byte 0.
-    EXPECT_EQ(sink.elements,
-              (std::vector<std::vector<std::int64_t>>{{0, 1, 0xA5}, {0, 0, 0xA}}));
+    EXPECT_EQ(sink.elements, (std::vector<std::vector<std::int64_t>>{{0, 1, 0xA5}, {0, 0, 0xA}}));
 
     // Add fills the hole that the unknown message left; remove empties the last plot's slot.
     EXPECT_EQ(page.addSlotKey(s.store), plotSlot(s.store, 1));

@@ -46,10 +46,8 @@ TEST(Dashboard, TilesFollowTheirSlotNumbersThroughTheDispatcher) {
     const std::uint8_t a[8] = {7, 0, 0x34, 0x12, 0, 0, 0, 0};
     d.onLine(0, a, "10:00:00", "channel0", 0);
     d.onLine(0, a, "10:00:01", "channel0", 0);  // unchanged: no second event
-    EXPECT_EQ(sink.elements,
-              (std::vector<std::vector<std::int64_t>>{{1, 0, 7}, {1, 2, 0x1234}}));
-    for (const auto& e : sink.elements)
-        dash.onGauge({int(e[1]), std::uint64_t(e[2])});
+    EXPECT_EQ(sink.elements, (std::vector<std::vector<std::int64_t>>{{1, 0, 7}, {1, 2, 0x1234}}));
+    for (const auto& e : sink.elements) dash.onGauge({int(e[1]), std::uint64_t(e[2])});
     EXPECT_EQ(dash.tile(2).value, 0x1234);
     EXPECT_EQ(dash.tile(1).value, 0);
     EXPECT_EQ(dash.description(0), "On");
@@ -65,10 +63,8 @@ TEST(Dashboard, GaugeEventsRedrawOnlyWhatChanged) {
         const char* description;
     } steps[] = {
         {0, false, false, "value is not set"},  // nothing new
-        {5, true, true, "value is set"},
-        {5, false, false, "value is set"},
-        {9, true, false, "value is set"},
-        {0, true, true, "value is not set"},
+        {5, true, true, "value is set"},       {5, false, false, "value is set"},
+        {9, true, false, "value is set"},      {0, true, true, "value is not set"},
         {1, true, true, "value is set"},
     };
     for (const Step& st : steps) {
@@ -106,8 +102,8 @@ TEST(Dashboard, ValueFindsItsOwnDescriptionInALongTable) {
 TEST(Dashboard, DisplayElementRules) {
     struct Scale {
         double maximum, start, factor, end;
-    } scales[] = {{1, 0.1, 1, 0.91},    {100, 0.1, 1, 0.91},   {101, 0.05, 2, 0.91},
-                  {200, 0.05, 2, 0.91}, {255, 0.05, 4, 0.96},  {400, 0.05, 4, 0.96},
+    } scales[] = {{1, 0.1, 1, 0.91},     {100, 0.1, 1, 0.91},    {101, 0.05, 2, 0.91},
+                  {200, 0.05, 2, 0.91},  {255, 0.05, 4, 0.96},   {400, 0.05, 4, 0.96},
                   {401, 0.05, 32, 0.96}, {65535, 0.05, 32, 0.96}};
     for (const Scale& c : scales) {
         SpeedometerScale sc = speedometerScale(c.maximum);
@@ -118,8 +114,8 @@ TEST(Dashboard, DisplayElementRules) {
     EXPECT_DOUBLE_EQ(speedometerScale(255).angleOf(200), 0.55);
 
     const double stops[] = {40, 80, 100};
-    const std::pair<double, int> ranges[] = {{0, -1},  {40, -1}, {40.5, 0}, {80, 0},
-                                             {90, 1},  {100, 1}, {101, 2},  {1e9, 2}};
+    const std::pair<double, int> ranges[] = {{0, -1}, {40, -1}, {40.5, 0}, {80, 0},
+                                             {90, 1}, {100, 1}, {101, 2},  {1e9, 2}};
     for (const auto& [v, range] : ranges) EXPECT_EQ(ringRange(v, stops), range) << v;
 
     // Segment use as a reader of the display expects it.
@@ -148,10 +144,8 @@ TEST(Dashboard, DisplayElementRules) {
 
 TEST(GridCells, EmptyCellsTakeTheTablesOfLastSignals) {
     test::ScratchStore s;
-    auto model = test::makeModel({{0x100, 8, {8, 8}},
-                                  {0x101, 8, {8, 8}},
-                                  {0x102, 8, {8}},
-                                  {0x103, 8, {4, 4, 8}}});
+    auto model = test::makeModel(
+        {{0x100, 8, {8, 8}}, {0x101, 8, {8, 8}}, {0x102, 8, {8}}, {0x103, 8, {4, 4, 8}}});
     // Tables of message 0's last signal and of message 3's; message 1's first signal has one
     // too, but its last does not.
     auto rename = [&](int m, std::vector<std::string> lines) {

@@ -59,8 +59,8 @@ ChartPageState::ChartPageState(const db::ParameterCanObj* model,
 }
 
 int ChartPageState::slotPlots() const {
-    return static_cast<int>(
-        std::count_if(plots_.begin(), plots_.end(), [](const ChartPlot& p) { return p.slot >= 0; }));
+    return static_cast<int>(std::count_if(plots_.begin(), plots_.end(),
+                                          [](const ChartPlot& p) { return p.slot >= 0; }));
 }
 
 bool ChartPageState::onPoint(const live::ChartPointEvent& e) {

@@ -26,8 +26,8 @@ inline constexpr int kHeroPointLimit = 400;
 inline constexpr int kMaxPointLimit = 500;  // slider at 100
 
 // Series colours by plot number, repeating after five (Material 500 shades, 0xAARRGGBB).
-inline constexpr std::array<std::uint32_t, 5> kSeriesColours = {0xFF00BCD4, 0xFF3F51B5,
-                                                                 0xFFF44336, 0xFF4CAF50, 0xFFCDDC39};
+inline constexpr std::array<std::uint32_t, 5> kSeriesColours = {0xFF00BCD4, 0xFF3F51B5, 0xFFF44336,
+                                                                0xFF4CAF50, 0xFFCDDC39};
 inline std::uint32_t seriesColour(int plot) {
     return kSeriesColours[static_cast<std::size_t>(plot < 0 ? 0 : plot) % kSeriesColours.size()];
 }
