@@ -19,6 +19,7 @@
 #include "live/live_view.h"
 #include "shell/home_page.h"
 #include "shell/latency_probe.h"
+#include "viz/chart_probe.h"
 #include "shell/main_view.h"
 #include "shell/root.h"
 
@@ -92,6 +93,7 @@ int runWindow(int argc, char** argv, const brenox::shell::AppOptions& options) {
     brenox::app::RestartableRoot root;
     root.show();
     brenox::app::installMenuLatencyProbe(root);
+    brenox::app::installChartProbe(root);
     bool finalStatus = finalStatusWanted();
     if (finalStatus) quitOnSignals(&root);
     if (!options.screenshotPath.empty()) {

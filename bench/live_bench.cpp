@@ -73,7 +73,7 @@ struct Pipeline : live::DispatchSink {
 live::Assignments benchAssignments() {
     live::Assignments a;
     for (int i = 0; i < 10; ++i) a.icons.push_back({i * 7, 1});
-    for (int i = 0; i < 6; ++i) a.gauges.push_back({i * 11, 6});
+    for (int i = 0; i < 6; ++i) a.gauges[std::size_t(i)] = live::FieldRef{i * 11, 6};
     for (int i = 0; i < 5; ++i) a.charts.push_back({i, i * 13, {0, 2, 4}});
     for (int i = 0; i < 6; ++i) a.grid[static_cast<std::size_t>(i)] = live::FieldRef{i * 3, 3};
     for (int i = 0; i < 4; ++i) a.bottomBar[static_cast<std::size_t>(i)] = live::FieldRef{i * 17, 0};

@@ -8,7 +8,7 @@ packages=(
     libssl-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3-can python3-cryptography python3-canmatrix python3-lxml
-    qt6-base-dev qt6-base-dev-tools libgl-dev libserialport-dev
+    qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev libserialport-dev
     xvfb xauth fonts-dejavu-core
     qtkeychain-qt6-dev libmosquitto-dev mosquitto mosquitto-clients
     g++-mingw-w64-x86-64 ccache

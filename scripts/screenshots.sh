@@ -7,9 +7,11 @@
 # docs/trace-{light,dark}.png show the trace sheet beside the cards in a wide window.
 # docs/diag-{services,coding,drawer}-{light,dark}.png: the diagnose screens, grabbed from the real
 # widgets by the diagnostics test (offscreen) against the simulator's ECU.
-# Arguments choose among home, cards, trace, demo and diag (default: all five).
+# docs/{charts,chart-full,dashboard}-{light,dark}.png: the chart page, its full-screen view and the
+# dashboard, grabbed by the charts test (offscreen) against the simulator.
+# Arguments choose among home, cards, trace, demo, diag and charts (default: all six).
 set -euo pipefail
-wanted=" ${*:-home cards trace demo diag} "
+wanted=" ${*:-home cards trace demo diag charts} "
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset default >/dev/null
@@ -20,6 +22,12 @@ if [[ $wanted == *" diag "* ]]; then
     mkdir -p docs
     BRENOX_SCREENSHOT_DIR="$(pwd)/docs" QT_QPA_PLATFORM=offscreen \
         "$build/tests/test_diagnostics" screenshots
+fi
+if [[ $wanted == *" charts "* ]]; then
+    cmake --build --preset default --target test_charts -j 2
+    mkdir -p docs
+    BRENOX_SCREENSHOT_DIR="$(pwd)/docs" QT_QPA_PLATFORM=offscreen \
+        "$build/tests/test_charts" screenshots
 fi
 tmp=$(mktemp -d)
 # The TCP port a simulator printed to FILE, once it did (up to 5 s).

@@ -15,6 +15,9 @@
 #include "live/card_strip.h"
 #include "live/live_hub.h"
 #include "live/live_texts.h"
+#include "viz/chart_page.h"
+#include "viz/dashboard.h"
+#include "viz/hero_chart_widget.h"
 #include "viz/home_bars.h"
 #include "viz/plot_elements_widget.h"
 
@@ -131,11 +134,19 @@ CardsPage::CardsPage(LiveHub* hub, QWidget* parent, ParameterDiagnose* diag)
                                                  hub->model()->diagnosticServices, this);
         v->addWidget(diagnostics_);
     }
-    auto* places = new QHBoxLayout;
-    if (!diagnostics_) places->addWidget(placeholder(QStringLiteral("Diagnostics"), this));
-    places->addWidget(placeholder(QStringLiteral("Charts"), this));
-    places->addWidget(placeholder(QStringLiteral("Dashboard"), this));
-    v->addLayout(places);
+    if (!diagnostics_) v->addWidget(placeholder(QStringLiteral("Diagnostics"), this));
+    views_ = new QVBoxLayout;
+    views_->setSpacing(10);
+    v->addLayout(views_);
+    rebuildViews();
+    // Per frame: the views only store the point or value; they draw on their own tick.
+    hub->setElementListener([this](const live::ElementEvent& e) {
+        if (const auto* c = std::get_if<live::ChartPointEvent>(&e)) {
+            if (charts_) charts_->onPoint(*c);
+        } else if (const auto* g = std::get_if<live::GaugeEvent>(&e)) {
+            if (dashboard_) dashboard_->onGauge(*g);
+        }
+    });
 
     auto* counterTitle = new QLabel(texts::kSignalsCounter, this);
     counterTitle->setObjectName("cardTitle");
@@ -177,6 +188,29 @@ CardsPage::CardsPage(LiveHub* hub, QWidget* parent, ParameterDiagnose* diag)
     applyStripHeight();
     showHeader();
     refreshGrid();
+}
+
+void CardsPage::rebuildViews() {
+    if (!hub_) return;
+    delete charts_;
+    delete dashboard_;
+    charts_ = nullptr;
+    dashboard_ = nullptr;
+    if (!hub_->model()) return;
+    charts_ = new ChartPage(hub_->model(), hub_->store(), hub_->valueTables(), this);
+    charts_->setObjectName("card");
+    dashboard_ = new DashBoard(hub_->model(), hub_->store(), hub_->valueTables(), this);
+    dashboard_->setObjectName("card");
+    views_->addWidget(charts_);
+    views_->addWidget(dashboard_);
+    // Built after the page showed: a layout would show them only on a later turn.
+    charts_->show();
+    dashboard_->show();
+    connect(charts_, &ChartPage::openAssignment, this, &CardsPage::openAssignment);
+    // Queued: the rebuild deletes the page whose button is still being clicked.
+    connect(charts_, &ChartPage::slotsChanged, this, &CardsPage::assignmentsChanged,
+            Qt::QueuedConnection);
+    connect(dashboard_, &DashBoard::openAssignment, this, &CardsPage::openAssignment);
 }
 
 void CardsPage::applyStripHeight() { strip_->setFixedHeight(hub_->cards()->stripHeight()); }
@@ -253,7 +287,12 @@ void CardsPage::openGoTo() {
 void CardsPage::cellTapped(int cell) {
     if (!hub_ || !hub_->dispatcher()) return;
     const auto& stats = hub_->dispatcher()->statistics().cells()[std::size_t(cell)];
-    Q_EMIT toast(stats.counts.empty() ? texts::kNoDataForSignal : texts::kStatisticsChartLater, 3);
+    if (stats.counts.empty()) {
+        Q_EMIT toast(texts::kNoDataForSignal, 3);
+        return;
+    }
+    if (valueChart_) valueChart_->close();
+    valueChart_ = new HeroChartWidget(qs(stats.label), stats.counts, window());
 }
 
 void CardsPage::cellLongPressed(int cell) {

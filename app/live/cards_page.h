@@ -1,7 +1,7 @@
 #pragma once
 
 // The message cards page: header, strip height and go-to row, the card strip, the places of the
-// diagnostics, chart and dashboard views, and the "Signals Counter :" grid. It draws the live
+// diagnostics view, the chart page and the dashboard, and the "Signals Counter :" grid. It draws the live
 // hub's card state on the hub's repaint tick; it never touches bytes itself.
 
 #include <QFrame>
@@ -9,9 +9,11 @@
 #include <array>
 
 #include "live/card_editor.h"
+#include "viz/hero_chart_widget.h"
 
 class QLabel;
 class QToolButton;
+class QVBoxLayout;
 
 namespace brenox::app {
 
@@ -20,6 +22,8 @@ class CardStrip;
 class ParameterDiagnose;
 class DiagnoseServiceWidget;
 class HoldButton;
+class ChartPage;
+class DashBoard;
 
 class CardsPage : public QFrame {
     Q_OBJECT
@@ -36,6 +40,10 @@ public:
     HoldButton* minusButton() const { return minus_; }
     HoldButton* plusButton() const { return plus_; }
     QToolButton* physicalSwitch() const { return physicalSwitch_; }
+    ChartPage* chartPage() const { return charts_; }
+    DashBoard* dashboard() const { return dashboard_; }
+    // The value chart of a cell, while open.
+    HeroChartWidget* valueChart() const { return valueChart_; }
     // The dialogs, while open.
     CardEditor* editor() const { return editor_; }
     GoToCardDialog* goToDialog() const { return goTo_; }
@@ -47,11 +55,15 @@ public:
     void clearCell(int cell);
     // Re-reads the grid's labels after the assignments changed.
     void refreshGrid();
+    // Builds the chart page and the dashboard again from the slots.
+    void rebuildViews();
 
 Q_SIGNALS:
     void toast(const QString& text, int seconds);
     void openAssignment(const QString& title, const QString& slotKey, const QString& listName);
     void copiedToTransmit(const QString& data, const QString& identifier);
+    // A view emptied a slot itself (the chart page's remove).
+    void assignmentsChanged();
 
 private:
     void onTick();
@@ -70,6 +82,10 @@ private:
     std::array<QLabel*, 6> cellCounts_{};
     QPointer<CardEditor> editor_;
     QPointer<GoToCardDialog> goTo_;
+    QPointer<HeroChartWidget> valueChart_;
+    ChartPage* charts_ = nullptr;
+    DashBoard* dashboard_ = nullptr;
+    QVBoxLayout* views_ = nullptr;
     int ticks_ = 0;
 };
 

@@ -60,6 +60,11 @@ LiveHub::LiveHub(LiveHubDeps deps, QObject* parent)
         if (deps_.physical)
             cards_->setPhysical(deps_.physical, store_->boolOr(live::kPhysicalValuesKey, false));
     }
+    if (model_) {
+        std::vector<std::string> tableNames;
+        for (const auto& entry : deps_.valueTables) tableNames.push_back(entry.first);
+        live::assignGridCells(*store_, *model_, tableNames);
+    }
     live::Assignments assignments =
         model_ ? live::Assignments::fromSettings(*store_, *model_) : live::Assignments{};
     dispatcher_ = std::make_unique<live::FrameDispatcher>(

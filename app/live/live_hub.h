@@ -91,6 +91,8 @@ public:
     const std::shared_ptr<const db::ParameterCanObj>& model() const { return model_; }
     ApplPort* port() const { return port_; }
     settings::SettingsStore& store() const { return *store_; }
+    // The selected database's value tables, as the views label values with them.
+    const live::ValueTables& valueTables() const { return deps_.valueTables; }
     // Variant and channel of this connection, for frames sent back (icons, bottom bar).
     const live::SendTarget& sendTarget() const { return sendTarget_; }
     // Null without a model.

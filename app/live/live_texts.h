@@ -27,8 +27,6 @@ inline const QString kPhysicalEntry =
     QStringLiteral("physical value (or value-table text); Enter encodes it into the frame");
 inline const QString kPhysicalSwitch = QStringLiteral("physical values beside the raw fields");
 inline const QString kNoDataForSignal = QStringLiteral("no data received for this signal");
-inline const QString kStatisticsChartLater =
-    QStringLiteral("the value chart of a cell is not available in this version");
 inline const QString kNoticeOk = QStringLiteral("ok");
 
 }  // namespace brenox::app::texts

@@ -248,6 +248,7 @@ void MyHomePage::showLiveView() {
             ShowToast::showToast(text, this, seconds);
         });
         connect(cards_, &CardsPage::openAssignment, this, &MyHomePage::openAssignmentPage);
+        connect(cards_, &CardsPage::assignmentsChanged, this, &MyHomePage::reloadAssignments);
         connect(cards_, &CardsPage::copiedToTransmit, this,
                 [this](const QString& data, const QString& id) {
                     transmitCopy_ = {id, data};
@@ -563,7 +564,10 @@ void MyHomePage::reloadAssignments() {
     bottomBar_->refresh();
     if (hub_ && model_) {
         hub_->setAssignments(live::Assignments::fromSettings(store, *model_));
-        if (cards_) cards_->refreshGrid();
+        if (cards_) {
+            cards_->refreshGrid();
+            cards_->rebuildViews();
+        }
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLCDNumber>
 #include <QLabel>
 #include <QPixmap>
 #include <QSlider>
@@ -12,6 +11,7 @@
 #include <algorithm>
 
 #include "brenox/settings/settings_store.h"
+#include "viz/gauges.h"
 #include "viz/home_bars.h"
 #include "widgets/page_dots.h"
 #include "widgets/reflow_box.h"
@@ -152,11 +152,11 @@ QWidget* IconPanel::makeTile(int slot) {
     auto* text = new QLabel(tile);
     text->setObjectName("iconText");
     text->setWordWrap(true);
-    auto* value = new QLCDNumber(8, tile);
+    // Seven-segment numbers, smaller on pages of many icons.
+    const int digits = perPage_ < 9 ? 20 : 15;
+    const QColor ink = palette().color(QPalette::WindowText);
+    auto* value = new DigitalNumber(0, digits, ink, tile);
     value->setObjectName("iconValue");
-    value->setMinimumSize(48, 24);
-    value->setSegmentStyle(QLCDNumber::Flat);
-    value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* counterRow = new HoldButton(tile);
     counterRow->setObjectName("counterRow");
     auto* cr = new QHBoxLayout(counterRow);
@@ -164,13 +164,9 @@ QWidget* IconPanel::makeTile(int slot) {
     // Label and counter side by side while the tile is wide enough, else one above the other.
     auto* reflow = new ReflowBox(4, counterRow);
     reflow->addWidget(new QLabel(" Signal Counter  ", reflow));
-    auto* counter = new QLCDNumber(4, reflow);
+    auto* counter = new DigitalNumber(0, digits, ink, reflow);
     counter->setObjectName("iconCounter");
-    // Four digits need about 14 px each to stay readable; narrower tiles put the label above.
-    counter->setMinimumSize(56, 24);
-    counter->setSegmentStyle(QLCDNumber::Flat);
-    counter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    reflow->addWidget(counter, 1);
+    reflow->addWidget(counter);
     cr->addWidget(reflow);
     tv->addWidget(led);
     tv->addWidget(text);
@@ -215,8 +211,9 @@ void IconPanel::refresh() {
         led->setProperty("image", q(shell::ledImage(s.led)));
         led->setPixmap(QPixmap(":/" + q(shell::ledImage(s.led))));
         tile->findChild<QLabel*>("iconText")->setText(QString::fromStdString(s.text));
-        tile->findChild<QLCDNumber*>("iconValue")->display(QString::fromStdString(s.value));
-        tile->findChild<QLCDNumber*>("iconCounter")->display(s.counter);
+        tile->findChild<DigitalNumber*>("iconValue")
+            ->setValue(QString::fromStdString(s.value).toLongLong());
+        tile->findChild<DigitalNumber*>("iconCounter")->setValue(s.counter);
     }
 }
 

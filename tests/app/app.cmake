@@ -48,3 +48,10 @@ target_compile_definitions(test_net_services PRIVATE
     ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
     BRENOX_APP_PATH="$<TARGET_FILE:brenox>")
 add_dependencies(test_net_services zurazazur-sim brenox)
+# The chart page, the dashboard and the value chart against the simulated box.
+brenox_add_qt_test(test_charts charts_test.cpp 180)
+target_link_libraries(test_charts PRIVATE Qt6::Charts)
+target_compile_definitions(test_charts PRIVATE
+    ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
+    BRENOX_DEMO_DBC="${PROJECT_SOURCE_DIR}/sim/assets/demo_can.dbc")
+add_dependencies(test_charts zurazazur-sim)

@@ -103,7 +103,8 @@ TEST(FrameDispatcher, DiagnosticIdFromSettingText) {
 TEST(FrameDispatcher, AssignmentFeeds) {
     Fixture f;
     f.assign.icons = {{0, 1}};
-    f.assign.gauges = {{1, 0}, {0, 2}};
+    f.assign.gauges[0] = FieldRef{1, 0};
+    f.assign.gauges[1] = FieldRef{0, 2};
     f.assign.charts = {{0, 0, {0, 2}}};
     f.assign.bottomBar[1] = FieldRef{0, 0};
     f.make();

@@ -1,8 +1,10 @@
 #include "brenox/live/assignments.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "brenox/db/view_model.h"
+#include "brenox/live/decoding.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 
@@ -77,18 +79,71 @@ Assignments Assignments::fromSettings(const settings::SettingsStore& store,
     for (const auto& f : iconSlots(store, model))
         if (f) a.icons.push_back(*f);
     for (int i = 0; i < 6; ++i)
-        if (auto f = singleField(store, model, keys::kSlotGauge, i)) a.gauges.push_back(*f);
+        a.gauges[static_cast<std::size_t>(i)] = singleField(store, model, keys::kSlotGauge, i);
     for (int i = 0; i < 6; ++i) a.grid[static_cast<std::size_t>(i)] =
         singleField(store, model, keys::kSlotGridStat, i);
     for (int i = 0; i < 4; ++i) a.bottomBar[static_cast<std::size_t>(i)] =
         singleField(store, model, keys::kSlotBottomBar, i + 1);
-    int plot = 0;
-    for (std::size_t j = 0; j < model.headers.size(); ++j) {
-        auto v = parseSlot(slotText(store, keys::kSlotPlot, static_cast<int>(j)));
-        if (!v || v->fields.empty()) continue;
-        a.charts.push_back(ChartAssignment{plot++, v->message, std::move(v->fields)});
-    }
+    a.charts = chartSlots(store, model);
     return a;
+}
+
+std::vector<ChartAssignment> chartSlots(const settings::SettingsStore& store,
+                                        const db::ParameterCanObj& model) {
+    std::vector<ChartAssignment> out;
+    for (std::size_t j = 0; j < model.headers.size(); ++j) {
+        auto v = parseSlot(slotText(store, settings::keys::kSlotPlot, static_cast<int>(j)));
+        if (!v || v->fields.empty() || v->message < 0 ||
+            static_cast<std::size_t>(v->message) >= model.headers.size())
+            continue;
+        const int plot = static_cast<int>(out.size());
+        out.push_back(ChartAssignment{plot, v->message, std::move(v->fields), static_cast<int>(j)});
+    }
+    return out;
+}
+
+void assignGridCells(settings::SettingsStore& store, const db::ParameterCanObj& model,
+                     const std::vector<std::string>& tableNames) {
+    namespace keys = settings::keys;
+    if (tableNames.empty()) return;
+    std::vector<std::string> available = tableNames;
+    std::sort(available.begin(), available.end());
+    auto take = [&](const std::string& name) {
+        auto it = std::find(available.begin(), available.end(), name);
+        if (it == available.end()) return false;
+        available.erase(it);
+        return true;
+    };
+    std::vector<int> unset;
+    for (int cell = 0; cell < 6; ++cell) {
+        const std::string key = settings::slotKey(store, keys::kSlotGridStat, cell);
+        if (!store.get(key)) {
+            unset.push_back(cell);
+            continue;
+        }
+        // A cell assigned by the user keeps its table for itself.
+        if (auto v = parseSlot(slotText(store, keys::kSlotGridStat, cell));
+            v && !v->fields.empty() && fieldExists(model, v->message, v->fields.front())) {
+            const auto names = fieldNames(model, static_cast<std::size_t>(v->message));
+            if (static_cast<std::size_t>(v->fields.front()) < names.size())
+                take(names[static_cast<std::size_t>(v->fields.front())]);
+        }
+    }
+    for (int cell : unset) {
+        for (std::size_t m = 0; m < model.headers.size(); ++m) {
+            const auto names = fieldNames(model, m);
+            if (names.empty()) continue;
+            // Names are compared whole: a table named "Mode" is not the table of "ModeLimit".
+            const auto it = std::find(available.begin(), available.end(), names.back());
+            if (it == available.end()) continue;
+            const std::string name = *it;
+            const auto first = std::find(names.begin(), names.end(), name);
+            store.setString(settings::slotKey(store, keys::kSlotGridStat, cell),
+                            std::to_string(m) + "/" + std::to_string(first - names.begin()));
+            take(name);
+            break;
+        }
+    }
 }
 
 }  // namespace brenox::live

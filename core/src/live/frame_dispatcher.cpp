@@ -112,9 +112,11 @@ void FrameDispatcher::setAssignments(const Assignments& a) {
     };
     for (const FieldRef& icon : a.icons)
         if (Feeds* f = feed(icon.first)) f->iconFields.push_back(icon.second);
-    for (std::size_t j = 0; j < a.gauges.size(); ++j)
-        if (Feeds* f = feed(a.gauges[j].first))
-            f->gauges.emplace_back(static_cast<int>(j), a.gauges[j].second);
+    // Gauge events carry the slot number: tile g shows slot g even when an earlier slot is empty.
+    for (std::size_t g = 0; g < a.gauges.size(); ++g)
+        if (a.gauges[g])
+            if (Feeds* f = feed(a.gauges[g]->first))
+                f->gauges.emplace_back(static_cast<int>(g), a.gauges[g]->second);
     gaugeLast_.assign(a.gauges.size(), -1);
     for (std::size_t c = 0; c < charts_.size(); ++c)
         if (Feeds* f = feed(charts_[c].message)) f->charts.push_back(static_cast<int>(c));

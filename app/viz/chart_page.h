@@ -1,0 +1,133 @@
+#pragma once
+
+// The data plotter inside the cards page: one running line chart per filled chart slot, paged
+// horizontally, with add/remove, zoom slider, run/pause and the full-screen view. Chart events
+// only append to the plots' rings; the charts are drawn on a frame tick of at most 30 a second,
+// and only the ones that changed and can be seen.
+
+#include <QFrame>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "brenox/db/view_model.h"
+#include "brenox/live/decoding.h"
+#include "brenox/live/dispatch_events.h"
+#include "brenox/viz/chart_page_state.h"
+
+class QLabel;
+class QScrollArea;
+class QSlider;
+class QTimer;
+class QToolButton;
+class QPropertyAnimation;
+
+namespace brenox::settings {
+class SettingsStore;
+}
+
+namespace brenox::app {
+
+class LineChartView;
+class HeroLinearChartWidget;
+
+// Frame tick of the charts and gauges: at most 30 drawn frames a second.
+inline constexpr int kChartFrameMs = 33;
+
+class ChartPage : public QFrame {
+    Q_OBJECT
+public:
+    ChartPage(std::shared_ptr<const db::ParameterCanObj> model, settings::SettingsStore& store,
+              const live::ValueTables& tables, QWidget* parent = nullptr);
+    ~ChartPage() override;
+
+    // Per frame: appends and marks the plot dirty, nothing more.
+    void onPoint(const live::ChartPointEvent& e);
+
+    viz::ChartPageState& state() { return state_; }
+    int current() const { return current_; }
+    void showPlot(int plot, bool animate = true);
+    LineChartView* chart(int plot) const { return charts_[std::size_t(plot)]; }
+    QToolButton* addButton() const { return add_; }
+    QToolButton* removeButton() const { return remove_; }
+    QToolButton* previousButton() const { return previous_; }
+    QToolButton* nextButton() const { return next_; }
+    QToolButton* runButton() const { return run_; }
+    QToolButton* fullScreenButton() const { return fullScreen_; }
+    QSlider* slider() const { return slider_; }
+    HeroLinearChartWidget* hero() const { return hero_; }
+    // Full screen for the current plot (pauses this page until it closes).
+    HeroLinearChartWidget* openFullScreen();
+    void togglePause();
+    void removeLastPlot();
+    // Frames drawn so far: paint events of the shown chart and of the full-screen view.
+    quint64 drawnFrames() const;
+
+Q_SIGNALS:
+    void openAssignment(const QString& title, const QString& slotKey, const QString& listName);
+    // A slot was emptied: the owner rebuilds the views from the slots.
+    void slotsChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void onFrame();
+    void sizePages();
+    void showControls();
+    bool dark() const;
+
+    settings::SettingsStore& store_;
+    viz::ChartPageState state_;
+    std::vector<LineChartView*> charts_;
+    std::vector<char> dirty_;
+    int current_ = 0;
+    QToolButton* add_;
+    QToolButton* remove_;
+    QToolButton* previous_;
+    QToolButton* next_;
+    QToolButton* run_;
+    QToolButton* fullScreen_;
+    QSlider* slider_;
+    QWidget* controls_;
+    QScrollArea* pages_;
+    QWidget* row_;
+    QPropertyAnimation* scroll_ = nullptr;
+    QTimer* frame_;
+    QPointer<HeroLinearChartWidget> hero_;
+    quint64 heroFrames_ = 0;
+};
+
+// The full-screen view of one plot: its own subscription (fed by the page while open), a fixed
+// 400-point window, drawn on its own frame tick.
+class HeroLinearChartWidget : public QWidget {
+    Q_OBJECT
+public:
+    HeroLinearChartWidget(int plotNumber, const viz::ChartPlot& plot, QColor colour, bool dark,
+                          QWidget* parent);
+
+    void onPoint(const live::ChartPointEvent& e);
+    const viz::HeroChartState& state() const { return state_; }
+    LineChartView* chart() const { return chart_; }
+    QToolButton* closeButton() const { return close_; }
+
+Q_SIGNALS:
+    // Once, when the view closes, with the plot's counter.
+    void closedWith(qint64 counter);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    viz::HeroChartState state_;
+    LineChartView* chart_;
+    QToolButton* close_;
+    QTimer* frame_;
+    bool dirty_ = true;
+    bool closed_ = false;
+};
+
+}  // namespace brenox::app
