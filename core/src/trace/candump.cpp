@@ -1,6 +1,6 @@
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <fstream>
 
 #include "brenox/trace/interchange.h"
 #include "brenox/util/text.h"
@@ -162,8 +162,7 @@ ReadResult readCandump(std::string_view text, Trace& out, const Progress& progre
 
 ReadResult readCandumpFile(const std::filesystem::path& path, FrameSink sink,
                            std::size_t& skipped, const Progress& progress) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
+    std::ifstream file(path, std::ios::binary);
     std::error_code ec;
     if (!file || !std::filesystem::is_regular_file(path, ec))
         return {false, 0, "cannot read " + path.string()};
@@ -176,8 +175,9 @@ ReadResult readCandumpFile(const std::filesystem::path& path, FrameSink sink,
     StreamState state;
     for (;;) {
         if (buffer.size() < held + kPiece) buffer.resize(held + kPiece);
-        const std::size_t got = std::fread(buffer.data() + held, 1, kPiece, file.get());
-        if (got == 0 && std::ferror(file.get())) return {false, state.lines, "cannot read " + path.string()};
+        file.read(buffer.data() + held, static_cast<std::streamsize>(kPiece));
+        const auto got = static_cast<std::size_t>(file.gcount());
+        if (file.bad()) return {false, state.lines, "cannot read " + path.string()};
         const bool end = got == 0;
         const std::size_t size = held + got;
         std::size_t cut = size;
