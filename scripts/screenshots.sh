@@ -7,9 +7,11 @@
 # docs/trace-{light,dark}.png show the trace sheet beside the cards in a wide window.
 # docs/diag-{services,coding,drawer}-{light,dark}.png: the diagnose screens, grabbed from the real
 # widgets by the diagnostics test (offscreen) against the simulator's ECU.
-# Arguments choose among home, cards, trace, demo and diag (default: all five).
+# docs/preferences-{light,dark}.png and docs/update-dialog-{light,dark}.png: the preferences page
+# and the update offer, grabbed by the maintenance test (offscreen).
+# Arguments choose among home, cards, trace, demo, diag and maint (default: all six).
 set -euo pipefail
-wanted=" ${*:-home cards trace demo diag} "
+wanted=" ${*:-home cards trace demo diag maint} "
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset default >/dev/null
@@ -20,6 +22,12 @@ if [[ $wanted == *" diag "* ]]; then
     mkdir -p docs
     BRENOX_SCREENSHOT_DIR="$(pwd)/docs" QT_QPA_PLATFORM=offscreen \
         "$build/tests/test_diagnostics" screenshots
+fi
+if [[ $wanted == *" maint "* ]]; then
+    cmake --build --preset default --target test_maintenance -j 2
+    mkdir -p docs
+    BRENOX_SCREENSHOT_DIR="$(pwd)/docs" QT_QPA_PLATFORM=offscreen \
+        "$build/tests/test_maintenance" screenshots
 fi
 tmp=$(mktemp -d)
 # The TCP port a simulator printed to FILE, once it did (up to 5 s).

@@ -41,3 +41,11 @@ target_compile_definitions(test_diagnostics PRIVATE ZURAZAZUR_SIM_PATH="$<TARGET
 add_dependencies(test_diagnostics zurazazur-sim)
 # The credential store: the memory fallback, and the keychain store without a secret service.
 brenox_add_qt_test(test_credential_store credential_store_test.cpp 60)
+# Firmware flash against the simulated box and the application update against a local server.
+brenox_add_qt_test(test_maintenance maintenance_test.cpp 180)
+target_compile_definitions(test_maintenance PRIVATE
+    ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
+    BRENOX_SIGN_TOOL="$<TARGET_FILE:brenox-sign>")
+add_dependencies(test_maintenance zurazazur-sim brenox-sign)
+# The preferences page, the box Wi-Fi dialog and the settings file, offscreen.
+brenox_add_qt_test(test_preferences preferences_test.cpp 120)

@@ -280,7 +280,7 @@ private Q_SLOTS:
         Q_EMIT split->splitterMoved(total * 3 / 4, 1);
         QVERIFY(std::abs(store().doubleOr(keys::kOnWeightChanged, 0) - 0.75) < 0.02);
         QCOMPARE(home->columnsMode(), 6);
-        QCOMPARE(store().intOr(keys::kContextWidth, 0), root.width());
+        QCOMPARE(store().doubleOr(keys::kContextWidth, 0), double(root.width()));
         QCOMPARE(home->iconPanel()->perPage(), 12);
         // Narrow: the same bottom bar moves to a sheet over the left column, 12 % of the body
         // at first and at least; dragging its handle changes its height.

@@ -20,11 +20,18 @@ double readSplitWeight(const settings::SettingsStore& store) {
     return store.doubleOr(keys::kOnWeightChanged, 0.5);
 }
 
+double windowSizeSetting(const settings::SettingsStore& store, std::string_view key,
+                         double fallback) {
+    if (auto d = store.getDouble(key)) return *d;
+    if (auto i = store.getInt(key)) return double(*i);
+    return fallback;
+}
+
 int storeSplitWeight(settings::SettingsStore& store, double weight, int windowWidth,
                      int windowHeight) {
     store.setDouble(keys::kOnWeightChanged, weight);
-    store.setInt(keys::kContextWidth, windowWidth);
-    store.setInt(keys::kContextHeigth, windowHeight);
+    store.setDouble(keys::kContextWidth, windowWidth);
+    store.setDouble(keys::kContextHeigth, windowHeight);
     return columnsModeFor(weight);
 }
 
