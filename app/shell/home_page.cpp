@@ -29,6 +29,7 @@
 #include "brenox/db/database_selection.h"
 #include "brenox/link/commands.h"
 #include "brenox/link/protocol_texts.h"
+#include "brenox/maint/maint_texts.h"
 #include "brenox/live/assignments.h"
 #include "brenox/live/bus_statistics.h"
 #include "brenox/live/decoding.h"
@@ -375,7 +376,8 @@ void MyHomePage::handleDroppedFiles(const QStringList& paths) {
             step.message = live::texts::kLoadWhileRunning;
         }
         if (step.handling == shell::DropHandling::Message &&
-            step.message == live::texts::kLoadWhileRunning) {
+            (step.message == live::texts::kLoadWhileRunning ||
+             step.message == maint::texts::kPreferencesNeedBox)) {
             ShowToast::showToast(QString::fromStdString(step.message), this, 7);
             continue;
         }

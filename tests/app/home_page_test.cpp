@@ -358,13 +358,16 @@ private Q_SLOTS:
         // Entries without their screen yet keep their texts and say why they are off.
         const QStringList builtEntries = {
             "Select DataBase",       "Connection mode", "ZURAZAZUR mode", "CAN/LIN Simulation",
-            "Import dbc/arxml File", "Import LDF File", "load trace file"};
+            "Import dbc/arxml File", "Import LDF File", "load trace file",
+            "Check for new version", "Export Settings", "Preferences"};
+        // Built, but waiting for the box's greeting.
+        const QStringList boxEntries = {"Update ZurazaZur", "Wifi configuration", "Import Settings"};
         QStringList texts;
         for (auto* a : home->menu()->actions()) {
             if (a->isSeparator()) continue;
             texts << a->text();
-            bool built = builtEntries.contains(a->text());
-            QCOMPARE(a->isEnabled(), built);
+            bool built = builtEntries.contains(a->text()) || boxEntries.contains(a->text());
+            QCOMPARE(a->isEnabled(), built && !boxEntries.contains(a->text()));
             QCOMPARE(a->toolTip() == "not available in this version", !built);
             QCOMPARE(a->statusTip() == "not available in this version", !built);
         }

@@ -220,6 +220,21 @@ private Q_SLOTS:
         }
     }
 
+    // A settings file dropped while no box is connected changes nothing and says why for 7 s.
+    void settingsFileDroppedWithoutABox() {
+        RestartableRoot root;
+        QVERIFY(test::startHome(root));
+        QTest::qWait(300);
+        MyHomePage* home = root.mainView()->homePage();
+        const QString file = dir_->filePath("prefs.json");
+        QVERIFY(writeFile(file, "{\"APPL_THEME\":\"dark\"}"));
+        const auto theme = store_->getString(keys::kApplTheme);
+        home->handleDroppedFiles({file});
+        QCOMPARE(ShowToast::current(),
+                 QString("preferences can only be loaded when the zurazaZur is connected"));
+        QCOMPARE(store_->getString(keys::kApplTheme), theme);
+    }
+
     // Signing that cannot work answers "wasNotOk" and leaves no key copy and no output.
     void signingFailuresLeaveNothingBehind() {
         const QString fw = dir_->filePath("fw.bin");
@@ -326,7 +341,7 @@ private Q_SLOTS:
             RestartableRoot root;
             MyHomePage* home = liveHome(root);
             QVERIFY(home);
-            root.resize(760, 1750);
+            root.resize(760, 1300);
             auto* page = home->openPreferences();
             QTest::qWait(300);
             QVERIFY(page->grab().save(out + "/preferences-" + theme + ".png"));

@@ -1,5 +1,7 @@
 #include "brenox/shell/home_app_bar.h"
 
+#include "brenox/maint/maint_texts.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -234,7 +236,7 @@ std::vector<DropStep> planDroppedFiles(std::span<const std::string> paths, const
             if (c.connected)
                 step.handling = DropHandling::ImportSettings;
             else
-                step.message = "preferences can only be loaded when the zurazaZur is connected";
+                step.message = std::string(maint::texts::kPreferencesNeedBox);
         } else if (ext == ".csv") {
             if (!c.connected)
                 step.handling = DropHandling::LoadTrace;

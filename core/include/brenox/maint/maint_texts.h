@@ -52,6 +52,10 @@ inline constexpr std::string_view kAccessPoint = "Access Point";
 inline constexpr std::string_view kStationClient = "Station client";
 inline constexpr std::string_view kDefaultSsid = "ZURAZAZUR";
 
+// Settings file dropped while no box is connected (shown for 7 s).
+inline constexpr std::string_view kPreferencesNeedBox =
+    "preferences can only be loaded when the zurazaZur is connected";
+
 // Application reset.
 inline constexpr std::string_view kResetTitle = "Node Configuration:";
 inline constexpr std::string_view kResetWait = "reset all , please wait...\nit may take minutes...";
