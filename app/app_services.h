@@ -50,6 +50,14 @@ struct AppServices {
     // Runs `then` after `ms` milliseconds unless `context` is gone first.
     std::function<void(int ms, QObject* context, std::function<void()> then)> wait;
 
+    // Maintenance: the firmware signing program and the folder of its key files (empty: beside
+    // the application, and the application's data folder); where an exported settings file goes
+    // (a null string when cancelled); and how a verified installer is started.
+    QString signingTool;
+    QString supportFolder;
+    std::function<QString(QWidget* parent, const QString& suggestedName)> pickSaveFile;
+    std::function<void(QWidget* screen, const QString& installer)> startInstaller;
+
     // The quick transmit card's texts, kept across rebuilds of the screen tree.
     tx::TransmitSlot transmitSlot;
 

@@ -9,9 +9,11 @@
 # widgets by the diagnostics test (offscreen) against the simulator's ECU.
 # docs/{charts,chart-full,dashboard}-{light,dark}.png: the chart page, its full-screen view and the
 # dashboard, grabbed by the charts test (offscreen) against the simulator.
-# Arguments choose among home, cards, trace, demo, diag and charts (default: all six).
+# docs/preferences-{light,dark}.png and docs/update-dialog-{light,dark}.png: the preferences page
+# and the update offer, grabbed by the maintenance test (offscreen).
+# Arguments choose among home, cards, trace, demo, diag, charts and maint (default: all seven).
 set -euo pipefail
-wanted=" ${*:-home cards trace demo diag charts} "
+wanted=" ${*:-home cards trace demo diag charts maint} "
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset default >/dev/null
@@ -28,6 +30,12 @@ if [[ $wanted == *" charts "* ]]; then
     mkdir -p docs
     BRENOX_SCREENSHOT_DIR="$(pwd)/docs" QT_QPA_PLATFORM=offscreen \
         "$build/tests/test_charts" screenshots
+fi
+if [[ $wanted == *" maint "* ]]; then
+    cmake --build --preset default --target test_maintenance -j 2
+    mkdir -p docs
+    BRENOX_SCREENSHOT_DIR="$(pwd)/docs" QT_QPA_PLATFORM=offscreen \
+        "$build/tests/test_maintenance" screenshots
 fi
 tmp=$(mktemp -d)
 # The TCP port a simulator printed to FILE, once it did (up to 5 s).

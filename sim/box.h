@@ -68,6 +68,9 @@ struct BoxOptions {
     std::uint32_t busStateEveryMs = 0;
     std::uint64_t restartAfterRecords = 0;
     bool repeatConfigRequest = false;
+    // PEM public key that signed firmware images must verify against; empty: images are
+    // taken unchecked (the log says so).
+    std::string firmwarePublicKey;
 };
 
 // The box side of the link, free of any transport: bytes from the application go in, records
@@ -172,6 +175,8 @@ private:
     std::uint32_t otaTotal_ = 0;
     std::uint64_t otaReceived_ = 0;
     std::int64_t otaSum_ = 0;
+    std::vector<std::uint8_t> otaImage_;
+    bool otaRefused_ = false;
 };
 
 }  // namespace brenox::sim

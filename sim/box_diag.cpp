@@ -2,6 +2,7 @@
 
 #include "box.h"
 #include "brenox/link/record.h"
+#include "brenox/maint/firmware_signature.h"
 #include "command.h"
 #include "hex_text.h"
 #include "isotp_frames.h"
@@ -112,6 +113,8 @@ void Box::onStartOta(std::span<const std::uint8_t> payload, std::uint64_t t) {
     otaActive_ = true;
     otaReceived_ = 0;
     otaSum_ = 0;
+    otaImage_.clear();
+    otaRefused_ = false;
     e["image_length"] = otaTotal_;
     e.erase("params");
     std::uint8_t start[5] = {0};
@@ -123,6 +126,7 @@ void Box::onStartOta(std::span<const std::uint8_t> payload, std::uint64_t t) {
 void Box::onFirmwareSlice(std::span<const std::uint8_t> slice, std::uint64_t t) {
     otaReceived_ += slice.size();
     for (auto b : slice) otaSum_ += b;
+    otaImage_.insert(otaImage_.end(), slice.begin(), slice.end());
     if (!slice.empty()) {
         nlohmann::json& e = *entry_;
         e["length"] = slice.size();
@@ -142,15 +146,37 @@ void Box::onFirmwareSlice(std::span<const std::uint8_t> slice, std::uint64_t t) 
         sendStatus(link::kStatusFlashNextBlock, ask, t);
         return;
     }
+    std::int64_t verdict = otaSum_;
+    if (!opts_.firmwarePublicKey.empty()) {
+        // The image must be signed for this hardware generation.
+        const int version = opts_.hardwareVersion < "03.00" ? 1 : 2;
+        auto check = maint::verifyFirmware(otaImage_, opts_.firmwarePublicKey, version);
+        if (entry_) (*entry_)["signature"] = std::string(maint::signatureCheckText(check.status));
+        if (check.status != maint::SignatureCheck::Valid) {
+            // Refused: the box keeps its firmware and reports a checksum no sender can match.
+            otaRefused_ = true;
+            verdict = -1;
+            std::uint8_t note[5 + 24] = {2};
+            link::storeLe32(note + 1, static_cast<std::uint32_t>(otaReceived_));
+            const char text[] = "signature check failed";
+            std::copy(std::begin(text), std::end(text), note + 5);
+            sendStatus(link::kStatusFlashProgress, note, t);
+        }
+    } else if (entry_) {
+        (*entry_)["signature"] = "unchecked";
+    }
+    otaImage_.clear();
+    otaImage_.shrink_to_fit();
     std::uint8_t sum[8];
-    link::storeLe64(sum, static_cast<std::uint64_t>(otaSum_));
+    link::storeLe64(sum, static_cast<std::uint64_t>(verdict));
     sendStatus(link::kStatusFlashChecksum, sum, t);
-    if (entry_) (*entry_)["checksum"] = otaSum_;
+    if (entry_) (*entry_)["checksum"] = verdict;
 }
 
 void Box::onFlashOk(std::uint64_t t) {
-    if (!otaActive_ || otaReceived_ < otaTotal_) {
-        (*entry_)["error"] = "no finished image to confirm";
+    if (!otaActive_ || otaReceived_ < otaTotal_ || otaRefused_) {
+        (*entry_)["error"] = otaRefused_ ? "image was refused" : "no finished image to confirm";
+        otaActive_ = false;
         return;
     }
     otaActive_ = false;

@@ -1,6 +1,8 @@
 #include "options.h"
 
 #include <charconv>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <tuple>
 
@@ -47,6 +49,8 @@ const char* usageText() {
            "  --isotp-ids A,B,C,D diagnostic request and response identifiers of channel 0,\n"
            "                     then channel 1 (hexadecimal; 500,501,500,501)\n"
            "  --uds-refuse HEX   services the ECU refuses with 7F <service> 22 (\"10\", \"1022\")\n"
+           "  --firmware-key F   PEM public key; firmware images must carry a valid signature\n"
+           "                     by its private key (without it images are not checked)\n"
            "faults:\n"
            "  --chunks N         write the stream in random pieces of 1..N bytes\n"
            "  --junk N           junk bytes after every N-th record\n"
@@ -99,6 +103,8 @@ bool parseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
             if (!value(v)) return false;
         } else if (a == "--log") {
             if (!value(o.server.logPath)) return false;
+        } else if (a == "--firmware-key") {
+            if (!value(o.firmwareKeyPath)) return false;
         } else if (a == "--stats") {
             o.server.stats = true;
         } else if (a == "--rate") {
@@ -261,6 +267,14 @@ bool loadInputFiles(SimOptions& o, std::string& error) {
             return false;
         }
         o.box.database = std::move(*messages);
+    }
+    if (!o.firmwareKeyPath.empty()) {
+        std::ifstream in(o.firmwareKeyPath, std::ios::binary);
+        o.box.firmwarePublicKey.assign(std::istreambuf_iterator<char>(in), {});
+        if (!in || o.box.firmwarePublicKey.find("PUBLIC KEY") == std::string::npos) {
+            error = "--firmware-key " + o.firmwareKeyPath + ": not a PEM public key";
+            return false;
+        }
     }
     if (!o.replayPath.empty()) {
         o.box.replay = loadTraceFile(o.replayPath, error);

@@ -26,6 +26,7 @@ struct SimOptions {
     std::string dbcPath;
     std::string ldfPath;
     std::string replayPath;
+    std::string firmwareKeyPath;
 };
 
 // Parses the command line; false and an error text on a bad option.

@@ -17,8 +17,8 @@
 #include "brenox/live/trace_grid_view.h"
 #include "brenox/live/trace_sheet_texts.h"
 #include "brenox/settings/keys.h"
-#include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
+#include "brenox/settings/settings_store.h"
 #include "brenox/tx/transmit_editor.h"
 #include "brenox/tx/transmit_slot.h"
 #include "brenox/tx/tx_texts.h"
@@ -80,7 +80,7 @@ BottomSheetTraceData::BottomSheetTraceData(TraceSheetDeps deps, QWidget* parent)
 
     auto& store = *deps_.store;
     grid_->setDataColumnWidth(live::dataColumnWidth(store.intOr(keys::kMessageIdData, 240),
-                                                    store.intOr(keys::kContextWidth, 1440)));
+                                                    shell::windowSizeSetting(store, keys::kContextWidth, 1440)));
     grid_->showAlternatives(deps_.trace->options().deltaTime, deps_.trace->ascii());
     connect(grid_, &TraceGrid::dataColumnResized, this,
             [this](int w) { deps_.store->setInt(keys::kMessageIdData, w); });
@@ -222,7 +222,7 @@ QWidget* BottomSheetTraceData::buildToolBar() {
     QWidget* const items[] = {filter_, time,      scroll,    hex,     save_,
                               clear,   runPause_, stepDown_, stepUp_, goTo_};
     // A narrow window puts the buttons on several lines.
-    const bool wrap = deps_.store->intOr(keys::kContextWidth, 1440) <= 600;
+    const bool wrap = shell::windowSizeSetting(*deps_.store, keys::kContextWidth, 1440) <= 600;
     auto* g = new QGridLayout(w);
     g->setContentsMargins(4, 0, 4, 0);
     g->setHorizontalSpacing(2);

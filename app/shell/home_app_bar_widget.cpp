@@ -21,6 +21,10 @@
 #include "link/appl_port.h"
 #include "live/live_view.h"
 #include "shell/home_page.h"
+
+#include "maint/app_update.h"
+#include "maint/firmware_update.h"
+#include "prefs/settings_transfer.h"
 #include "shell/theme_switcher.h"
 #include "viz/home_bars.h"
 #include "viz/icon_panel.h"
@@ -180,6 +184,20 @@ void MyHomePage::buildAppBar() {
             connect(a, &QAction::triggered, this, [this] { databases_->getLinFilePath(); });
         else if (entry.value == shell::AppBarActionsEnum::connectionType)
             connect(a, &QAction::triggered, this, [this] { openConnectionModeDialog(); });
+        else if (entry.value == shell::AppBarActionsEnum::updateHardwareFirmare)
+            connect(a, &QAction::triggered, this, [this] { firmware_->updateHardwareFirmare(); });
+        else if (entry.value == shell::AppBarActionsEnum::updateBrenox)
+            connect(a, &QAction::triggered, this, [this] { applicationUpdate()->run(); });
+        else if (entry.value == shell::AppBarActionsEnum::configStation)
+            connect(a, &QAction::triggered, this, [this] { openWifiDialog(); });
+        else if (entry.value == shell::AppBarActionsEnum::exportsetting)
+            connect(a, &QAction::triggered, this,
+                    [this] { exportSettingsFile(settingsTransferHost()); });
+        else if (entry.value == shell::AppBarActionsEnum::importsetting)
+            connect(a, &QAction::triggered, this,
+                    [this] { importSettingsFile(settingsTransferHost()); });
+        else if (entry.value == shell::AppBarActionsEnum::setting)
+            connect(a, &QAction::triggered, this, [this] { openPreferences(); });
         else if (entry.value == shell::AppBarActionsEnum::zurazaZurMode)
             connect(a, &QAction::triggered, this, [this] {
                 if (!model_)
@@ -247,7 +265,10 @@ void MyHomePage::refreshMenu() {
         using E = shell::AppBarActionsEnum;
         bool built = entry.value == E::connectionType || entry.value == E::zurazaZurMode ||
                      entry.value == E::database || entry.value == E::can_lin_varaint ||
-                     entry.value == E::import_DBC_file || entry.value == E::import_LDF_file;
+                     entry.value == E::import_DBC_file || entry.value == E::import_LDF_file ||
+                     entry.value == E::updateHardwareFirmare || entry.value == E::updateBrenox ||
+                     entry.value == E::configStation || entry.value == E::exportsetting ||
+                     entry.value == E::importsetting || entry.value == E::setting;
         // Entries whose screens are not built yet stay disabled and say so.
         actions[i]->setEnabled(built && shell::menuEntryEnabled(entry, connected_));
         QString tip = built ? actions[i]->text() : notAvailable();

@@ -29,6 +29,7 @@
 #include "brenox/db/database_selection.h"
 #include "brenox/link/commands.h"
 #include "brenox/link/protocol_texts.h"
+#include "brenox/maint/maint_texts.h"
 #include "brenox/live/assignments.h"
 #include "brenox/live/bus_statistics.h"
 #include "brenox/live/decoding.h"
@@ -45,6 +46,13 @@
 #include "db/demo_database.h"
 #include "link/appl_port.h"
 #include "link/home_dialogs.h"
+#include "maint/app_update.h"
+#include "maint/firmware_update.h"
+#include "maint/reset_dialog.h"
+#include "maint/wifi_dialog.h"
+#include "net/credential_store.h"
+#include "prefs/preferences_page.h"
+#include "prefs/settings_transfer.h"
 #include "live/cards_page.h"
 #include "live/live_hub.h"
 #include "net/net_services.h"
@@ -94,6 +102,7 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     port_ = new ApplPort(linkType, this, this);
     diag_ = new ParameterDiagnose(this, this);
     diag_->setPort(port_);
+    buildMaintenance();
     connect(port_, &ApplPort::connectFinished, this, [this](bool ok) {
         if (ok) onTransportReady();
     });
@@ -209,11 +218,15 @@ void MyHomePage::showLiveView() {
         ShowToast::showToast(text, this, seconds);
     });
     connect(hub_, &LiveHub::boxInfoReceived, this, [this](const link::BoxInfo& info) {
+        // Greeting records repeat the version: the offer is made once per connection.
+        const bool firstInfo = !connected_;
         connected_ = true;
         modeByte_ = info.mode;
         boxRecord_.fill(info);
         if (traceSheet_) traceSheet_->showBoxInfo(boxRecord_);
         refreshMenu();
+        if (firstInfo && firmware_ && AppServices::instance().settings().boolOr(keys::kFirmwarePrefTag, false))
+            firmware_->checkAfterConnect(QString::fromStdString(info.firmwareVersion));
         if (info.standalone())
             ShowToast::showToast(QString::fromUtf8(link::texts::kNoticeStandalone.data()), this, 3);
         refreshConnectIcon();
@@ -242,6 +255,7 @@ void MyHomePage::showLiveView() {
         busButton_->setToolTip(QString::fromStdString(hub_->busLoad().tooltip()));
     });
     connect(hub_, &LiveHub::diagnosticPayload, diag_, &ParameterDiagnose::handlePayload);
+    connect(hub_, &LiveHub::flashEvent, firmware_, &FirmwareUpdate::onFlashEvent);
     if (model_) {
         cards_ = new CardsPage(hub_, this, diag_);
         connect(cards_, &CardsPage::toast, this, [this](const QString& text, int seconds) {
@@ -381,7 +395,8 @@ void MyHomePage::handleDroppedFiles(const QStringList& paths) {
             step.message = live::texts::kLoadWhileRunning;
         }
         if (step.handling == shell::DropHandling::Message &&
-            step.message == live::texts::kLoadWhileRunning) {
+            (step.message == live::texts::kLoadWhileRunning ||
+             step.message == maint::texts::kPreferencesNeedBox)) {
             ShowToast::showToast(QString::fromStdString(step.message), this, 7);
             continue;
         }
@@ -396,6 +411,12 @@ void MyHomePage::handleDroppedFiles(const QStringList& paths) {
             databases_->parse_ldf(path);
         else if (step.handling == shell::DropHandling::LoadTrace && traceSheet_)
             traceSheet_->loadTraceFile(path);
+        else if (step.handling == shell::DropHandling::FlashSigned)
+            firmware_->flashFile(path, true);
+        else if (step.handling == shell::DropHandling::FlashEncrypted)
+            firmware_->flashFile(path, false);
+        else if (step.handling == shell::DropHandling::ImportSettings)
+            importSettingsFrom(path, settingsTransferHost());
         else if (step.handling != shell::DropHandling::Ignored) {
             // Trace, settings and firmware files have no screen in this build yet.
             toast(QFileInfo(path).fileName() + ": " +
@@ -474,8 +495,8 @@ void MyHomePage::restartAppl(bool resetBox) {
     restarting_ = true;
     auto& services = AppServices::instance();
     auto& store = services.settings();
-    store.setInt(keys::kContextWidth, window()->width());
-    store.setInt(keys::kContextHeigth, window()->height());
+    store.setDouble(keys::kContextWidth, window()->width());
+    store.setDouble(keys::kContextHeigth, window()->height());
 
     auto finish = [this] {
         AppServices::instance().clearDiagnosticTables();
@@ -569,6 +590,77 @@ void MyHomePage::reloadAssignments() {
             cards_->rebuildViews();
         }
     }
+}
+
+void MyHomePage::buildMaintenance() {
+    FirmwareUpdate::Host host;
+    host.screen = this;
+    host.hasPort = [this] { return hasPort(); };
+    host.send = [this](const QByteArray& bytes) {
+        if (port_) port_->write(bytes);
+    };
+    firmware_ = new FirmwareUpdate(std::move(host), this);
+    connect(firmware_, &FirmwareUpdate::progressChanged, this, &MyHomePage::setProgress);
+    connect(firmware_, &FirmwareUpdate::progressHidden, this, &MyHomePage::hideProgress);
+    connect(firmware_, &FirmwareUpdate::banner, this, &MyHomePage::showBanner);
+    connect(firmware_, &FirmwareUpdate::toast, this,
+            [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); });
+    connect(firmware_, &FirmwareUpdate::restartRequested, this, [this] { restartAppl(false); });
+}
+
+void MyHomePage::showBanner(const QString& text, bool error) {
+    if (error) util::consoleLine(text.toStdString());
+    showNotice(this, text, 5);
+}
+
+ApplicationUpdate* MyHomePage::applicationUpdate() {
+    if (!appUpdate_) {
+        appUpdate_ = new ApplicationUpdate(this, nullptr, this);
+        connect(appUpdate_, &ApplicationUpdate::progressChanged, this, &MyHomePage::setProgress);
+        connect(appUpdate_, &ApplicationUpdate::progressHidden, this, &MyHomePage::hideProgress);
+        connect(appUpdate_, &ApplicationUpdate::banner, this, &MyHomePage::showBanner);
+    }
+    return appUpdate_;
+}
+
+QWidget* MyHomePage::openWifiDialog() {
+    std::function<void(const std::string&)> send;
+    if (hasPort())
+        send = [p = QPointer<ApplPort>(port_)](const std::string& c) {
+            if (p) p->write(c);
+        };
+    return openDialogIpConfig(this, std::move(send));
+}
+
+PreferencesPage* MyHomePage::openPreferences() {
+    PreferencesPage::Host host;
+    if (hasPort())
+        host.send = [p = QPointer<ApplPort>(port_)](const std::string& c) {
+            if (p) p->write(c);
+        };
+    host.toast = [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); };
+    host.resetApplication = [this] { showApplicationReset(this); };
+    auto* page = new PreferencesPage(AppServices::instance().settings(),
+                                     AppServices::instance().credentials(), std::move(host), this);
+    connect(page, &PreferencesPage::closedWith, this, [this](bool changed) {
+        if (changed) QMetaObject::invokeMethod(this, [this] { restartAppl(true); }, Qt::QueuedConnection);
+    });
+    page->show();
+    return page;
+}
+
+SettingsTransferHost MyHomePage::settingsTransferHost() {
+    SettingsTransferHost host;
+    host.screen = this;
+    host.toast = [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); };
+    if (hasPort())
+        host.send = [p = QPointer<ApplPort>(port_)](const std::string& c) {
+            if (p) p->write(c);
+        };
+    host.restart = [self = QPointer<MyHomePage>(this)](bool resetBox) {
+        if (self) self->restartAppl(resetBox);
+    };
+    return host;
 }
 
 }  // namespace brenox::app

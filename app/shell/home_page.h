@@ -40,6 +40,10 @@ class BottomSheetTraceData;
 class ParameterDiagnose;
 class DiagnoseDrawer;
 struct DialogLink;
+class FirmwareUpdate;
+class ApplicationUpdate;
+class PreferencesPage;
+struct SettingsTransferHost;
 struct LinDialogLink;
 
 class MyHomePage : public QWidget {
@@ -104,6 +108,12 @@ public:
     // The LIN variant's scheduler and node-address dialogs.
     QWidget* buildLinScheduler();
     QWidget* buildLinNad();
+    // Box maintenance and preferences, as the menu opens them.
+    FirmwareUpdate* firmware() const { return firmware_; }
+    ApplicationUpdate* applicationUpdate();
+    QWidget* openWifiDialog();
+    PreferencesPage* openPreferences();
+    SettingsTransferHost settingsTransferHost();
     // Asks for a trace file (.csv, candump .log, ASC .asc) and loads it into the trace sheet.
     void openTraceFile();
     // The assignment page for one slot; when it closes with a change, the bars and the frame
@@ -212,6 +222,10 @@ private:
     DiagnoseDrawer* drawer_ = nullptr;
     bool connected_ = false;
     bool restarting_ = false;
+    FirmwareUpdate* firmware_ = nullptr;
+    ApplicationUpdate* appUpdate_ = nullptr;
+    void buildMaintenance();
+    void showBanner(const QString& text, bool error);
 };
 
 }  // namespace brenox::app

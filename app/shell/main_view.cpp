@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 
 #include "app_services.h"
+#include "maint/reset_dialog.h"
 #include "brenox/settings/keys.h"
+#include "brenox/shell/home_app_bar.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/app_options.h"
 #include "brenox/shell/app_theme.h"
@@ -78,8 +80,7 @@ bool SplashBuild::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void buildWaitResetDialog(QWidget* parent) {
-    // The full reset dialog with its box reset comes with the maintenance screens; this one
-    // asks and wipes the local data.
+    // A double click can happen by accident: the splash asks before the wipe starts.
     auto* box = new QMessageBox(QMessageBox::Warning, "Reset",
                                 "Reset the application? Every setting and the application's "
                                 "data folders are deleted.",
@@ -89,8 +90,7 @@ void buildWaitResetDialog(QWidget* parent) {
     QPointer<QWidget> guard(parent);
     QObject::connect(box, &QMessageBox::finished, box, [box, guard](int) {
         if (box->clickedButton() != box->button(QMessageBox::Reset)) return;
-        shell::resetAppl(AppServices::instance().settings());
-        if (auto* root = RestartableRoot::of(guard)) root->restart();
+        if (guard) showApplicationReset(guard);
     });
     box->open();
 }
@@ -127,8 +127,8 @@ void WorkFolderDialog::onOk() {
 MainView::MainView(QWidget* parent) : QStackedWidget(parent), splash_(new SplashBuild(this)) {
     addWidget(splash_);
     auto& store = AppServices::instance().settings();
-    int width = int(store.intOr(keys::kContextWidth, 1200));
-    int height = int(store.intOr(keys::kContextHeigth, 720));
+    int width = int(shell::windowSizeSetting(store, keys::kContextWidth, 1200));
+    int height = int(shell::windowSizeSetting(store, keys::kContextHeigth, 720));
     if (QWidget* w = window(); w && !w->isVisible()) w->resize(width, height);
     // After the first frame.
     QTimer::singleShot(0, this, &MainView::runStartupSteps);
@@ -171,9 +171,9 @@ void MainView::prepareClose() {
     auto& store = AppServices::instance().settings();
     if (home_) {
         QWidget* w = window();
-        store.setInt(keys::kContextWidth, w->width());
+        store.setDouble(keys::kContextWidth, w->width());
         // Exactly what was shown: the restore applies it as it is.
-        store.setInt(keys::kContextHeigth, w->height());
+        store.setDouble(keys::kContextHeigth, w->height());
         home_->savePendingSettings();
     }
     store.flush();

@@ -55,3 +55,11 @@ target_compile_definitions(test_charts PRIVATE
     ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
     BRENOX_DEMO_DBC="${PROJECT_SOURCE_DIR}/sim/assets/demo_can.dbc")
 add_dependencies(test_charts zurazazur-sim)
+# Firmware flash against the simulated box and the application update against a local server.
+brenox_add_qt_test(test_maintenance maintenance_test.cpp 180)
+target_compile_definitions(test_maintenance PRIVATE
+    ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
+    BRENOX_SIGN_TOOL="$<TARGET_FILE:brenox-sign>")
+add_dependencies(test_maintenance zurazazur-sim brenox-sign)
+# The preferences page, the box Wi-Fi dialog and the settings file, offscreen.
+brenox_add_qt_test(test_preferences preferences_test.cpp 120)

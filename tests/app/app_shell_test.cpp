@@ -174,8 +174,8 @@ private Q_SLOTS:
             QTest::qWaitFor([&] { return (box = root.findChild<QMessageBox*>("resetDialog")); }));
         int builds = root.builds();
         box->button(QMessageBox::Reset)->click();
+        QTRY_COMPARE(root.builds(), builds + 1);
         QVERIFY(QFile::exists(foreign + "/thesis.txt"));
-        QCOMPARE(root.builds(), builds + 1);
         // Cleared, then the new start-up view wrote the default theme again.
         QCOMPARE(store().getKeys(), std::vector<std::string>{std::string(keys::kApplTheme)});
     }
@@ -237,8 +237,8 @@ private Q_SLOTS:
         QCOMPARE(waits_, waits);
         QCOMPARE(settingsFileWrites_, settingsFileWrites);
         QCOMPARE(store().boolOr(keys::kConfigChanger, true), resetBox ? false : configChanged);
-        QCOMPARE(store().intOr(keys::kContextWidth, 0), 1000);
-        QCOMPARE(store().intOr(keys::kContextHeigth, 0), 820);
+        QCOMPARE(store().doubleOr(keys::kContextWidth, 0), 1000.0);
+        QCOMPARE(store().doubleOr(keys::kContextHeigth, 0), 820.0);
         if (resetBox)
             QVERIFY(QTest::qWaitFor([&] { return box.received("RESET_COMMAND"); }));
         else
@@ -404,9 +404,9 @@ private Q_SLOTS:
         QCOMPARE(settingsFileWrites_, 0);
         answer(QMessageBox::Yes);
         QVERIFY(QTest::qWaitFor([&] { return !root.isVisible(); }));
-        QCOMPARE(store().intOr(keys::kContextWidth, 0), 1100);
+        QCOMPARE(store().doubleOr(keys::kContextWidth, 0), 1100.0);
         // The size shown, not 60 more: the window must not grow with every start.
-        QCOMPARE(store().intOr(keys::kContextHeigth, 0), 840);
+        QCOMPARE(store().doubleOr(keys::kContextHeigth, 0), 840.0);
         QCOMPARE(settingsFileWrites_, 1);
         QCOMPARE(store().boolOr(keys::kConfigChanger, true), false);
     }

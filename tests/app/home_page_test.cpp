@@ -280,7 +280,7 @@ private Q_SLOTS:
         Q_EMIT split->splitterMoved(total * 3 / 4, 1);
         QVERIFY(std::abs(store().doubleOr(keys::kOnWeightChanged, 0) - 0.75) < 0.02);
         QCOMPARE(home->columnsMode(), 6);
-        QCOMPARE(store().intOr(keys::kContextWidth, 0), root.width());
+        QCOMPARE(store().doubleOr(keys::kContextWidth, 0), double(root.width()));
         QCOMPARE(home->iconPanel()->perPage(), 12);
         // Narrow: the same bottom bar moves to a sheet over the left column, 12 % of the body
         // at first and at least; dragging its handle changes its height.
@@ -358,13 +358,16 @@ private Q_SLOTS:
         // Entries without their screen yet keep their texts and say why they are off.
         const QStringList builtEntries = {
             "Select DataBase",       "Connection mode", "ZURAZAZUR mode", "CAN/LIN Simulation",
-            "Import dbc/arxml File", "Import LDF File", "load trace file"};
+            "Import dbc/arxml File", "Import LDF File", "load trace file",
+            "Check for new version", "Export Settings", "Preferences"};
+        // Built, but waiting for the box's greeting.
+        const QStringList boxEntries = {"Update ZurazaZur", "Wifi configuration", "Import Settings"};
         QStringList texts;
         for (auto* a : home->menu()->actions()) {
             if (a->isSeparator()) continue;
             texts << a->text();
-            bool built = builtEntries.contains(a->text());
-            QCOMPARE(a->isEnabled(), built);
+            bool built = builtEntries.contains(a->text()) || boxEntries.contains(a->text());
+            QCOMPARE(a->isEnabled(), built && !boxEntries.contains(a->text()));
             QCOMPARE(a->toolTip() == "not available in this version", !built);
             QCOMPARE(a->statusTip() == "not available in this version", !built);
         }

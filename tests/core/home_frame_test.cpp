@@ -84,8 +84,8 @@ TEST(HomeLayout, SplitWeightSidePanelAndVersion) {
     EXPECT_EQ(readSplitWeight(s.store), 0.5);
     EXPECT_EQ(storeSplitWeight(s.store, 0.7, 1300, 900), 6);
     EXPECT_EQ(readSplitWeight(s.store), 0.7);
-    EXPECT_EQ(s.store.intOr(keys::kContextWidth, 0), 1300);
-    EXPECT_EQ(s.store.intOr(keys::kContextHeigth, 0), 900);
+    EXPECT_EQ(s.store.doubleOr(keys::kContextWidth, 0), 1300);
+    EXPECT_EQ(s.store.doubleOr(keys::kContextHeigth, 0), 900);
     EXPECT_EQ(storeSplitWeight(s.store, 0.5, 1300, 900), 4);
 }
 

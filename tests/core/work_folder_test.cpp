@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ TEST_F(WorkFolderTest, ResetDeletesOwnFoldersAndClearsSettings) {
     store.setString(keys::kApplLocalPath, local.string());
     store.setString(keys::kApplTheme, "dark");
 
-    auto deleted = resetAppl(store);
+    auto deleted = resetAppl(store).deleted;
     EXPECT_EQ(deleted.size(), 2u);
     EXPECT_FALSE(fs::exists(work));
     EXPECT_TRUE(fs::exists(dir / "w"));
@@ -120,7 +121,7 @@ TEST_F(WorkFolderTest, ResetRefusesForeignFoldersButStillClearsSettings) {
     store.setString(keys::kApplWorkLocalPath, home.string());
     store.setString(keys::kApplLocalPath, docs.string());
 
-    auto deleted = resetAppl(store);
+    auto deleted = resetAppl(store).deleted;
     EXPECT_TRUE(deleted.empty());
     EXPECT_EQ(test::readText(docs / "thesis.txt"), "keep me");
     EXPECT_TRUE(store.getKeys().empty());
@@ -132,9 +133,30 @@ TEST_F(WorkFolderTest, ResetRefusesForeignFoldersButStillClearsSettings) {
 
 TEST_F(WorkFolderTest, ResetWithoutWorkFolderOnlyClearsSettings) {
     store.setString(keys::kApplTheme, "dark");
-    EXPECT_TRUE(resetAppl(store).empty());
+    EXPECT_TRUE(resetAppl(store).deleted.empty());
     EXPECT_TRUE(store.getKeys().empty());
     EXPECT_TRUE(lines.empty());
+}
+
+
+// A folder that cannot be deleted (an immutable file inside, which even root cannot remove)
+// stops the reset there: the settings stay, so nothing restarts as if the wipe had worked.
+TEST_F(WorkFolderTest, ResetStopsAtAFolderThatCannotBeDeleted) {
+    fs::path work = dir / "w" / "Brenox_data";
+    fs::create_directories(work);
+    const fs::path pinned = work / "pinned.txt";
+    test::writeText(pinned, "x");
+    const std::string chattr = "chattr +i '" + pinned.string() + "' 2>/dev/null";
+    if (std::system(chattr.c_str()) != 0) GTEST_SKIP() << "no immutable files here";
+    store.setString(keys::kApplWorkLocalPath, work.string());
+    store.setString(keys::kApplTheme, "dark");
+
+    auto outcome = resetAppl(store);
+    std::system(("chattr -i '" + pinned.string() + "'").c_str());
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_NE(outcome.error.find(work.string()), std::string::npos);
+    EXPECT_EQ(store.getString(keys::kApplTheme), "dark");
+    EXPECT_TRUE(fs::exists(work));
 }
 
 }  // namespace

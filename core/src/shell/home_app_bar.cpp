@@ -1,5 +1,7 @@
 #include "brenox/shell/home_app_bar.h"
 
+#include "brenox/maint/maint_texts.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -20,11 +22,18 @@ double readSplitWeight(const settings::SettingsStore& store) {
     return store.doubleOr(keys::kOnWeightChanged, 0.5);
 }
 
+double windowSizeSetting(const settings::SettingsStore& store, std::string_view key,
+                         double fallback) {
+    if (auto d = store.getDouble(key)) return *d;
+    if (auto i = store.getInt(key)) return double(*i);
+    return fallback;
+}
+
 int storeSplitWeight(settings::SettingsStore& store, double weight, int windowWidth,
                      int windowHeight) {
     store.setDouble(keys::kOnWeightChanged, weight);
-    store.setInt(keys::kContextWidth, windowWidth);
-    store.setInt(keys::kContextHeigth, windowHeight);
+    store.setDouble(keys::kContextWidth, windowWidth);
+    store.setDouble(keys::kContextHeigth, windowHeight);
     return columnsModeFor(weight);
 }
 
@@ -227,7 +236,7 @@ std::vector<DropStep> planDroppedFiles(std::span<const std::string> paths, const
             if (c.connected)
                 step.handling = DropHandling::ImportSettings;
             else
-                step.message = "preferences can only be loaded when the zurazaZur is connected";
+                step.message = std::string(maint::texts::kPreferencesNeedBox);
         } else if (ext == ".csv") {
             if (!c.connected)
                 step.handling = DropHandling::LoadTrace;

@@ -81,27 +81,30 @@ bool isApplicationFolder(const fs::path& folder, const fs::path& workFolder) {
     return isDataFolder(w) && strictlyInside(f, w);
 }
 
-std::vector<fs::path> resetAppl(settings::SettingsStore& store) {
-    std::vector<fs::path> deleted;
+ResetOutcome resetAppl(settings::SettingsStore& store) {
+    ResetOutcome out;
     const std::string work = store.stringOr(keys::kApplWorkLocalPath, "");
     auto wipe = [&](const std::string& path, const std::string& workFolder) {
         std::error_code ec;
-        if (path.empty() || !fs::is_directory(path, ec)) return;
+        if (path.empty() || !fs::is_directory(path, ec)) return true;
         if (!isApplicationFolder(path, workFolder)) {
             util::consoleLine("reset: not deleting " + path +
                               ": it is not a Brenox_data folder of this application");
-            return;
+            return true;
         }
         fs::remove_all(path, ec);
-        if (ec)
-            util::consoleLine("reset: " + path + ": " + ec.message());
-        else
-            deleted.emplace_back(path);
+        if (ec) {
+            out.error = "cannot delete " + path + ": " + ec.message();
+            util::consoleLine("reset: " + out.error);
+            return false;
+        }
+        out.deleted.emplace_back(path);
+        return true;
     };
-    wipe(store.stringOr(keys::kApplLocalPath, ""), work);
+    // The folders go first: a folder that stays leaves the settings that name it.
+    if (!wipe(store.stringOr(keys::kApplLocalPath, ""), work) || !wipe(work, "")) return out;
     store.clear();
-    wipe(work, "");
-    return deleted;
+    return out;
 }
 
 }  // namespace brenox::shell

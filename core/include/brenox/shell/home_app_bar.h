@@ -26,6 +26,10 @@ double readSplitWeight(const settings::SettingsStore& store);
 // Moving the divider: stores the weight and the window size; returns the columns mode.
 int storeSplitWeight(settings::SettingsStore& store, double weight, int windowWidth,
                      int windowHeight);
+// The stored window size (contextwidth, contextHeigth) is a real; older installations wrote an
+// integer, which is read as the same size.
+double windowSizeSetting(const settings::SettingsStore& store, std::string_view key, double fallback);
+
 // Side panel: 400 wide above 950, else the window width - 40.
 int sidePanelWidth(int windowWidth);
 std::string sidePanelVersionText();

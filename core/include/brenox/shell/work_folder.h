@@ -40,8 +40,14 @@ bool isApplicationFolder(const std::filesystem::path& folder,
                          const std::filesystem::path& workFolder);
 
 // Wipes the local data: deletes the local files folder and the work folder (each only when it
-// is an application folder; a refusal is said on the console) and clears every setting.
-// Returns the folders that were deleted.
-std::vector<std::filesystem::path> resetAppl(settings::SettingsStore& store);
+// is an application folder; a refusal is said on the console), then clears every setting. A
+// folder that cannot be deleted stops the wipe there with `error` set and the settings kept, so
+// the user can free the folder and try again; the caller must not restart then.
+struct ResetOutcome {
+    std::vector<std::filesystem::path> deleted;
+    std::string error;  // empty when the wipe went through
+    bool ok() const { return error.empty(); }
+};
+ResetOutcome resetAppl(settings::SettingsStore& store);
 
 }  // namespace brenox::shell

@@ -1,0 +1,4 @@
+target_sources(brenox_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/preferences.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/settings_file.cpp
+)
