@@ -14,13 +14,13 @@ endif()
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${staged})
 
-# Debian has no MinGW build of OpenSSL. The two files built on it (the link envelope cipher and
-# the database file format) are left out here; the rest of core is compiled. The library is
-# static, so nothing needs their symbols at this stage.
+# Debian has no MinGW build of OpenSSL. The files built on it (the link envelope cipher, the
+# database file format and the firmware signatures) are left out here; the rest of core is
+# compiled. The library is static, so nothing needs their symbols at this stage.
 add_library(OpenSSL::Crypto INTERFACE IMPORTED)
 add_subdirectory(core)
 get_target_property(core_sources brenox_core SOURCES)
-list(FILTER core_sources EXCLUDE REGEX "/(crypto/aescrypt|link/envelope)\\.cpp$")
+list(FILTER core_sources EXCLUDE REGEX "/(crypto/aescrypt|link/envelope|maint/firmware_signature)\\.cpp$")
 set_property(TARGET brenox_core PROPERTY SOURCES ${core_sources})
 
 add_subdirectory(platform)
