@@ -295,7 +295,7 @@ quint64 ChartPage::drawnFrames() const {
 
 HeroLinearChartWidget::HeroLinearChartWidget(int plotNumber, const viz::ChartPlot& plot,
                                              QColor colour, bool dark, QWidget* parent)
-    : QWidget(parent), state_(plotNumber, plot) {
+    : OverlayPage(parent), state_(plotNumber, plot) {
     setObjectName("heroChart");
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_StyledBackground);
@@ -325,10 +325,6 @@ HeroLinearChartWidget::HeroLinearChartWidget(int plotNumber, const viz::ChartPlo
         chart_->showSeries(state_.plot().series);
     });
     frame_->start(kChartFrameMs);
-    if (parent) {
-        setGeometry(parent->rect());
-        parent->installEventFilter(this);
-    }
     raise();
     show();
     fadeIn(this, 1000);
@@ -346,21 +342,6 @@ void HeroLinearChartWidget::closeEvent(QCloseEvent* e) {
         Q_EMIT closedWith(state_.counter());
     }
     QWidget::closeEvent(e);
-}
-
-bool HeroLinearChartWidget::eventFilter(QObject* watched, QEvent* e) {
-    // Covers the window the way a pushed page does, also when the window is resized.
-    if (watched == parentWidget() && e->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, e);
-}
-
-void HeroLinearChartWidget::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
 }
 
 }  // namespace brenox::app

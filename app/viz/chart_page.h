@@ -14,6 +14,7 @@
 #include "brenox/live/decoding.h"
 #include "brenox/live/dispatch_events.h"
 #include "brenox/viz/chart_page_state.h"
+#include "viz/overlay_page.h"
 
 class QLabel;
 class QScrollArea;
@@ -101,7 +102,7 @@ private:
 
 // The full-screen view of one plot: its own subscription (fed by the page while open), a fixed
 // 400-point window, drawn on its own frame tick.
-class HeroLinearChartWidget : public QWidget {
+class HeroLinearChartWidget : public OverlayPage {
     Q_OBJECT
 public:
     HeroLinearChartWidget(int plotNumber, const viz::ChartPlot& plot, QColor colour, bool dark,
@@ -117,9 +118,7 @@ Q_SIGNALS:
     void closedWith(qint64 counter);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     viz::HeroChartState state_;

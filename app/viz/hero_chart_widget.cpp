@@ -13,7 +13,7 @@ namespace brenox::app {
 HeroChartWidget::HeroChartWidget(const QString& title,
                                  const std::vector<std::pair<std::string, int>>& counts,
                                  QWidget* parent)
-    : QWidget(parent) {
+    : OverlayPage(parent) {
     setObjectName("heroValueChart");
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_StyledBackground);
@@ -34,28 +34,9 @@ HeroChartWidget::HeroChartWidget(const QString& title,
     chart_ = new DonutPieChart2(counts, QColor(0xFF00BCD4), this);
     v->addWidget(chart_, 1);
     connect(close_, &QToolButton::clicked, this, &QWidget::close);
-    if (parent) {
-        setGeometry(parent->rect());
-        parent->installEventFilter(this);
-    }
     raise();
     show();
     setFocus();
-}
-
-bool HeroChartWidget::eventFilter(QObject* watched, QEvent* e) {
-    // Covers the window the way a pushed page does, also when the window is resized.
-    if (watched == parentWidget() && e->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, e);
-}
-
-void HeroChartWidget::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
 }
 
 }  // namespace brenox::app

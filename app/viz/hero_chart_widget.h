@@ -8,23 +8,21 @@
 #include <utility>
 #include <vector>
 
+#include "viz/overlay_page.h"
+
 class QToolButton;
 
 namespace brenox::app {
 
 class DonutPieChart2;
 
-class HeroChartWidget : public QWidget {
+class HeroChartWidget : public OverlayPage {
     Q_OBJECT
 public:
     HeroChartWidget(const QString& title, const std::vector<std::pair<std::string, int>>& counts,
                     QWidget* parent);
     DonutPieChart2* chart() const { return chart_; }
     QToolButton* closeButton() const { return close_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     DonutPieChart2* chart_;
