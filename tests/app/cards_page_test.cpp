@@ -89,25 +89,13 @@ class CardsPageTest : public QObject {
         auto sim = std::make_unique<Simulator>(QStringList{
             "--dbc", BRENOX_DEMO_DBC, "--log", logPath(), "--rate", "40", "--ids", "240"});
         if (sim->port() == 0) return nullptr;
-        store_->setInt(keys::kConnectionType, 1);
-        store_->setBool(keys::kAutoconnectBo, true);
-        store_->setString(keys::kValideIpPrefTag, "127.0.0.1");
-        AppServices::instance().boxPort = sim->port();
+        test::useBoxAt(*store_, sim->port());
         return sim;
     }
 
     // The home page with the demo database, its cards page and a greeted box.
     MyHomePage* liveHome(RestartableRoot& root) {
-        root.resize(1000, 820);
-        MyHomePage* home = test::startHome(root);
-        if (!home || !QTest::qWaitFor(
-                         [&] {
-                             return home->cardsPage() && home->liveHub() &&
-                                    home->liveHub()->boxGreeted();
-                         },
-                         5000))
-            return nullptr;
-        return home;
+        return test::greetedHome(root, QSize(1000, 820));
     }
 
 private Q_SLOTS:

@@ -81,24 +81,12 @@ class ChartsTest : public QObject {
         auto sim = std::make_unique<test::Simulator>(
             QStringList{"--dbc", BRENOX_DEMO_DBC, "--rate", "100", "--ids", "240"});
         if (sim->port() == 0) return nullptr;
-        store_->setInt(keys::kConnectionType, 1);
-        store_->setBool(keys::kAutoconnectBo, true);
-        store_->setString(keys::kValideIpPrefTag, "127.0.0.1");
-        AppServices::instance().boxPort = sim->port();
+        test::useBoxAt(*store_, sim->port());
         return sim;
     }
 
     MyHomePage* liveHome(RestartableRoot& root) {
-        root.resize(1100, 1000);
-        MyHomePage* home = test::startHome(root);
-        if (!home || !QTest::qWaitFor(
-                         [&] {
-                             return home->cardsPage() && home->liveHub() &&
-                                    home->liveHub()->boxGreeted();
-                         },
-                         5000))
-            return nullptr;
-        return home;
+        return test::greetedHome(root, QSize(1100, 1000));
     }
 
 private Q_SLOTS:

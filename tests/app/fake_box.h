@@ -17,6 +17,7 @@
 #include "brenox/link/envelope.h"
 #include "brenox/link/record.h"
 #include "brenox/settings/keys.h"
+#include "live/live_hub.h"
 #include "shell/home_page.h"
 #include "shell/main_view.h"
 #include "shell/root.h"
@@ -61,13 +62,14 @@ private:
     QPointer<QTcpSocket> client_;
 };
 
-// The application connects to `box` over Wi-Fi on loopback as soon as the page starts.
-inline void useBox(settings::SettingsStore& store, const FakeBox& box) {
+// The application connects to a box on this loopback port over Wi-Fi as soon as the page starts.
+inline void useBoxAt(settings::SettingsStore& store, quint16 port) {
     store.setInt(settings::keys::kConnectionType, 1);
     store.setBool(settings::keys::kAutoconnectBo, true);
     store.setString(settings::keys::kValideIpPrefTag, "127.0.0.1");
-    AppServices::instance().boxPort = box.port();
+    AppServices::instance().boxPort = port;
 }
+inline void useBox(settings::SettingsStore& store, const FakeBox& box) { useBoxAt(store, box.port()); }
 
 // One 84-byte record as the box sends it (received, channel 0).
 inline QByteArray boxRecord(std::uint32_t id, std::span<const std::uint8_t> data,
@@ -88,6 +90,21 @@ inline MyHomePage* startHome(RestartableRoot& root) {
             10000))
         return nullptr;
     return root.mainView()->homePage();
+}
+
+// The home page with its cards page and a greeted box, in a window of `size`. Null when the box
+// has not greeted within 5 s.
+inline MyHomePage* greetedHome(RestartableRoot& root, QSize size) {
+    root.resize(size);
+    MyHomePage* home = startHome(root);
+    if (!home || !QTest::qWaitFor(
+                     [&] {
+                         return home->cardsPage() && home->liveHub() &&
+                                home->liveHub()->boxGreeted();
+                     },
+                     5000))
+        return nullptr;
+    return home;
 }
 
 }  // namespace brenox::app::test

@@ -69,10 +69,7 @@ class MaintenanceTest : public QObject {
     std::unique_ptr<Simulator> startSimulator(QStringList extra) {
         auto sim = std::make_unique<Simulator>(QStringList{"--log", logPath()} + extra);
         if (sim->port() == 0) return nullptr;
-        store_->setInt(keys::kConnectionType, 1);
-        store_->setBool(keys::kAutoconnectBo, true);
-        store_->setString(keys::kValideIpPrefTag, "127.0.0.1");
-        AppServices::instance().boxPort = sim->port();
+        test::useBoxAt(*store_, sim->port());
         return sim;
     }
     MyHomePage* liveHome(RestartableRoot& root) {

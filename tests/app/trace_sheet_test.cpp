@@ -121,10 +121,7 @@ class TraceSheetTest : public QObject {
         auto sim = std::make_unique<Simulator>(QStringList{
             "--dbc", BRENOX_DEMO_DBC, "--log", logPath(), "--rate", rate, "--ids", "240"});
         if (sim->port() == 0) return nullptr;
-        store_->setInt(keys::kConnectionType, 1);
-        store_->setBool(keys::kAutoconnectBo, true);
-        store_->setString(keys::kValideIpPrefTag, "127.0.0.1");
-        AppServices::instance().boxPort = sim->port();
+        test::useBoxAt(*store_, sim->port());
         return sim;
     }
 
