@@ -48,10 +48,9 @@ void AppServices::fillDefaults() {
                                                 "(" + patterns.join(' ') + ")");
         };
     if (!openFolder) openFolder = [](const QString& path) { getFilePath(path); };
-    if (!saveSettingsFile)
-        saveSettingsFile = [] {
-            util::consoleLine("settings file: export not available in this build");
-        };
+    // What these moments must keep (the plot slots) is copied into the database file by the home
+    // page; a settings file is written only when the user exports one.
+    if (!saveSettingsFile) saveSettingsFile = [] {};
     if (!notifySaved)
         notifySaved = [this](QWidget* screen, const QString& title, const QString& body,
                              const QString& folder, const QString&) {
