@@ -3,6 +3,7 @@
 // file is; then the sheet's actions on that memory. Prints one figure per line. Deterministic
 // (fixed seed), so runs compare.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -155,13 +156,38 @@ int main(int argc, char** argv) {
                                           flags, false, false);
         (void)res;
     });
-    timed("re-filter every frame", [&] {
-        std::size_t kept = 0;
-        for (std::size_t b = 0; b < blocks; ++b)
-            kept += live::isolateTraceData(model.memory().block(b), model.identifiers(), flags,
-                                           false, false)
-                        .rows.size();
-        std::printf("  (kept %zu) ", kept);
+    timed("re-filter every frame (worker)", [&] {
+        flags.front()[0] = '0';
+        model.setFlags(flags);
+        live::TraceFilterIndex index = live::indexTraceFilter(
+            model.memory().snapshot(), model.identifiers(), model.flags());
+        index.generation = model.filterGeneration();
+        std::printf("(%zu of %zu shown) ", index.shownFrames, index.frames);
+        model.setFilterIndex(std::move(index));
     });
+
+    // A filter that keeps one identifier of 200: paging has to pass over most blocks.
+    std::vector<std::string> rare(model.identifiers().size(), "0");
+    rare.back() = "1";
+    auto pageThroughRare = [&](const char* what, bool indexed) {
+        model.setFlags(rare);
+        if (indexed) {
+            live::TraceFilterIndex index = live::indexTraceFilter(
+                model.memory().snapshot(), model.identifiers(), model.flags());
+            index.generation = model.filterGeneration();
+            model.setFilterIndex(std::move(index));
+        }
+        model.stepUpLong();
+        double worst = 0;
+        for (int i = 0; i < 20; ++i) {
+            const auto s = Clock::now();
+            model.stepDown();
+            redraw();
+            worst = std::max(worst, msSince(s));
+        }
+        std::printf("%-28s %.2f ms worst of 20 pages\n", what, worst);
+    };
+    pageThroughRare("rare filter, step down", false);
+    pageThroughRare("rare filter, indexed step", true);
     return 0;
 }

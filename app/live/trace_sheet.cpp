@@ -102,8 +102,10 @@ BottomSheetTraceData::~BottomSheetTraceData() {
     // A worker still running answers into nothing; its copies are its own.
     for (QFutureWatcherBase* w : {static_cast<QFutureWatcherBase*>(filterWatch_),
                                   static_cast<QFutureWatcherBase*>(loadWatch_),
-                                  static_cast<QFutureWatcherBase*>(saveWatch_)})
+                                  static_cast<QFutureWatcherBase*>(saveWatch_),
+                                  static_cast<QFutureWatcherBase*>(indexWatch_)})
         if (w) w->disconnect(this);
+    if (indexCancel_) indexCancel_->store(true);
 }
 
 QToolButton* BottomSheetTraceData::toolButton(const QString& tip, const QString& glyph) {
@@ -377,6 +379,7 @@ MyFilterMessageDialog* BottomSheetTraceData::openFilterDialog() {
         if (t.paused()) {
             t.deleteMaps();
             getFiltereMessage();
+            refilterAllFrames();
         }
     });
     d->open();

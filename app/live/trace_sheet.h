@@ -100,6 +100,9 @@ public:
     // A .csv trace file, a candump .log or an ASC .asc.
     void loadTraceFile(const QString& path);
     void getFiltereMessage();
+    // Every held frame through the identifier filter, in a worker with progress: paging then
+    // passes over the blocks that show nothing.
+    void refilterAllFrames();
     bool working() const;
 
 Q_SIGNALS:
@@ -110,6 +113,8 @@ Q_SIGNALS:
     // A load finished (rows shown or not).
     void loaded(bool ok);
     void refiltered();
+    // The re-filter of all frames finished: frames the filter shows of those held.
+    void allFramesFiltered(qulonglong shown, qulonglong frames);
     // A loaded trace brought its own trace model: the live pipeline feeds that one from now on.
     void traceModelReplaced(const std::shared_ptr<live::TraceModel>& model);
 
@@ -126,6 +131,8 @@ private:
     void redraw(bool firstPage);
     // The first page of a load still running, once the worker has it.
     void showLoadPreview();
+    // The 100 ms tick that feeds the progress bar from whichever worker reports.
+    void startProgressTick();
     void updateButtons();
     void retint();
     void afterBrowse();
@@ -153,6 +160,10 @@ private:
     QFutureWatcher<live::TraceFilterResult>* filterWatch_ = nullptr;
     QFutureWatcher<std::shared_ptr<LoadAnswer>>* loadWatch_ = nullptr;
     QFutureWatcher<trace::SaveOutcome>* saveWatch_ = nullptr;
+    QFutureWatcher<live::TraceFilterIndex>* indexWatch_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> indexCancel_;
+    std::shared_ptr<std::atomic<int>> indexProgress_;
+    const live::TraceModel* indexedModel_ = nullptr;  // the model the running re-filter reads
     std::shared_ptr<std::atomic<int>> loadProgress_;
     struct LoadPreview;
     std::shared_ptr<LoadPreview> loadPreview_;

@@ -2,6 +2,7 @@
 // and re-filtering the newest block while paused. Each worker runs on the thread pool with its
 // own copies and answers once through a watcher on the UI thread.
 
+#include <algorithm>
 #include <mutex>
 
 #include <QFileInfo>
@@ -51,7 +52,7 @@ struct BottomSheetTraceData::LoadAnswer {
 
 bool BottomSheetTraceData::working() const {
     return (filterWatch_ && filterWatch_->isRunning()) || (loadWatch_ && loadWatch_->isRunning()) ||
-           (saveWatch_ && saveWatch_->isRunning());
+           (saveWatch_ && saveWatch_->isRunning()) || (indexWatch_ && indexWatch_->isRunning());
 }
 
 void BottomSheetTraceData::saveTrace() {
@@ -119,15 +120,7 @@ void BottomSheetTraceData::loadTraceFile(const QString& path) {
     redraw(true);
     loadProgress_ = std::make_shared<std::atomic<int>>(0);
     loadPreview_ = std::make_shared<LoadPreview>();
-    if (!progressTimer_) {
-        progressTimer_ = new QTimer(this);
-        progressTimer_->setInterval(100);
-        connect(progressTimer_, &QTimer::timeout, this, [this] {
-            if (loadProgress_) grid_->setLoading(true, loadProgress_->load());
-            showLoadPreview();
-        });
-    }
-    progressTimer_->start();
+    startProgressTick();
     std::vector<std::string> hexIds =
         deps_.model ? deps_.model->hexIds : std::vector<std::string>{};
     // The new memory starts from the identifier filter and view of the current one.
@@ -135,7 +128,7 @@ void BottomSheetTraceData::loadTraceFile(const QString& path) {
     if (!loadWatch_) {
         loadWatch_ = new QFutureWatcher<std::shared_ptr<LoadAnswer>>(this);
         connect(loadWatch_, &QFutureWatcherBase::finished, this, [this] {
-            progressTimer_->stop();
+            loadProgress_.reset();
             loadPreview_.reset();
             const std::shared_ptr<LoadAnswer> a = loadWatch_->result();
             auto& t = *deps_.trace;
@@ -234,6 +227,66 @@ void BottomSheetTraceData::showLoadPreview() {
     t.setRowsToShow(std::move(rows));
     t.refresh(true);
     redraw(true);
+}
+
+void BottomSheetTraceData::startProgressTick() {
+    if (!progressTimer_) {
+        progressTimer_ = new QTimer(this);
+        progressTimer_->setInterval(100);
+        connect(progressTimer_, &QTimer::timeout, this, [this] {
+            if (loadProgress_) {
+                grid_->setLoading(true, loadProgress_->load());
+                showLoadPreview();
+            } else if (indexProgress_) {
+                grid_->setLoading(true, indexProgress_->load());
+            } else {
+                progressTimer_->stop();
+            }
+        });
+    }
+    if (!progressTimer_->isActive()) progressTimer_->start();
+}
+
+void BottomSheetTraceData::refilterAllFrames() {
+    auto& t = *deps_.trace;
+    if (indexCancel_) indexCancel_->store(true);  // made for flags that no longer hold
+    const auto& flags = t.flags();
+    const bool hidesSome = std::any_of(flags.begin(), flags.end(),
+                                       [](const std::string& f) { return f != "1"; });
+    if (!hidesSome || t.memory().fullBlockCount() == 0) return;
+    if (!indexWatch_) {
+        indexWatch_ = new QFutureWatcher<live::TraceFilterIndex>(this);
+        connect(indexWatch_, &QFutureWatcherBase::finished, this, [this] {
+            indexProgress_.reset();
+            live::TraceFilterIndex index = indexWatch_->result();
+            const auto shown = qulonglong(index.shownFrames);
+            const auto frames = qulonglong(index.frames);
+            // A load may have brought another model meanwhile.
+            if (deps_.trace.get() == indexedModel_ && deps_.trace->setFilterIndex(std::move(index)))
+                Q_EMIT allFramesFiltered(shown, frames);
+            updateButtons();
+        });
+    }
+    indexedModel_ = &t;
+    indexCancel_ = std::make_shared<std::atomic<bool>>(false);
+    indexProgress_ = std::make_shared<std::atomic<int>>(0);
+    indexWatch_->setFuture(QtConcurrent::run(
+        [snapshot = t.memory().snapshot(), ids = t.identifiers(), flags = t.flags(),
+         generation = t.filterGeneration(), cancel = indexCancel_, progress = indexProgress_] {
+            live::TraceFilterIndex index = live::indexTraceFilter(
+                snapshot, ids, flags,
+                [&progress](std::size_t done, std::size_t total) {
+                    if (total) progress->store(int(done * 1000 / total));
+                },
+                cancel.get());
+            index.generation = generation;
+            return index;
+        }));
+    // Progress only when it takes longer than a moment.
+    QTimer::singleShot(kMomentMs, this, [this] {
+        if (indexWatch_->isRunning()) startProgressTick();
+        updateButtons();
+    });
 }
 
 void BottomSheetTraceData::getFiltereMessage() {

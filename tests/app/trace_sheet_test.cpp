@@ -333,6 +333,23 @@ private Q_SLOTS:
         for (const auto& e : trace.grid()) newest = std::max(newest, live::entryTime(e));
         QCOMPARE(newest, chosen);
 
+        // Hiding an identifier while paused re-filters every held frame in the background;
+        // the pages then pass over what it hides.
+        QSignalSpy all(sheet, &BottomSheetTraceData::allFramesFiltered);
+        MyFilterMessageDialog* f = sheet->openFilterDialog();
+        f->searchField()->setText("240");
+        f->list()->item(0)->setCheckState(Qt::Unchecked);
+        f->button(qs(ltx::kOk))->click();
+        QTRY_COMPARE(all.count(), 1);
+        const qulonglong kept = all.at(0).at(0).toULongLong();
+        const qulonglong held = all.at(0).at(1).toULongLong();
+        QVERIFY(held >= n * 100 && kept > 0 && kept < held);
+        QVERIFY(trace.filterIndex());
+        sheet->stepUp(true);
+        sheet->stepDown(false);
+        QVERIFY(!trace.grid().empty());
+        for (const auto& e : trace.grid()) QVERIFY(e.frame.identifier != 0x240);
+
         sheet->togglePause();
         QVERIFY(!sheet->paused());
         QVERIFY(!sheet->grid()->filterRow()->isVisible());

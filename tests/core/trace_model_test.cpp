@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "brenox/live/trace_feed.h"
 #include "brenox/live/trace_filter.h"
 #include "brenox/settings/keys.h"
@@ -268,6 +270,67 @@ TEST(TraceFilter, IsolateTraceData) {
     ASSERT_EQ(empties.rows.size(), 1u);
     EXPECT_TRUE(isolateTraceData(block, ids, {"0", "0"}, false, false).empty());
     EXPECT_TRUE(isolateTraceData(block, ids, {"1"}, true, true).empty());
+}
+
+TEST(TraceFilter, IndexOfAllFramesPagesAsAFullReadDoes) {
+    // Mostly 0x100; 0x1A3 and one extended identifier now and then.
+    auto fill = [](TraceModel& m, int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const std::uint32_t id = i % 700 == 3 ? 0x18DAF110u : i % 450 == 7 ? 0x1A3u : 0x100u;
+            m.addLive(entry(id, std::uint64_t(i) * 1000, 1000, {std::uint8_t(i)}), 0);
+        }
+    };
+    const std::vector<std::string> ids = {"100", "1A3", "18DAF110"};
+    const std::vector<std::string> rare = {"0", "1", "1"};
+    TraceModel plain(ids, {"1", "1", "1"}, {});
+    TraceModel indexed(ids, {"1", "1", "1"}, {});
+    fill(plain, 0, 3050);
+    fill(indexed, 0, 3050);
+    plain.setFlags(rare);
+    indexed.setFlags(rare);
+
+    std::atomic<bool> cancel{true};
+    TraceFilterIndex stopped = indexTraceFilter(indexed.memory().snapshot(), ids, rare, {}, &cancel);
+    stopped.generation = indexed.filterGeneration();
+    EXPECT_FALSE(indexed.setFilterIndex(stopped));
+
+    std::size_t lastDone = 0;
+    TraceFilterIndex index = indexTraceFilter(indexed.memory().snapshot(), ids, rare,
+                                              [&](std::size_t done, std::size_t) { lastDone = done; });
+    EXPECT_EQ(lastDone, 30u);
+    EXPECT_EQ(index.frames, 3000u);
+    EXPECT_EQ(index.shownFrames, 7u + 5u);  // 7, 457, ... 2707; 3, 703, ... 2803
+    TraceFilterIndex stale = index;
+    stale.generation = indexed.filterGeneration() - 1;
+    EXPECT_FALSE(indexed.setFilterIndex(stale));
+    index.generation = indexed.filterGeneration();
+    ASSERT_TRUE(indexed.setFilterIndex(index));
+
+    // Saved blocks leave and new ones come after the index was made: still the same pages.
+    plain.memory().removeFirstBlocks(2);
+    indexed.memory().removeFirstBlocks(2);
+    fill(plain, 3050, 3300);
+    fill(indexed, 3050, 3300);
+    auto rows = [](const TraceModel& m) {
+        std::vector<std::uint64_t> t;
+        for (const TraceEntry& e : m.grid()) t.push_back(e.frame.timestampMicros);
+        return t;
+    };
+    plain.pause();
+    indexed.pause();
+    EXPECT_EQ(rows(indexed), rows(plain));
+    for (int step = 0; step < 4; ++step) {
+        plain.stepDown();
+        indexed.stepDown();
+        ASSERT_EQ(rows(indexed), rows(plain)) << step;
+        ASSERT_EQ(indexed.currentBlock(), plain.currentBlock()) << step;
+    }
+    indexed.goToTimeStamp(entryTime(indexed.memory().entry(10, kTraceBlockRows - 1)));
+    plain.goToTimeStamp(entryTime(plain.memory().entry(10, kTraceBlockRows - 1)));
+    EXPECT_EQ(indexed.rowsToShow().size(), plain.rowsToShow().size());
+    // New flags drop the index: every block is read again.
+    indexed.setFlags({"1", "1", "1"});
+    EXPECT_EQ(indexed.filterIndex(), nullptr);
 }
 
 }  // namespace

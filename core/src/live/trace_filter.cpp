@@ -109,4 +109,54 @@ TraceFilterResult isolateTraceData(std::vector<TraceEntry> block,
     return r;
 }
 
+TraceFilterIndex indexTraceFilter(const TraceMemory::Snapshot& snapshot,
+                                  const std::vector<std::string>& identifiers,
+                                  const std::vector<std::string>& flags,
+                                  const std::function<void(std::size_t, std::size_t)>& progress,
+                                  const std::atomic<bool>* cancel) {
+    // 11-bit identifiers by table, the rest by hash: one lookup per frame either way.
+    constexpr std::uint32_t kSmall = 0x800;
+    std::vector<char> smallShown(kSmall, 0);
+    std::unordered_map<std::uint32_t, bool> otherShown;
+    for (std::size_t i = 0; i < identifiers.size(); ++i) {
+        const std::uint32_t id = hexNumber(identifiers[i]);
+        const bool on = i >= flags.size() || flags[i] == "1";
+        if (id < kSmall) {
+            if (smallShown[id] == 0) smallShown[id] = on ? 1 : 2;
+        } else {
+            otherShown.try_emplace(id, on);
+        }
+    }
+    TraceFilterIndex index;
+    index.epoch = snapshot.epoch;
+    index.firstBlock = snapshot.firstBlock;
+    const std::size_t total = snapshot.blocks.size();
+    index.shown.resize(total, 0);
+    constexpr std::size_t kReportEvery = 4096;
+    for (std::size_t b = 0; b < total; ++b) {
+        if (b % kReportEvery == 0) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                index.cancelled = true;
+                return index;
+            }
+            if (progress) progress(b, total);
+        }
+        const TraceMemory::Block& block = *snapshot.blocks[b];
+        unsigned n = 0;
+        for (std::size_t r = 0; r < block.size(); ++r) {
+            const std::uint32_t id = block.identifier(r);
+            if (id < kSmall) {
+                n += smallShown[id] == 1;
+            } else if (auto it = otherShown.find(id); it != otherShown.end()) {
+                n += it->second;
+            }
+        }
+        index.shown[b] = static_cast<std::uint8_t>(n);
+        index.shownFrames += n;
+        index.frames += block.size();
+    }
+    if (progress) progress(total, total);
+    return index;
+}
+
 }  // namespace brenox::live

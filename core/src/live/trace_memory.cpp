@@ -10,10 +10,6 @@ constexpr std::uint8_t kStoredBlanked = 0x40;
 
 std::uint64_t TraceMemory::append(const TraceEntry& e) {
     Block& b = filling_;
-    if (b.frames.capacity() < kTraceBlockRows) {
-        b.frames.reserve(kTraceBlockRows);
-        b.data.reserve(kTraceBlockRows * 8);
-    }
     const TraceFrame& f = e.frame;
     Stored s{f.timestampMicros,
              f.deltaMicros,
@@ -30,10 +26,15 @@ std::uint64_t TraceMemory::append(const TraceEntry& e) {
         b.extras.push_back(Extra{static_cast<std::uint8_t>(b.frames.size()), f.lin, e.verbatim});
     b.frames.push_back(s);
     if (b.frames.size() == kTraceBlockRows) {
-        b.data.shrink_to_fit();
-        b.extras.shrink_to_fit();
-        full_.push_back(std::move(b));
-        filling_ = Block{};
+        // The filling block keeps its capacity; the full one is copied at its exact size.
+        auto done = std::make_shared<Block>();
+        done->frames.assign(b.frames.begin(), b.frames.end());
+        done->data.assign(b.data.begin(), b.data.end());
+        if (!b.extras.empty()) done->extras.assign(b.extras.begin(), b.extras.end());
+        full_.push_back(std::move(done));
+        b.frames.clear();
+        b.data.clear();
+        b.extras.clear();
     }
     return nextSeq_++;
 }
@@ -78,15 +79,16 @@ void TraceMemory::unpackInto(const Block& b, std::size_t row, TraceEntry& e) {
 }
 
 TraceEntry TraceMemory::entry(std::size_t block, std::size_t row) const {
-    return unpack(full_[block], row);
+    return unpack(*full_[block], row);
 }
 
 std::vector<TraceEntry> TraceMemory::block(std::size_t block) const {
     std::vector<TraceEntry> out;
     if (block >= full_.size()) return out;
     out.reserve(kTraceBlockRows);
-    for (std::size_t r = 0; r < full_[block].frames.size(); ++r)
-        out.push_back(unpack(full_[block], r));
+    const Block& b = *full_[block];
+    out.resize(b.frames.size());
+    for (std::size_t r = 0; r < b.frames.size(); ++r) unpackInto(b, r, out[r]);
     return out;
 }
 
@@ -95,7 +97,7 @@ bool TraceMemory::find(std::uint64_t seq, TraceEntry& out) const {
     const std::uint64_t i = seq - firstSeq_;
     const std::size_t block = static_cast<std::size_t>(i / kTraceBlockRows);
     const std::size_t row = static_cast<std::size_t>(i % kTraceBlockRows);
-    unpackInto(block < full_.size() ? full_[block] : filling_, row, out);
+    unpackInto(block < full_.size() ? *full_[block] : filling_, row, out);
     return true;
 }
 
@@ -103,12 +105,19 @@ void TraceMemory::removeFirstBlocks(std::size_t n) {
     n = std::min(n, full_.size());
     full_.erase(full_.begin(), full_.begin() + static_cast<std::ptrdiff_t>(n));
     firstSeq_ += n * kTraceBlockRows;
+    removed_ += n;
+}
+
+TraceMemory::Snapshot TraceMemory::snapshot() const {
+    return Snapshot{epoch_, removed_, {full_.begin(), full_.end()}};
 }
 
 void TraceMemory::clear() {
     full_.clear();
     filling_ = Block{};
     firstSeq_ = nextSeq_;
+    removed_ = 0;
+    ++epoch_;
 }
 
 std::size_t TraceMemory::heapBytes() const {
@@ -117,7 +126,8 @@ std::size_t TraceMemory::heapBytes() const {
                b.extras.capacity() * sizeof(Extra);
     };
     std::size_t n = bytes(filling_);
-    for (const Block& b : full_) n += bytes(b) + sizeof(Block);
+    // make_shared puts the block beside its count: one allocation of both.
+    for (const auto& b : full_) n += bytes(*b) + sizeof(Block) + 2 * sizeof(long);
     return n;
 }
 

@@ -77,6 +77,16 @@ void TraceModel::setFlags(std::vector<std::string> flags) {
     flags_ = std::move(flags);
     if (flags_.size() > ids_.size()) flags_.resize(ids_.size());
     setFlagCache();
+    ++filterGeneration_;
+    index_.reset();
+}
+
+bool TraceModel::setFilterIndex(TraceFilterIndex index) {
+    if (index.cancelled || index.generation != filterGeneration_ ||
+        index.epoch != memory_.epoch())
+        return false;
+    index_ = std::move(index);
+    return true;
 }
 
 void TraceModel::setFlagCache() {
@@ -319,11 +329,13 @@ void TraceModel::readForward(std::size_t block) {
         flags_.resize(ids_.size(), "1");
         shownFlag_.resize(flags_.size(), 1);
     }
+    if (index_ && index_->passes(memory_.epoch(), memory_.removedBlocks() + block)) return;
     for (TraceEntry& e : memory_.block(block))
         if (shown(e.frame.identifier)) rowsToShow_.insert(rowsToShow_.begin(), std::move(e));
 }
 
 void TraceModel::readBackward(std::size_t block) {
+    if (index_ && index_->passes(memory_.epoch(), memory_.removedBlocks() + block)) return;
     for (TraceEntry& e : memory_.block(block))
         if (shown(e.frame.identifier)) rowsToShow_.push_back(std::move(e));
 }

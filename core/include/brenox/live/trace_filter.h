@@ -3,13 +3,16 @@
 // The identifier filter of the trace list: stored flags, the dialog's working copy, the box
 // command, and the background re-filter of one block (a pure function, run by a worker).
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "brenox/live/trace_entry.h"
+#include "brenox/live/trace_memory.h"
 
 namespace brenox::settings {
 class SettingsStore;
@@ -61,5 +64,34 @@ TraceFilterResult isolateTraceData(std::vector<TraceEntry> block,
                                    std::vector<std::string> identifiers,
                                    std::vector<std::string> flags, bool perIdentifier,
                                    bool emptyFilter);
+
+// The re-filter of every held frame: how many frames of each full block the identifier filter
+// shows. Paging then passes over the blocks that show none instead of unpacking them, so a
+// filter that keeps a rare identifier pages through millions of frames at once.
+struct TraceFilterIndex {
+    std::uint64_t epoch = 0;          // of the memory the snapshot came from
+    std::size_t firstBlock = 0;       // its removedBlocks() then
+    std::uint64_t generation = 0;     // of the flags it was made for
+    std::vector<std::uint8_t> shown;  // per block of the snapshot
+    std::size_t shownFrames = 0;
+    std::size_t frames = 0;
+    bool cancelled = false;
+
+    // True only for a block known to show no frame; blocks formed later are read.
+    bool passes(std::uint64_t memoryEpoch, std::size_t absoluteBlock) const {
+        if (memoryEpoch != epoch || absoluteBlock < firstBlock) return false;
+        const std::size_t i = absoluteBlock - firstBlock;
+        return i < shown.size() && shown[i] == 0;
+    }
+};
+
+// Counts per block what `flags` show of the snapshot (an identifier without a flag is shown,
+// one outside `identifiers` is not, as the list does). `progress(done, total)` in blocks;
+// `cancel` stops it early with `cancelled` set.
+TraceFilterIndex indexTraceFilter(const TraceMemory::Snapshot& snapshot,
+                                  const std::vector<std::string>& identifiers,
+                                  const std::vector<std::string>& flags,
+                                  const std::function<void(std::size_t, std::size_t)>& progress = {},
+                                  const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace brenox::live

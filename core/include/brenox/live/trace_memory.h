@@ -36,6 +36,14 @@ public:
 
     // Saved blocks leave from the front.
     void removeFirstBlocks(std::size_t n);
+    // Full blocks are never changed once full: a worker may read them from a snapshot while
+    // frames keep arriving and saved blocks leave.
+    struct Snapshot;
+    Snapshot snapshot() const;
+    // Full blocks removed from the front since the last clear; with `epoch` it names a block
+    // across removals.
+    std::size_t removedBlocks() const { return removed_; }
+    std::uint64_t epoch() const { return epoch_; }
     void clear();
     // Heap bytes held, for the memory figure.
     std::size_t heapBytes() const;
@@ -57,18 +65,31 @@ private:
         std::array<std::uint32_t, 6> lin{};
         std::shared_ptr<const TraceRow> verbatim;
     };
+public:
     struct Block {
         std::vector<Stored> frames;
         std::vector<std::uint8_t> data;
         std::vector<Extra> extras;  // ascending by row
+        std::uint32_t identifier(std::size_t row) const { return frames[row].identifier; }
+        std::size_t size() const { return frames.size(); }
     };
+
+private:
     static TraceEntry unpack(const Block& b, std::size_t row);
     static void unpackInto(const Block& b, std::size_t row, TraceEntry& out);
 
-    std::deque<Block> full_;
+    std::deque<std::shared_ptr<const Block>> full_;
     Block filling_;
+    std::size_t removed_ = 0;
+    std::uint64_t epoch_ = 0;
     std::uint64_t firstSeq_ = 0;  // sequence number of the first held frame
     std::uint64_t nextSeq_ = 0;
+};
+
+struct TraceMemory::Snapshot {
+    std::uint64_t epoch = 0;
+    std::size_t firstBlock = 0;  // removedBlocks() when taken
+    std::vector<std::shared_ptr<const Block>> blocks;
 };
 
 }  // namespace brenox::live

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "brenox/live/trace_entry.h"
+#include "brenox/live/trace_filter.h"
 #include "brenox/live/trace_memory.h"
 
 namespace brenox::trace {
@@ -46,6 +48,12 @@ public:
     const std::vector<std::string>& identifiers() const { return ids_; }
     const std::vector<std::string>& flags() const { return flags_; }
     void setFlags(std::vector<std::string> flags);  // re-read after the dialog
+    // Counts every setFlags: a re-filter of all frames made for older flags is refused.
+    std::uint64_t filterGeneration() const { return filterGeneration_; }
+    // The worker's re-filter of all frames (indexTraceFilter on memory().snapshot()); paging
+    // passes over the blocks it knows show nothing. False when it is stale or cancelled.
+    bool setFilterIndex(TraceFilterIndex index);
+    const TraceFilterIndex* filterIndex() const { return index_ ? &*index_ : nullptr; }
     bool filterButtonState() const;                 // true when no flag is "1"
     bool shown(std::uint32_t identifier) const;
 
@@ -134,6 +142,8 @@ private:
     bool scrollSetting_ = false;
 
     TraceMemory memory_;
+    std::uint64_t filterGeneration_ = 0;
+    std::optional<TraceFilterIndex> index_;
     std::vector<KeyState> keys_;
     std::vector<std::int32_t> smallKeys_;  // 11-bit identifier with direction/channel/origin
     std::unordered_map<std::uint64_t, std::uint32_t> otherKeys_;
