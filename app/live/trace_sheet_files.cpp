@@ -72,10 +72,8 @@ void BottomSheetTraceData::saveTrace() {
         Q_EMIT toast(QString::fromStdString(error), 3);
         return;
     }
-    // The worker's own copy of the blocks complete now; blocks formed meanwhile stay.
-    std::vector<std::vector<live::TraceEntry>> copy;
-    copy.reserve(blocks);
-    for (std::size_t b = 0; b < blocks; ++b) copy.push_back(t.memory().block(b));
+    // The blocks complete now, shared read-only with the worker; blocks formed meanwhile stay.
+    live::TraceMemory::Snapshot copy = t.memory().snapshot();
     savingBlocks_ = blocks;
     savingPath_ = QString::fromStdString(path->string());
     const bool lin = tx::isLinVariant(*deps_.store);

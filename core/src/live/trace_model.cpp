@@ -38,16 +38,7 @@ int minuteOf(const std::string& time) {
     return (time[3] - '0') * 10 + (time[4] - '0');
 }
 
-constexpr std::uint32_t kSmallIds = 0x800;
-
-// Index of an identifier key with an 11-bit identifier in the direct table, else -1.
-std::int64_t smallKeyIndex(std::uint64_t key) {
-    const auto id = static_cast<std::uint32_t>(key);
-    if (id >= kSmallIds) return -1;
-    const auto bits = static_cast<std::uint8_t>(key >> 32);
-    return std::int64_t{id} << 3 | ((bits & kFrameRx) ? 4 : 0) | ((bits & kFrameChannel1) ? 2 : 0) |
-           ((bits & kFrameFromFile) ? 1 : 0);
-}
+constexpr std::uint32_t kSmallIds = kSmallIdentifiers;
 
 std::int64_t deltaOfDay(const TraceEntry& e) {
     if (e.verbatim) return 0;

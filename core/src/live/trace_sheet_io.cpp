@@ -14,31 +14,65 @@ std::span<const unsigned char> bytesOf(const std::string& s) {
 }
 }  // namespace
 
-trace::SaveOutcome saveTraceEntries(const std::filesystem::path& path,
-                                    const std::vector<std::vector<TraceEntry>>& blocks, bool isLin,
-                                    const RowOptions& options) {
+namespace {
+// `forEach(line)` hands every entry of the trace to `line` in order.
+template <class ForEach>
+trace::SaveOutcome writeEntries(const std::filesystem::path& path, bool isLin,
+                                const RowOptions& options, ForEach forEach) {
     trace::SaveOutcome outcome;
     util::AtomicFileWriter writer(path);
     outcome.error = writer.open();
     std::string text(isLin ? trace::kHeaderLin : trace::kHeaderCan);
     text.push_back('\n');
-    for (const auto& block : blocks) {
-        if (!outcome.error.empty()) break;
-        for (const TraceEntry& e : block) trace::appendTraceLine(text, entryRow(e, options), isLin);
+    forEach([&](const TraceEntry& e) {
+        if (!outcome.error.empty()) return;
+        trace::appendTraceLine(text, entryRow(e, options), isLin);
         // Written in pieces so a large memory never needs one text of its whole size.
         if (text.size() > (1u << 20)) {
             outcome.error = writer.write(bytesOf(text));
             text.clear();
         }
-    }
+    });
     if (outcome.error.empty() && !text.empty()) outcome.error = writer.write(bytesOf(text));
     if (outcome.error.empty()) outcome.error = writer.commit();
     outcome.ok = outcome.error.empty();
     return outcome;
 }
+}  // namespace
+
+trace::SaveOutcome saveTraceEntries(const std::filesystem::path& path,
+                                    const std::vector<std::vector<TraceEntry>>& blocks, bool isLin,
+                                    const RowOptions& options) {
+    return writeEntries(path, isLin, options, [&](auto&& line) {
+        for (const auto& block : blocks)
+            for (const TraceEntry& e : block) line(e);
+    });
+}
+
+trace::SaveOutcome saveTraceEntries(const std::filesystem::path& path,
+                                    const TraceMemory::Snapshot& blocks, bool isLin,
+                                    const RowOptions& options) {
+    return writeEntries(path, isLin, options, [&](auto&& line) {
+        TraceEntry e;
+        for (const auto& block : blocks.blocks)
+            for (std::size_t r = 0; r < block->size(); ++r) {
+                TraceMemory::unpackInto(*block, r, e);
+                line(e);
+            }
+    });
+}
 
 void DeltaClock::stamp(TraceFrame& f) {
-    auto [it, fresh] = last_.try_emplace(identifierKey(f), f.timestampMicros);
+    const std::uint64_t key = identifierKey(f);
+    if (const std::int64_t small = smallKeyIndex(key); small >= 0) {
+        if (small_.empty()) small_.assign(std::size_t{kSmallIdentifiers} << 3, kUnseen);
+        std::uint64_t& last = small_[static_cast<std::size_t>(small)];
+        f.deltaMicros = last == kUnseen ? static_cast<std::int64_t>(f.timestampMicros)
+                                        : static_cast<std::int64_t>(f.timestampMicros - last);
+        last = f.timestampMicros;
+        return;
+    }
+    auto [it, fresh] = last_.try_emplace(key, f.timestampMicros);
     f.deltaMicros = fresh ? static_cast<std::int64_t>(f.timestampMicros)
                           : static_cast<std::int64_t>(f.timestampMicros - it->second);
     it->second = f.timestampMicros;

@@ -25,6 +25,17 @@ inline std::uint64_t identifierKey(const TraceFrame& f) {
            (static_cast<std::uint64_t>(f.flags & (kFrameRx | kFrameChannel1 | kFrameFromFile)) << 32);
 }
 
+// Keys of 11-bit identifiers index a direct table (8 per identifier) instead of a hash; -1 for
+// the others.
+inline constexpr std::uint32_t kSmallIdentifiers = 0x800;
+inline std::int64_t smallKeyIndex(std::uint64_t key) {
+    const auto id = static_cast<std::uint32_t>(key);
+    if (id >= kSmallIdentifiers) return -1;
+    const auto bits = static_cast<std::uint8_t>(key >> 32);
+    return std::int64_t{id} << 3 | ((bits & kFrameRx) ? 4 : 0) | ((bits & kFrameChannel1) ? 2 : 0) |
+           ((bits & kFrameFromFile) ? 1 : 0);
+}
+
 // Millisecond part (0..999) of the delta time's time-of-day text.
 inline int deltaMillisPart(const TraceEntry& e) {
     if (e.verbatim) return 0;

@@ -73,10 +73,10 @@ public:
         std::uint32_t identifier(std::size_t row) const { return frames[row].identifier; }
         std::size_t size() const { return frames.size(); }
     };
+    static void unpackInto(const Block& b, std::size_t row, TraceEntry& out);
 
 private:
     static TraceEntry unpack(const Block& b, std::size_t row);
-    static void unpackInto(const Block& b, std::size_t row, TraceEntry& out);
 
     std::deque<std::shared_ptr<const Block>> full_;
     Block filling_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brenox/live/trace_entry.h"
+#include "brenox/live/trace_memory.h"
 #include "brenox/trace/interchange.h"
 #include "brenox/trace/trace_file.h"
 
@@ -19,6 +20,11 @@ namespace brenox::live {
 // temporary file renamed into place. Worker thread; the blocks are the worker's own copy.
 trace::SaveOutcome saveTraceEntries(const std::filesystem::path& path,
                                     const std::vector<std::vector<TraceEntry>>& blocks, bool isLin,
+                                    const RowOptions& options);
+// The same from a memory snapshot, unpacked a block at a time in the worker: the UI thread
+// never copies millions of entries.
+trace::SaveOutcome saveTraceEntries(const std::filesystem::path& path,
+                                    const TraceMemory::Snapshot& blocks, bool isLin,
                                     const RowOptions& options);
 
 // Delta times as the trace list shows them: the time since the previous frame of the same
@@ -31,6 +37,8 @@ public:
     void stamp(TraceFrame& f);
 
 private:
+    static constexpr std::uint64_t kUnseen = ~std::uint64_t{0};
+    std::vector<std::uint64_t> small_;  // by smallKeyIndex; kUnseen until the first frame
     std::unordered_map<std::uint64_t, std::uint64_t> last_;
 };
 
