@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,6 +37,13 @@ double cpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Kernel time of this thread (page faults of fresh memory), in ms.
+double sysMs() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_stime.tv_sec * 1e3 + u.ru_stime.tv_usec / 1e3;
 }
 
 long residentKiB() {
@@ -95,6 +103,7 @@ int main(int argc, char** argv) {
     double firstPageMs = -1;
     auto t0 = Clock::now();
     const double cpu0 = cpuMs();
+    const double sys0 = sysMs();
     model.loadStarted();
     std::size_t skipped = 0;
     const trace::ReadResult r = live::loadCandumpFile(
@@ -103,6 +112,7 @@ int main(int argc, char** argv) {
     model.loadFinished();
     const double loadMs = msSince(t0);
     const double loadCpuMs = cpuMs() - cpu0;
+    const double loadSysMs = sysMs() - sys0;
     std::filesystem::remove(file);
     if (!r.ok) {
         std::printf("read failed: line %zu %s\n", r.line, r.message.c_str());
@@ -111,6 +121,7 @@ int main(int argc, char** argv) {
     std::printf("first page shown after        %.1f ms\n", firstPageMs);
     std::printf("load from file (worker)      %.0f ms, %.2f M lines/s; CPU %.0f ms, %.2f M lines/s\n",
                 loadMs, frames / loadMs / 1000.0, loadCpuMs, frames / loadCpuMs / 1000.0);
+    std::printf("  of which kernel (faults)    %.0f ms\n", loadSysMs);
     std::printf("trace memory                 %.1f bytes per frame (heap), resident +%ld MB\n",
                 double(model.memory().heapBytes()) / double(frames),
                 (residentKiB() - rssBefore) / 1024);
