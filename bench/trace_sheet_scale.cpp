@@ -84,18 +84,21 @@ std::string candumpText(std::size_t frames) {
 
 int main(int argc, char** argv) {
     const std::size_t frames = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10'000'000;
-    std::string text = candumpText(frames);
-    std::printf("frames                       %zu (%.0f MB of candump text)\n", frames,
-                text.size() / 1e6);
-
-    // The log as a dropped file is: on disk, read by the worker in pieces.
+    // A second argument names a log to keep: written once, read again by later runs (for
+    // profiling the load alone).
+    const bool kept = argc > 2;
     const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("trace_sheet_scale_" + std::to_string(::getpid()) + ".log");
-    {
+        kept ? std::filesystem::path(argv[2])
+             : std::filesystem::temp_directory_path() /
+                   ("trace_sheet_scale_" + std::to_string(::getpid()) + ".log");
+    if (!kept || !std::filesystem::exists(file)) {
+        // The log as a dropped file is: on disk, read by the worker in pieces.
+        const std::string text = candumpText(frames);
         std::ofstream out(file, std::ios::binary);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
-    text = {};
+    std::printf("frames                       %zu (%.0f MB of candump text)\n", frames,
+                double(std::filesystem::file_size(file)) / 1e6);
 
     const long rssBefore = residentKiB();
     live::TraceViewOptions options;
@@ -113,7 +116,7 @@ int main(int argc, char** argv) {
     const double loadMs = msSince(t0);
     const double loadCpuMs = cpuMs() - cpu0;
     const double loadSysMs = sysMs() - sys0;
-    std::filesystem::remove(file);
+    if (!kept) std::filesystem::remove(file);
     if (!r.ok) {
         std::printf("read failed: line %zu %s\n", r.line, r.message.c_str());
         return 1;

@@ -2,11 +2,75 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace brenox::live {
 namespace {
 constexpr std::uint8_t kStoredBlanked = 0x40;
 }
+
+class TraceMemory::Chunk {
+public:
+    static constexpr std::size_t kBytes = std::size_t{16} << 20;
+
+    Chunk() {
+#if defined(__linux__)
+        void* p = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        ::madvise(p, kBytes, MADV_HUGEPAGE);  // a hint: without it, ordinary pages
+        base_ = static_cast<std::byte*>(p);
+#else
+        base_ = static_cast<std::byte*>(::operator new(kBytes));
+#endif
+    }
+    ~Chunk() {
+#if defined(__linux__)
+        ::munmap(base_, kBytes);
+#else
+        ::operator delete(base_);
+#endif
+    }
+    Chunk(const Chunk&) = delete;
+    Chunk& operator=(const Chunk&) = delete;
+
+    std::size_t left() const { return kBytes - used_; }
+    // Eight-byte aligned; null when it does not fit.
+    void* take(std::size_t n) {
+        n = (n + 7) & ~std::size_t{7};
+        if (n > left()) return nullptr;
+        void* p = base_ + used_;
+        used_ += n;
+        return p;
+    }
+    bool holds(const void* p) const {
+        const auto* b = static_cast<const std::byte*>(p);
+        return b >= base_ && b < base_ + kBytes;
+    }
+
+private:
+    std::byte* base_ = nullptr;
+    std::size_t used_ = 0;
+};
+
+template <class T>
+T* TraceMemory::ChunkAllocator<T>::allocate(std::size_t n) {
+    if (chunk)
+        if (void* p = chunk->take(n * sizeof(T))) return static_cast<T*>(p);
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+}
+
+template <class T>
+void TraceMemory::ChunkAllocator<T>::deallocate(T* p, std::size_t n) {
+    if (chunk && chunk->holds(p)) return;  // the chunk goes as a whole
+    ::operator delete(p, n * sizeof(T));
+}
+
+template struct TraceMemory::ChunkAllocator<TraceMemory::Stored>;
+template struct TraceMemory::ChunkAllocator<std::uint8_t>;
 
 std::uint64_t TraceMemory::append(const TraceEntry& e) {
     Block& b = filling_;
@@ -27,9 +91,13 @@ std::uint64_t TraceMemory::append(const TraceEntry& e) {
     b.frames.push_back(s);
     if (b.frames.size() == kTraceBlockRows) {
         // The filling block keeps its capacity; the full one is copied at its exact size.
-        auto done = std::make_shared<Block>();
-        done->frames.assign(b.frames.begin(), b.frames.end());
-        done->data.assign(b.data.begin(), b.data.end());
+        const std::size_t bytes = b.frames.size() * sizeof(Stored) + b.data.size() + 16;
+        if (!chunk_ || chunk_->left() < bytes) chunk_ = std::make_shared<Chunk>();
+        auto done = std::make_shared<Block>(Block{
+            decltype(Block::frames)(b.frames.begin(), b.frames.end(), ChunkAllocator<Stored>(chunk_)),
+            decltype(Block::data)(b.data.begin(), b.data.end(),
+                                  ChunkAllocator<std::uint8_t>(chunk_)),
+            {}});
         if (!b.extras.empty()) done->extras.assign(b.extras.begin(), b.extras.end());
         full_.push_back(std::move(done));
         b.frames.clear();
@@ -115,6 +183,7 @@ TraceMemory::Snapshot TraceMemory::snapshot() const {
 void TraceMemory::clear() {
     full_.clear();
     filling_ = Block{};
+    chunk_.reset();
     firstSeq_ = nextSeq_;
     removed_ = 0;
     ++epoch_;
@@ -122,7 +191,7 @@ void TraceMemory::clear() {
 
 std::size_t TraceMemory::heapBytes() const {
     auto bytes = [](const Block& b) {
-        return b.frames.capacity() * sizeof(Stored) + b.data.capacity() +
+        return b.frames.capacity() * sizeof(Stored) + ((b.data.capacity() + 7) & ~std::size_t{7}) +
                b.extras.capacity() * sizeof(Extra);
     };
     std::size_t n = bytes(filling_);

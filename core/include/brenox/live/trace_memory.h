@@ -65,10 +65,28 @@ private:
         std::array<std::uint32_t, 6> lin{};
         std::shared_ptr<const TraceRow> verbatim;
     };
+    // Full blocks are carved from large chunks the kernel may back with huge pages: millions
+    // of frames would otherwise cost a page fault every 4 KiB. A chunk lives while any block
+    // carved from it does.
+    class Chunk;
+    template <class T>
+    struct ChunkAllocator {
+        using value_type = T;
+        std::shared_ptr<Chunk> chunk;  // null: the ordinary heap
+        ChunkAllocator() = default;
+        explicit ChunkAllocator(std::shared_ptr<Chunk> c) : chunk(std::move(c)) {}
+        template <class U>
+        ChunkAllocator(const ChunkAllocator<U>& o) : chunk(o.chunk) {}
+        T* allocate(std::size_t n);
+        void deallocate(T* p, std::size_t n);
+        template <class U>
+        bool operator==(const ChunkAllocator<U>& o) const { return chunk == o.chunk; }
+    };
+
 public:
     struct Block {
-        std::vector<Stored> frames;
-        std::vector<std::uint8_t> data;
+        std::vector<Stored, ChunkAllocator<Stored>> frames;
+        std::vector<std::uint8_t, ChunkAllocator<std::uint8_t>> data;
         std::vector<Extra> extras;  // ascending by row
         std::uint32_t identifier(std::size_t row) const { return frames[row].identifier; }
         std::size_t size() const { return frames.size(); }
@@ -80,6 +98,7 @@ private:
 
     std::deque<std::shared_ptr<const Block>> full_;
     Block filling_;
+    std::shared_ptr<Chunk> chunk_;  // the one blocks are carved from now
     std::size_t removed_ = 0;
     std::uint64_t epoch_ = 0;
     std::uint64_t firstSeq_ = 0;  // sequence number of the first held frame
