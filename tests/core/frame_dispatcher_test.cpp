@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "alloc_count.h"
 #include "brenox/link/record.h"
 #include "live_sink.h"
 #include "live_test_util.h"
@@ -161,8 +162,7 @@ TEST(FrameDispatcher, PlotsAndGaugesOfOneSignalCarryItsPhysicalValueWhenSwitched
     FrameDispatcher d(db.model, {}, a, sink);
     // Angle (Motorola, bytes 4 and 5) 0xFF83 = -125 -> -12.5 - 5; Temp 0x50, Mode 1.
     const std::vector<std::uint8_t> climate = {0x50, 0x01, 0, 0, 0xFF, 0x83, 0, 0};
-    const std::vector<std::uint8_t> volts1000 = {0x00, 0x10, 0x27, 0},
-                                    amps = {0x01, 0x10, 0x27, 0};
+    const std::vector<std::uint8_t> volts1000 = {0x00, 0x10, 0x27, 0}, amps = {0x01, 0x10, 0x27, 0};
     auto feed = [&](int m, const std::vector<std::uint8_t>& data) {
         d.onLine(m, data, "10:00:00", "channel0", 0);
     };
@@ -212,6 +212,20 @@ TEST(FrameDispatcher, PlotsAndGaugesOfOneSignalCarryItsPhysicalValueWhenSwitched
     feed(chassis, climate);
     feed(mux, amps);
     EXPECT_EQ(take(), raw);
+
+#if BRENOX_COUNT_NEW
+    // Per frame only a decode: no look-up, no allocation (a sink that keeps nothing).
+    DispatchSink quiet;
+    FrameDispatcher steady(db.model, {}, a, quiet);
+    steady.setPhysical(db.physical);
+    const Rec frames[] = {record(100, 1, climate), record(200, 2, volts1000), record(200, 3, amps)};
+    const int indices[] = {chassis, mux, mux};
+    for (int i = 0; i < 3; ++i) steady.onRecord(link::RecordView(frames[i].data()), indices[i]);
+    const std::size_t before = test::newCalls();
+    for (int i = 0; i < 300; ++i)
+        steady.onRecord(link::RecordView(frames[i % 3].data()), indices[i % 3]);
+    EXPECT_EQ(test::newCalls() - before, 0u) << "physical plots allocate per frame";
+#endif
 }
 
 TEST(FrameDispatcher, UnknownAndNoAnswerFramesReachOnlyTrace) {
