@@ -291,9 +291,9 @@ private Q_SLOTS:
         const int washer = fieldIndex(model, wiper, "WasherOn");
         const std::string tempSlot = std::to_string(engine) + "/" + std::to_string(temp);
         store_->setString(settings::slotKey(*store_, keys::kSlotPlot, 0), tempSlot);
-        store_->setString(settings::slotKey(*store_, keys::kSlotPlot, 1),
-                          std::to_string(wiper) + "/" + std::to_string(mode) + ";" +
-                              std::to_string(washer));
+        store_->setString(
+            settings::slotKey(*store_, keys::kSlotPlot, 1),
+            std::to_string(wiper) + "/" + std::to_string(mode) + ";" + std::to_string(washer));
         store_->setString(settings::slotKey(*store_, keys::kSlotGauge, 0), tempSlot);
         home->reloadAssignments();
         CardsPage* cardsPage = home->cardsPage();

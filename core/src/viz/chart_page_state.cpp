@@ -26,8 +26,7 @@ live::ValueTables placeholderTables() {
 }
 
 ChartPageState::ChartPageState(const db::ParameterCanObj* model,
-                               const settings::SettingsStore& store,
-                               const live::ValueTables& given,
+                               const settings::SettingsStore& store, const live::ValueTables& given,
                                const db::PhysicalDatabase* physical) {
     const live::ValueTables tables = given.empty() ? placeholderTables() : given;
     if (!model || model->headers.empty()) {
@@ -43,9 +42,9 @@ ChartPageState::ChartPageState(const db::ParameterCanObj* model,
         if (const auto signal = live::plotSignal(*model, physical, a.message, a.fields);
             signal.signal != nullptr) {
             p.physical = signal.signal;
-            p.label = live::withUnit(names[static_cast<std::size_t>(a.fields.front())],
-                                     *signal.signal) +
-                      "\n";
+            p.label =
+                live::withUnit(names[static_cast<std::size_t>(a.fields.front())], *signal.signal) +
+                "\n";
             if (const std::string* zero = db::valueTableText(*p.physical, 0))
                 p.label += ": " + *zero;
             plots_.push_back(std::move(p));

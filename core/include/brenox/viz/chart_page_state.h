@@ -57,8 +57,7 @@ struct ChartPlot {
 class ChartPageState {
 public:
     ChartPageState(const db::ParameterCanObj* model, const settings::SettingsStore& store,
-                   const live::ValueTables& tables,
-                   const db::PhysicalDatabase* physical = nullptr);
+                   const live::ValueTables& tables, const db::PhysicalDatabase* physical = nullptr);
 
     const std::vector<ChartPlot>& plots() const { return plots_; }
     std::vector<ChartPlot>& plots() { return plots_; }

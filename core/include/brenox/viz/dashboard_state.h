@@ -48,8 +48,7 @@ live::ValueTable defaultGaugeTable();
 class DashboardState {
 public:
     DashboardState(const db::ParameterCanObj* model, const settings::SettingsStore& store,
-                   const live::ValueTables& tables,
-                   const db::PhysicalDatabase* physical = nullptr);
+                   const live::ValueTables& tables, const db::PhysicalDatabase* physical = nullptr);
 
     const GaugeTile& tile(std::size_t i) const { return tiles_[i]; }
 
