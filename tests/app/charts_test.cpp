@@ -362,6 +362,9 @@ private Q_SLOTS:
         const auto& cell = dispatcher->statistics().cells()[0];
         QTRY_COMPARE(cell.label, std::string("WiperMode"));
         QTRY_VERIFY(cell.counts.size() >= 3);
+        // The first values counted need not include 2: wait for it.
+        QTRY_VERIFY(std::any_of(cell.counts.begin(), cell.counts.end(),
+                                [](const auto& c) { return c.first == "2 Slow"; }));
         QTest::mouseClick(home->cardsPage()->cell(0), Qt::LeftButton);
         HeroChartWidget* chart = home->cardsPage()->valueChart();
         QVERIFY(chart);
