@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "brenox/db/physical_values.h"
 #include "brenox/link/record.h"
 #include "brenox/link/record_stream.h"
 #include "brenox/live/decoding.h"
@@ -36,9 +37,14 @@ std::shared_ptr<db::ParameterCanObj> benchModel() {
             plan.push_back({bit, w});
             bit += w;
         }
+        std::vector<std::string> lines;
+        for (std::size_t j = 0; j < plan.size(); ++j)
+            lines.push_back("F" + std::to_string(j) + "  :   " + std::to_string(plan[j].width));
         m->headers.push_back(header);
         m->dlcs.push_back(8);
         m->hexIds.push_back(hex);
+        m->messageIds.push_back(static_cast<std::uint32_t>(0x100 + i));
+        m->layoutByHeader[header] = std::move(lines);
         m->fieldPlans.push_back(std::move(plan));
     }
     return m;
@@ -131,6 +137,44 @@ void BM_LivePath(benchmark::State& state) {
         static_cast<double>(events) / static_cast<double>(state.iterations() * kRecords);
 }
 BENCHMARK(BM_LivePath)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The dispatcher alone with six gauges and five charts of one signal each: raw fields (0) or the
+// signals' physical values (1: a signed Motorola signal for the gauges, a scaled Intel one for
+// the charts, as the physical values switch has them).
+void BM_PlotPath(benchmark::State& state) {
+    constexpr std::size_t kRecords = 1'000'000;
+    static const std::vector<std::uint8_t> bytes = benchStream(kRecords);
+    std::string dbc = "BU_: ECU\n";
+    for (std::size_t i = 0; i < kMessages; ++i)
+        dbc += "BO_ " + std::to_string(0x100 + i) + " M" + std::to_string(i) +
+               ": 8 ECU\n SG_ F2 : 4|4@1+ (0.5,-1) [0|0] \"V\" ECU\n"
+               " SG_ F6 : 39|16@0- (0.1,-5) [0|0] \"deg\" ECU\n";
+    const auto physical = std::make_shared<const db::PhysicalDatabase>(db::readDbcPhysical(dbc));
+    live::Assignments a;
+    for (int i = 0; i < 6; ++i) a.gauges[std::size_t(i)] = live::FieldRef{i * 11, 6};
+    for (int i = 0; i < 5; ++i) a.charts.push_back({i, i * 13, {2}});
+    std::uint64_t events = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto pipe = std::make_unique<Pipeline>();
+        live::FrameDispatcher dispatcher(pipe->model, live::DispatcherConfig{}, a, *pipe);
+        if (state.range(0) == 1) dispatcher.setPhysical(physical);
+        state.ResumeTiming();
+        for (std::size_t at = 0; at < bytes.size(); at += link::kRecordSize) {
+            const link::RecordView r(bytes.data() + at);
+            dispatcher.onRecord(r, static_cast<int>((r.identifier() - 0x100) % kMessages));
+        }
+        state.PauseTiming();
+        events += pipe->events;
+        pipe.reset();
+        state.ResumeTiming();
+    }
+    state.counters["records/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * kRecords), benchmark::Counter::kIsRate);
+    state.counters["events/record"] =
+        static_cast<double>(events) / static_cast<double>(state.iterations() * kRecords);
+}
+BENCHMARK(BM_PlotPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Heap held by trace memory per classic 8-byte frame, over 10 million frames.
 void BM_TraceMemoryPerFrame(benchmark::State& state) {

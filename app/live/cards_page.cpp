@@ -93,8 +93,10 @@ CardsPage::CardsPage(LiveHub* hub, QWidget* parent, ParameterDiagnose* diag)
     connect(physicalSwitch_, &QToolButton::toggled, this, [this](bool on) {
         if (!hub_) return;
         hub_->store().setBool(live::kPhysicalValuesKey, on);
-        hub_->cards()->setShowPhysical(on);
+        hub_->setShowPhysical(on);
         strip_->viewport()->update();
+        // The plots and gauges start over with the other kind of value and its unit.
+        rebuildViews();
     });
     row->addWidget(minus_);
     row->addWidget(plus_);
@@ -197,9 +199,11 @@ void CardsPage::rebuildViews() {
     charts_ = nullptr;
     dashboard_ = nullptr;
     if (!hub_->model()) return;
-    charts_ = new ChartPage(hub_->model(), hub_->store(), hub_->valueTables(), this);
+    charts_ = new ChartPage(hub_->model(), hub_->store(), hub_->valueTables(),
+                            hub_->plottedPhysical(), this);
     charts_->setObjectName("card");
-    dashboard_ = new DashBoard(hub_->model(), hub_->store(), hub_->valueTables(), this);
+    dashboard_ = new DashBoard(hub_->model(), hub_->store(), hub_->valueTables(),
+                               hub_->plottedPhysical(), this);
     dashboard_->setObjectName("card");
     views_->addWidget(charts_);
     views_->addWidget(dashboard_);

@@ -57,8 +57,8 @@ LiveHub::LiveHub(LiveHubDeps deps, QObject* parent)
         bool hex = store_->boolOr(keys::kIntegerHex, true);
         cards_ = std::make_unique<live::CardsState>(model_, deps_.valueTables, hex);
         cards_->setLinStartValues(sendTarget_.linVariant);
-        if (deps_.physical)
-            cards_->setPhysical(deps_.physical, store_->boolOr(live::kPhysicalValuesKey, false));
+        showPhysical_ = deps_.physical && store_->boolOr(live::kPhysicalValuesKey, false);
+        if (deps_.physical) cards_->setPhysical(deps_.physical, showPhysical_);
     }
     if (model_) {
         std::vector<std::string> tableNames;
@@ -69,6 +69,7 @@ LiveHub::LiveHub(LiveHubDeps deps, QObject* parent)
         model_ ? live::Assignments::fromSettings(*store_, *model_) : live::Assignments{};
     dispatcher_ = std::make_unique<live::FrameDispatcher>(
         model_, live::DispatcherConfig::fromSettings(*store_, messages), assignments, *this);
+    dispatcher_->setPhysical(plottedPhysical());
     labelGrid(assignments);
     feed_ = std::make_unique<live::TraceRowFeed>(
         live::TraceFeedConfig::fromSettings(*store_, model_.get(), deps_.desktop));
@@ -333,6 +334,12 @@ unsigned LiveHub::takeStatisticsDirty() {
 
 void LiveHub::onBottomBarPress(int entry, std::int64_t lastValue) {
     dispatcher_->onBottomBarPress(entry, lastValue);
+}
+
+void LiveHub::setShowPhysical(bool on) {
+    showPhysical_ = on && deps_.physical && cards_;
+    if (cards_) cards_->setShowPhysical(showPhysical_);
+    dispatcher_->setPhysical(plottedPhysical());
 }
 
 void LiveHub::setAssignments(const live::Assignments& assignments) {

@@ -99,6 +99,13 @@ public:
     live::CardsState* cards() { return cards_.get(); }
     // For views that plot physical values (db::physicalSignalValue); null without them.
     const std::shared_ptr<const db::PhysicalDatabase>& physical() const { return deps_.physical; }
+    // The physical values switch: card lines show them beside the raw fields, and chart plots
+    // and gauges of one signal plot them.
+    void setShowPhysical(bool on);
+    // What the charts and gauges plot with: the physical database while the switch is on.
+    std::shared_ptr<const db::PhysicalDatabase> plottedPhysical() const {
+        return showPhysical_ ? deps_.physical : nullptr;
+    }
     live::FrameDispatcher* dispatcher() { return dispatcher_.get(); }
     live::TraceModel& traceModel() { return *traceModel_; }
     const std::shared_ptr<live::TraceModel>& sharedTraceModel() const { return traceModel_; }
@@ -227,6 +234,7 @@ private:
     bool finished_ = false;
     bool noAnswer_ = false;
     bool cardsDirty_ = false;
+    bool showPhysical_ = false;
     unsigned statisticsDirty_ = 0;
     std::optional<link::BoxInfo> boxInfo_;
     std::uint64_t records_ = 0;

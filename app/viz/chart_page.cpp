@@ -84,8 +84,11 @@ void fadeIn(QWidget* w, int ms) {
 
 ChartPage::ChartPage(std::shared_ptr<const db::ParameterCanObj> model,
                      settings::SettingsStore& store, const live::ValueTables& tables,
-                     QWidget* parent)
-    : QFrame(parent), store_(store), state_(model.get(), store, tables) {
+                     std::shared_ptr<const db::PhysicalDatabase> physical, QWidget* parent)
+    : QFrame(parent),
+      store_(store),
+      physical_(std::move(physical)),
+      state_(model.get(), store, tables, physical_.get()) {
     setObjectName("chartPage");
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(14, 10, 14, 10);

@@ -38,8 +38,11 @@ inline constexpr int kChartFrameMs = 33;
 class ChartPage : public QFrame {
     Q_OBJECT
 public:
+    // With `physical` (physical values on) plots of one signal show its physical value.
     ChartPage(std::shared_ptr<const db::ParameterCanObj> model, settings::SettingsStore& store,
-              const live::ValueTables& tables, QWidget* parent = nullptr);
+              const live::ValueTables& tables,
+              std::shared_ptr<const db::PhysicalDatabase> physical = nullptr,
+              QWidget* parent = nullptr);
     ~ChartPage() override;
 
     // Per frame: appends and marks the plot dirty, nothing more.
@@ -80,6 +83,7 @@ private:
     bool dark() const;
 
     settings::SettingsStore& store_;
+    std::shared_ptr<const db::PhysicalDatabase> physical_;  // what the state points into
     viz::ChartPageState state_;
     std::vector<LineChartView*> charts_;
     std::vector<char> dirty_;

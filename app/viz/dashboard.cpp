@@ -28,8 +28,11 @@ QColor speedometerColour(std::size_t tile) {
 
 DashBoard::DashBoard(std::shared_ptr<const db::ParameterCanObj> model,
                      settings::SettingsStore& store, const live::ValueTables& tables,
-                     QWidget* parent)
-    : QFrame(parent), store_(store), state_(model.get(), store, tables) {
+                     std::shared_ptr<const db::PhysicalDatabase> physical, QWidget* parent)
+    : QFrame(parent),
+      store_(store),
+      physical_(std::move(physical)),
+      state_(model.get(), store, tables, physical_.get()) {
     setObjectName("dashBoard");
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(14, 10, 14, 10);

@@ -30,8 +30,11 @@ class KdgaugeviewAppl;
 class DashBoard : public QFrame {
     Q_OBJECT
 public:
+    // With `physical` (physical values on) gauges of one signal show its physical value.
     DashBoard(std::shared_ptr<const db::ParameterCanObj> model, settings::SettingsStore& store,
-              const live::ValueTables& tables, QWidget* parent = nullptr);
+              const live::ValueTables& tables,
+              std::shared_ptr<const db::PhysicalDatabase> physical = nullptr,
+              QWidget* parent = nullptr);
 
     void onGauge(const live::GaugeEvent& e);
 
@@ -58,6 +61,7 @@ private:
     void onFrame();
 
     settings::SettingsStore& store_;
+    std::shared_ptr<const db::PhysicalDatabase> physical_;  // what the state points into
     viz::DashboardState state_;
     QGridLayout* grid_;
     std::array<HoldButton*, viz::kGaugeTiles> tiles_{};

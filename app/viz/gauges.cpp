@@ -31,6 +31,15 @@ bool darkPalette(const QWidget* w) {
     return w->palette().color(QPalette::Window).lightness() < 128;
 }
 
+// Whole numbers as they are; a physical value keeps up to two decimals.
+QString gaugeNumber(double v) {
+    if (v == std::floor(v)) return QString::number(v, 'f', 0);
+    QString t = QString::number(v, 'f', 2);
+    while (t.endsWith('0')) t.chop(1);
+    if (t.endsWith('.')) t.chop(1);
+    return t;
+}
+
 }  // namespace
 
 SpeedometerAppl::SpeedometerAppl(QColor colour, double maximum, QWidget* parent)
@@ -137,7 +146,7 @@ void SpeedometerAppl::paintEvent(QPaintEvent*) {
     p.setPen(colour_);
     p.setFont(pixelFont(w / 12, true));
     p.drawText(QRectF(0, c.y() + w / 10, w, w / 9), Qt::AlignHCenter | Qt::AlignTop,
-               QString::number(value_, 'f', 0));
+               gaugeNumber(value_));
 }
 
 KdgaugeviewAppl::KdgaugeviewAppl(double maximum, QWidget* parent)
@@ -198,7 +207,7 @@ void KdgaugeviewAppl::paintEvent(QPaintEvent*) {
     }
     p.setPen(darkPalette(this) ? Qt::white : Qt::black);
     p.setFont(pixelFont(20, true));
-    p.drawText(rect(), Qt::AlignCenter, QString::number(value_, 'f', 0));
+    p.drawText(rect(), Qt::AlignCenter, gaugeNumber(value_));
 }
 
 DigitalNumber::DigitalNumber(qint64 value, int height, QColor colour, QWidget* parent)

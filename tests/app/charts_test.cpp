@@ -145,13 +145,14 @@ private Q_SLOTS:
                 if (plot.series.empty()) return false;
                 const std::uint64_t expect =
                     cardValue(cards, wiper, mode) | cardValue(cards, wiper, washer) << 3;
-                if (plot.series.back().value != expect) return true;  // ends the wait, fails below
+                if (plot.series.back().value != double(expect))
+                    return true;  // ends the wait, fails below
                 seen.insert(expect);
                 return seen.size() >= 3;
             },
             8000));
         QCOMPARE(plot.series.back().value,
-                 cardValue(cards, wiper, mode) | cardValue(cards, wiper, washer) << 3);
+                 double(cardValue(cards, wiper, mode) | cardValue(cards, wiper, washer) << 3));
         QCOMPARE(plot.counter, std::int64_t(plot.series.back().sample));
         // The chart draws them on its tick.
         QTRY_VERIFY(page->chart(0)->series()->count() > 0);
@@ -273,6 +274,71 @@ private Q_SLOTS:
         QCOMPARE(dash->speedometer(1)->value(), 0.0);
     }
 
+    // The physical values switch of the cards page: a plot or gauge of one signal shows its
+    // physical value with the unit in its title; a plot of several fields keeps the raw
+    // composite; switched off again, the raw values come back.
+    void physicalValuesOnChartsAndGauges() {
+        auto sim = startSimulator();
+        QVERIFY(sim);
+        RestartableRoot root;
+        MyHomePage* home = liveHome(root);
+        QVERIFY(home);
+        const auto& model = *home->liveHub()->model();
+        const int engine = messageIndex(model, kEngineData);
+        const int wiper = messageIndex(model, kWiperControl);
+        const int temp = fieldIndex(model, engine, "EngineTemp");
+        const int mode = fieldIndex(model, wiper, "WiperMode");
+        const int washer = fieldIndex(model, wiper, "WasherOn");
+        const std::string tempSlot = std::to_string(engine) + "/" + std::to_string(temp);
+        store_->setString(settings::slotKey(*store_, keys::kSlotPlot, 0), tempSlot);
+        store_->setString(
+            settings::slotKey(*store_, keys::kSlotPlot, 1),
+            std::to_string(wiper) + "/" + std::to_string(mode) + ";" + std::to_string(washer));
+        store_->setString(settings::slotKey(*store_, keys::kSlotGauge, 0), tempSlot);
+        home->reloadAssignments();
+        CardsPage* cardsPage = home->cardsPage();
+        live::CardsState& cards = *home->liveHub()->cards();
+        QCOMPARE(cardsPage->chartPage()->chart(0)->title(), QString("EngineTemp\n"));
+        QCOMPARE(cardsPage->dashboard()->tileHeader(0)->text(), QString("EngineTemp:"));
+
+        // EngineTemp is raw - 40 degC; the card shows the raw field the frame brought.
+        auto plotted = [&](double shift) {
+            ChartPage* page = cardsPage->chartPage();
+            return QTest::qWaitFor(
+                [&] {
+                    const auto& plots = page->state().plots();
+                    return !plots[0].series.empty() && !plots[1].series.empty() &&
+                           plots[0].series.back().value ==
+                               double(cardValue(cards, engine, temp)) + shift &&
+                           plots[1].series.back().value ==
+                               double(cardValue(cards, wiper, mode) |
+                                      cardValue(cards, wiper, washer) << 3);
+                },
+                8000);
+        };
+        QVERIFY(plotted(0));
+
+        QPointer<ChartPage> before = cardsPage->chartPage();
+        cardsPage->physicalSwitch()->click();
+        QVERIFY(!before);  // built again for the other kind of value
+        ChartPage* page = cardsPage->chartPage();
+        DashBoard* dash = cardsPage->dashboard();
+        QCOMPARE(page->chart(0)->title(), QString("EngineTemp [degC]\n"));
+        QCOMPARE(page->chart(1)->title(), QString("WiperMode\nWasherOn\n: Off"));
+        QCOMPARE(dash->tileHeader(0)->text(), QString("EngineTemp [degC]:"));
+        QCOMPARE(dash->state().tile(0).maximum, 215.0);
+        QVERIFY(plotted(-40));
+        QTRY_COMPARE(dash->state().tile(0).value, double(cardValue(cards, engine, temp)) - 40);
+        QTRY_COMPARE(dash->tileFoot(0)->text(),
+                     QString::number(dash->state().tile(0).value) + " degC");
+
+        cardsPage->physicalSwitch()->click();
+        QCOMPARE(store_->boolOr(live::kPhysicalValuesKey, true), false);
+        QCOMPARE(cardsPage->chartPage()->chart(0)->title(), QString("EngineTemp\n"));
+        QCOMPARE(cardsPage->dashboard()->tileHeader(0)->text(), QString("EngineTemp:"));
+        QVERIFY(plotted(0));
+    }
+
     void valueChartShowsTheCountsOfACell() {
         // Cell 0 counts WiperMode; the other cells take the demo's tables on their own.
         RestartableRoot root;
@@ -296,6 +362,9 @@ private Q_SLOTS:
         const auto& cell = dispatcher->statistics().cells()[0];
         QTRY_COMPARE(cell.label, std::string("WiperMode"));
         QTRY_VERIFY(cell.counts.size() >= 3);
+        // The first values counted need not include 2: wait for it.
+        QTRY_VERIFY(std::any_of(cell.counts.begin(), cell.counts.end(),
+                                [](const auto& c) { return c.first == "2 Slow"; }));
         QTest::mouseClick(home->cardsPage()->cell(0), Qt::LeftButton);
         HeroChartWidget* chart = home->cardsPage()->valueChart();
         QVERIFY(chart);

@@ -2,46 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "alloc_count.h"
 #include "brenox/db/dbc_parser.h"
 #include "live_test_util.h"
-
-// Counts global allocations so the steady-state update can be checked. Left out under the
-// address sanitizer, whose own operator new must stay in place.
-#if defined(__SANITIZE_ADDRESS__)
-#define CARDS_COUNT_NEW 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CARDS_COUNT_NEW 0
-#endif
-#endif
-#ifndef CARDS_COUNT_NEW
-#define CARDS_COUNT_NEW 1
-#endif
-
-#if CARDS_COUNT_NEW
-// GCC pairs the inlined free() with the built-in operator new and warns wrongly.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-namespace {
-std::atomic<std::size_t> gNewCalls{0};
-}
-void* operator new(std::size_t n) {
-    gNewCalls.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#endif
 
 namespace brenox::live {
 namespace {
@@ -138,7 +101,7 @@ TEST(CardsState, RepaintOnlyAroundTheCurrentCard) {
 }
 
 TEST(CardsState, SteadyStateUpdatesDoNotAllocate) {
-#if !CARDS_COUNT_NEW
+#if !BRENOX_COUNT_NEW
     GTEST_SKIP() << "allocation counting is off under the address sanitizer";
 #else
     ValueTables tables{{"Sig1", {{"10", "a long value table text beyond any small string"}}}};
@@ -149,12 +112,12 @@ TEST(CardsState, SteadyStateUpdatesDoNotAllocate) {
     s.updateCard(0, a);
     s.updateCard(0, b);
     s.updateCard(0, a);
-    std::size_t before = gNewCalls.load();
+    std::size_t before = test::newCalls();
     for (int i = 0; i < 100; ++i) s.updateCard(0, a);
-    EXPECT_EQ(gNewCalls.load() - before, 0u) << "same values";
-    before = gNewCalls.load();
+    EXPECT_EQ(test::newCalls() - before, 0u) << "same values";
+    before = test::newCalls();
     for (int i = 0; i < 100; ++i) s.updateCard(0, i % 2 ? a : b);
-    EXPECT_EQ(gNewCalls.load() - before, 0u) << "alternating values";
+    EXPECT_EQ(test::newCalls() - before, 0u) << "alternating values";
     EXPECT_EQ(s.fieldLines(0)[1], "Sig1:    a long value table text beyond any small string");
 #endif
 }
@@ -403,13 +366,13 @@ TEST_F(PhysicalCards, LinesShowThePhysicalValueBesideTheRawOneWhenSwitchedOn) {
     EXPECT_EQ(s.fieldLines(mux)[1], "Volts:    2710  = 1000 V");
     s.updateCard(mux, Bytes{0x01, 0x10, 0x27, 0x00});
     EXPECT_EQ(s.fieldLines(mux)[1], "Volts:    2710  = 100 A");
-#if CARDS_COUNT_NEW
+#if BRENOX_COUNT_NEW
     const Bytes a{0x00, 0x10, 0x27, 0}, b{0x01, 0xF0, 0xD8, 0};
     s.updateCard(mux, a);
     s.updateCard(mux, b);
-    const std::size_t before = gNewCalls.load();
+    const std::size_t before = test::newCalls();
     for (int i = 0; i < 100; ++i) s.updateCard(mux, i % 2 ? a : b);
-    EXPECT_EQ(gNewCalls.load() - before, 0u) << "physical values allocate per frame";
+    EXPECT_EQ(test::newCalls() - before, 0u) << "physical values allocate per frame";
 #endif
     s.setShowPhysical(false);
     EXPECT_EQ(s.fieldLines(climate)[0], "Temp:    50");

@@ -24,7 +24,7 @@ std::string plotSlot(const settings::SettingsStore& store, int slot) {
 
 std::vector<std::uint64_t> values(const PointRing& r) {
     std::vector<std::uint64_t> v;
-    for (std::size_t i = 0; i < r.size(); ++i) v.push_back(r[i].value);
+    for (std::size_t i = 0; i < r.size(); ++i) v.push_back(std::uint64_t(r[i].value));
     return v;
 }
 
@@ -40,7 +40,7 @@ std::shared_ptr<db::ParameterCanObj> tenMessages() {
 
 TEST(PointRing, KeepsTheNewestPointsOldestFirst) {
     PointRing r(3);
-    for (std::uint64_t v = 1; v <= 5; ++v) r.push({std::int64_t(v), v});
+    for (std::uint64_t v = 1; v <= 5; ++v) r.push({std::int64_t(v), double(v)});
     EXPECT_EQ(values(r), (std::vector<std::uint64_t>{3, 4, 5}));
     r.keepLast(1);
     EXPECT_EQ(values(r), (std::vector<std::uint64_t>{5}));
@@ -58,7 +58,7 @@ TEST(PointRing, DecimationKeepsEveryPeakWithinTwoPointsPerColumn) {
     std::mt19937 rng(7);
     SCOPED_TRACE("seed 7");
     PointRing r(500);
-    for (int i = 1; i <= 500; ++i) r.push({i, rng() % 1000});
+    for (int i = 1; i <= 500; ++i) r.push({i, double(rng() % 1000)});
     r.push({501, 5000});  // a spike in the last column
     std::vector<PlotPoint> out;
 

@@ -6,9 +6,11 @@
 #include "brenox/live/frame_dispatcher.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
+#include "brenox/viz/chart_page_state.h"
 #include "brenox/viz/viz_texts.h"
 #include "live_sink.h"
 #include "live_test_util.h"
+#include "physical_test_util.h"
 #include "protocol_test_util.h"
 
 using namespace brenox;
@@ -52,6 +54,55 @@ TEST(Dashboard, TilesFollowTheirSlotNumbersThroughTheDispatcher) {
     EXPECT_EQ(dash.tile(1).value, 0);
     EXPECT_EQ(dash.description(0), "On");
     EXPECT_EQ(dash.description(2), texts::kValueSet);
+}
+
+// Physical values on: gauges and plots of one signal show its physical value, with the unit in
+// their titles and the value-table text where the signal has one.
+TEST(Dashboard, GaugesAndPlotsShowPhysicalValuesWithTheirUnits) {
+    test::ScratchStore s;
+    test::PlotDatabase db;
+    const int chassis = db.message(100);
+    auto slot = [&](const char* name) {
+        return std::to_string(chassis) + "/" + std::to_string(db.field(chassis, name));
+    };
+    for (int n : {0, 1}) {
+        s.store.setString(gaugeSlot(s.store, n), slot(n == 0 ? "Angle" : "Mode"));
+        s.store.setString(settings::slotKey(s.store, keys::kSlotPlot, n),
+                          slot(n == 0 ? "Angle" : "Mode"));
+    }
+    DashboardState dash(db.model.get(), s.store, db.tables, db.physical.get());
+    ChartPageState page(db.model.get(), s.store, db.tables, db.physical.get());
+    EXPECT_EQ(dash.header(0), "Angle [deg]:");
+    EXPECT_EQ(dash.tile(0).maximum, 3271.7);  // the database's range, not the raw field's
+    EXPECT_EQ(dash.header(1), "Mode:");
+    EXPECT_EQ(dash.description(0), texts::kValueNotSet);
+    ASSERT_EQ(page.plots().size(), 2u);
+    EXPECT_EQ(page.plots()[0].label, "Angle [deg]\n");
+    EXPECT_EQ(page.plots()[1].label, "Mode\n: Off");
+    // Switched off (no database given): the raw look.
+    EXPECT_EQ(DashboardState(db.model.get(), s.store, db.tables).header(0), "Angle:");
+    EXPECT_EQ(ChartPageState(db.model.get(), s.store, db.tables).plots()[0].label, "Angle\n");
+
+    test::RecordingSink sink;
+    live::FrameDispatcher d(db.model, {}, live::Assignments::fromSettings(s.store, *db.model),
+                            sink);
+    d.setPhysical(db.physical);
+    const std::uint8_t frame[8] = {0x50, 0x01, 0, 0, 0xFF, 0x83, 0, 0};
+    d.onLine(chassis, frame, "10:00:00", "channel0", 0);
+    for (const live::ElementEvent& e : sink.elementEvents) {
+        if (const auto* g = std::get_if<live::GaugeEvent>(&e)) {
+            EXPECT_TRUE(dash.onGauge(*g).tile);
+        } else {
+            EXPECT_TRUE(page.onPoint(std::get<live::ChartPointEvent>(e)));
+        }
+    }
+    EXPECT_EQ(dash.tile(0).value, -17.5);
+    EXPECT_EQ(dash.description(0), "-17.5 deg");
+    EXPECT_EQ(dash.tile(1).value, 1);
+    EXPECT_EQ(dash.description(1), "Eco");
+    EXPECT_EQ(page.plots()[0].series.back().value, -17.5);
+    EXPECT_EQ(page.plots()[0].label, "Angle [deg]\n");
+    EXPECT_EQ(page.plots()[1].label, "Mode\n: Eco");
 }
 
 TEST(Dashboard, GaugeEventsRedrawOnlyWhatChanged) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "alloc_count.h"
 #include "brenox/link/record.h"
 #include "live_sink.h"
 #include "live_test_util.h"
+#include "physical_test_util.h"
 
 namespace brenox::live {
 namespace {
@@ -143,6 +145,87 @@ TEST(FrameDispatcher, NewAssignmentsReplaceTheOldFeeds) {
     f.feed(record(0x200, 20, {0x01, 0x02}), 1);
     EXPECT_EQ(f.sink.kinds(), (std::vector<int>{1, 1, 0, 5}));
     EXPECT_TRUE(f.sink.commands.empty());
+}
+
+TEST(FrameDispatcher, PlotsAndGaugesOfOneSignalCarryItsPhysicalValueWhenSwitchedOn) {
+    test::PlotDatabase db;
+    const int chassis = db.message(100), mux = db.message(200);
+    const int angle = db.field(chassis, "Angle"), volts = db.field(mux, "Volts");
+    ASSERT_TRUE(chassis >= 0 && mux >= 0 && angle >= 0 && volts >= 0);
+    Assignments a;
+    a.charts = {{0, chassis, {angle}},
+                {1, chassis, {db.field(chassis, "Temp"), db.field(chassis, "Mode")}},
+                {2, mux, {volts}}};
+    a.gauges[0] = FieldRef{chassis, angle};
+    a.gauges[3] = FieldRef{mux, volts};
+    test::RecordingSink sink;
+    FrameDispatcher d(db.model, {}, a, sink);
+    // Angle (Motorola, bytes 4 and 5) 0xFF83 = -125 -> -12.5 - 5; Temp 0x50, Mode 1.
+    const std::vector<std::uint8_t> climate = {0x50, 0x01, 0, 0, 0xFF, 0x83, 0, 0};
+    const std::vector<std::uint8_t> volts1000 = {0x00, 0x10, 0x27, 0}, amps = {0x01, 0x10, 0x27, 0};
+    auto feed = [&](int m, const std::vector<std::uint8_t>& data) {
+        d.onLine(m, data, "10:00:00", "channel0", 0);
+    };
+    auto take = [&] {
+        std::vector<std::pair<std::vector<std::int64_t>, std::optional<double>>> got;
+        for (std::size_t i = 0; i < sink.elements.size(); ++i) {
+            std::optional<double> physical;
+            std::visit([&](const auto& e) { physical = e.physical ? e.physical->value : physical; },
+                       sink.elementEvents[i]);
+            got.emplace_back(sink.elements[i], physical);
+        }
+        sink.elements.clear();
+        sink.elementEvents.clear();
+        return got;
+    };
+    using Got = std::vector<std::pair<std::vector<std::int64_t>, std::optional<double>>>;
+    const auto none = std::optional<double>();
+
+    // Switched off: the raw fields, as the box's configuration lays them out.
+    feed(chassis, climate);
+    feed(mux, amps);
+    const Got raw = take();
+    ASSERT_EQ(raw.size(), 5u);
+    for (const auto& [list, physical] : raw) EXPECT_EQ(physical, none);
+
+    d.setPhysical(db.physical);
+    feed(chassis, climate);
+    feed(chassis, climate);  // the gauge's value did not change: it stays quiet
+    feed(mux, volts1000);
+    feed(mux, amps);  // Volts is not in this frame: no point, no gauge value
+    feed(mux, volts1000);
+    // The raw bits come along for the value-table text.
+    ASSERT_FALSE(sink.elementEvents.empty());
+    EXPECT_EQ(std::get<GaugeEvent>(sink.elementEvents[0]).physical->bits, 0xFF83u);
+    const Got got = take();
+    const std::int64_t angleRaw = raw[0].first[2], composite = raw[2].first[2];
+    EXPECT_EQ(got, (Got{{{1, 0, angleRaw}, -17.5},
+                        {{0, 0, angleRaw}, -17.5},
+                        {{0, 1, composite}, none},  // several fields: the raw composite
+                        {{0, 0, angleRaw}, -17.5},
+                        {{0, 1, composite}, none},
+                        {{1, 3, 0x2710}, 1000.0},
+                        {{0, 2, 0x2710}, 1000.0},
+                        {{0, 2, 0x2710}, 1000.0}}));
+
+    d.setPhysical(nullptr);
+    feed(chassis, climate);
+    feed(mux, amps);
+    EXPECT_EQ(take(), raw);
+
+#if BRENOX_COUNT_NEW
+    // Per frame only a decode: no look-up, no allocation (a sink that keeps nothing).
+    DispatchSink quiet;
+    FrameDispatcher steady(db.model, {}, a, quiet);
+    steady.setPhysical(db.physical);
+    const Rec frames[] = {record(100, 1, climate), record(200, 2, volts1000), record(200, 3, amps)};
+    const int indices[] = {chassis, mux, mux};
+    for (int i = 0; i < 3; ++i) steady.onRecord(link::RecordView(frames[i].data()), indices[i]);
+    const std::size_t before = test::newCalls();
+    for (int i = 0; i < 300; ++i)
+        steady.onRecord(link::RecordView(frames[i % 3].data()), indices[i % 3]);
+    EXPECT_EQ(test::newCalls() - before, 0u) << "physical plots allocate per frame";
+#endif
 }
 
 TEST(FrameDispatcher, UnknownAndNoAnswerFramesReachOnlyTrace) {

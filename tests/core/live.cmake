@@ -4,6 +4,7 @@ brenox_add_core_test(test_live
     ${CMAKE_CURRENT_LIST_DIR}/trace_model_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_grid_view_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/live_scenario_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/cards_state_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/cards_state_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/alloc_count.cpp)
 brenox_add_core_test(test_slot_selection
     ${CMAKE_CURRENT_LIST_DIR}/slot_selection_test.cpp)

@@ -293,6 +293,68 @@ void appendPhysicalText(std::string& out, const PhysicalSignal& s, std::uint64_t
     if (!unit->empty()) out.append(" ").append(*unit);
 }
 
+std::vector<int> fieldSignals(const PhysicalMessage& m, std::string_view fieldName) {
+    std::vector<int> list;
+    const int named = m.signalIndex(fieldName);
+    if (named < 0) return list;
+    list.push_back(named);
+    const PhysicalSignal& first = m.signals[static_cast<std::size_t>(named)];
+    for (std::size_t i = 0; i < m.signals.size(); ++i)
+        if (static_cast<int>(i) != named && m.signals[i].startBit == first.startBit &&
+            m.signals[i].order == first.order)
+            list.push_back(static_cast<int>(i));
+    return list;
+}
+
+const PhysicalSignal* carriedSignal(const PhysicalMessage& m, std::span<const int> candidates,
+                                    std::span<const std::uint8_t> payload) {
+    for (int i : candidates) {
+        if (i < 0 || static_cast<std::size_t>(i) >= m.signals.size()) continue;
+        const PhysicalSignal& s = m.signals[static_cast<std::size_t>(i)];
+        if (isPresent(m, s, payload)) return &s;
+    }
+    return nullptr;
+}
+
+const std::string& plotUnit(const PhysicalSignal& s) {
+    if (s.unit.empty())
+        for (const PhysicalRange& r : s.ranges)
+            if (!r.unit.empty()) return r.unit;
+    return s.unit;
+}
+
+double physicalMaximum(const PhysicalSignal& s) {
+    if (!s.ranges.empty()) {
+        double top = -std::numeric_limits<double>::infinity();
+        for (const PhysicalRange& r : s.ranges)
+            top = std::max({top, static_cast<double>(r.rawMin) * r.factor + r.offset,
+                            static_cast<double>(r.rawMax) * r.factor + r.offset});
+        return top;
+    }
+    if (s.minimum != s.maximum) return s.maximum;
+    double lo = 0, hi = 0;
+    switch (s.kind) {
+        case ValueKind::float32:
+            hi = std::numeric_limits<float>::max();
+            lo = -hi;
+            break;
+        case ValueKind::float64:
+            hi = std::numeric_limits<double>::max();
+            lo = -hi;
+            break;
+        case ValueKind::signedInteger:
+            if (s.length > 0) {
+                hi = std::ldexp(1.0, static_cast<int>(std::min(s.length, 64u)) - 1) - 1;
+                lo = -hi - 1;
+            }
+            break;
+        case ValueKind::unsignedInteger:
+            hi = std::ldexp(1.0, static_cast<int>(std::min(s.length, 64u))) - 1;
+            break;
+    }
+    return std::max(lo * s.factor + s.offset, hi * s.factor + s.offset);
+}
+
 std::optional<double> physicalSignalValue(const PhysicalDatabase& db, std::uint32_t id,
                                           std::string_view signalName,
                                           std::span<const std::uint8_t> payload) {

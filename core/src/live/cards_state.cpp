@@ -166,12 +166,8 @@ bool CardsState::updatePhysical(std::size_t m, std::size_t j) {
     const db::PhysicalMessage* pm = physicalMessages_[m];
     const std::span<const std::uint8_t> payload(c.payload.data(), c.payloadSize);
     scratch_.clear();
-    for (int i : fieldSignals_[m][j]) {
-        const db::PhysicalSignal& s = pm->signals[static_cast<std::size_t>(i)];
-        if (!db::isPresent(*pm, s, payload)) continue;
-        db::appendPhysicalText(scratch_, s, db::rawBits(s, payload));
-        break;
-    }
+    if (const db::PhysicalSignal* s = db::carriedSignal(*pm, fieldSignals_[m][j], payload))
+        db::appendPhysicalText(scratch_, *s, db::rawBits(*s, payload));
     if (c.physical[j] == scratch_) return false;
     c.physical[j].assign(scratch_);
     return true;
@@ -189,16 +185,8 @@ void CardsState::setPhysical(std::shared_ptr<const db::PhysicalDatabase> physica
         fieldSignals_[m].resize(names_[m].size());
         cards_[m].physical.assign(names_[m].size(), std::string());
         for (std::size_t j = 0; j < names_[m].size(); ++j) {
-            const int named = pm->signalIndex(names_[m][j]);
-            if (named < 0) continue;
-            auto& list = fieldSignals_[m][j];
-            list.push_back(named);
-            const auto& first = pm->signals[static_cast<std::size_t>(named)];
-            for (std::size_t i = 0; i < pm->signals.size(); ++i)
-                if (static_cast<int>(i) != named && pm->signals[i].startBit == first.startBit &&
-                    pm->signals[i].order == first.order)
-                    list.push_back(static_cast<int>(i));
-            cards_[m].physical[j].reserve(32);
+            fieldSignals_[m][j] = db::fieldSignals(*pm, names_[m][j]);
+            if (!fieldSignals_[m][j].empty()) cards_[m].physical[j].reserve(32);
         }
     }
     showPhysical_ = !show;  // forces the redraw below
@@ -571,17 +559,9 @@ std::array<std::uint8_t, kMaxFrameBytes> CardEditorState::payload() const {
 
 const db::PhysicalSignal* CardEditorState::physicalSignal(std::size_t field) const {
     if (physicalMessage_ == nullptr || field >= names_.size()) return nullptr;
-    const int named = physicalMessage_->signalIndex(names_[field]);
-    if (named < 0) return nullptr;
-    const auto frame = payload();
-    const db::PhysicalSignal& first = physicalMessage_->signals[static_cast<std::size_t>(named)];
-    if (db::isPresent(*physicalMessage_, first, frame)) return &first;
     // Another signal multiplexed onto the same bits may be the one this frame carries.
-    for (const db::PhysicalSignal& s : physicalMessage_->signals)
-        if (&s != &first && s.startBit == first.startBit && s.order == first.order &&
-            db::isPresent(*physicalMessage_, s, frame))
-            return &s;
-    return nullptr;
+    return db::carriedSignal(*physicalMessage_, db::fieldSignals(*physicalMessage_, names_[field]),
+                             payload());
 }
 
 std::string CardEditorState::physicalText(std::size_t field) const {

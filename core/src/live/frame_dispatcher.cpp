@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #include "brenox/link/startup_check.h"
 #include "brenox/live/decoding.h"
@@ -118,6 +119,7 @@ void FrameDispatcher::setAssignments(const Assignments& a) {
             if (Feeds* f = feed(a.gauges[g]->first))
                 f->gauges.emplace_back(static_cast<int>(g), a.gauges[g]->second);
     gaugeLast_.assign(a.gauges.size(), -1);
+    gauges_ = a.gauges;
     for (std::size_t c = 0; c < charts_.size(); ++c)
         if (Feeds* f = feed(charts_[c].message)) f->charts.push_back(static_cast<int>(c));
     for (std::size_t e = 0; e < 4; ++e) {
@@ -131,6 +133,30 @@ void FrameDispatcher::setAssignments(const Assignments& a) {
         statistics_.cells()[c].assignment.clear();
         if (a.grid[c]) statistics_.cells()[c].assignment[a.grid[c]->first] = a.grid[c]->second;
     }
+    resolvePlotSignals();
+}
+
+void FrameDispatcher::setPhysical(std::shared_ptr<const db::PhysicalDatabase> physical) {
+    physical_ = std::move(physical);
+    resolvePlotSignals();
+    // The views start over with the other kind of value: every gauge gets its next one.
+    std::fill(gaugeLast_.begin(), gaugeLast_.end(), -1);
+}
+
+void FrameDispatcher::resolvePlotSignals() {
+    chartSignals_.assign(charts_.size(), PlotSignal{});
+    gaugeSignals_.fill(PlotSignal{});
+    gaugeShown_.fill(std::numeric_limits<double>::quiet_NaN());
+    if (!model_ || !physical_) return;
+    for (std::size_t c = 0; c < charts_.size(); ++c)
+        chartSignals_[c] =
+            plotSignal(*model_, physical_.get(), charts_[c].message, charts_[c].fields);
+    for (std::size_t g = 0; g < gauges_.size(); ++g)
+        if (gauges_[g]) {
+            const int field = gauges_[g]->second;
+            gaugeSignals_[g] = plotSignal(*model_, physical_.get(), gauges_[g]->first,
+                                          std::span<const int>(&field, 1));
+        }
 }
 
 bool FrameDispatcher::status(const link::RecordView& r) {
@@ -244,15 +270,30 @@ void FrameDispatcher::frame(int m, std::uint32_t identifier, std::span<const std
         const db::FieldSpan f = plan[static_cast<std::size_t>(field)];
         const auto value = static_cast<std::int64_t>(extractField(bytes, f) &
                                                      buildmask(static_cast<int>(f.width)));
-        std::int64_t& last = gaugeLast_[static_cast<std::size_t>(gauge)];
+        const auto gi = static_cast<std::size_t>(gauge);
+        if (gaugeSignals_[gi].signal != nullptr) {
+            // The gauge shows the physical value: a new one (not a new raw field) redraws it.
+            const auto point = physicalPoint(gaugeSignals_[gi], bytes);
+            if (!point || point->value == gaugeShown_[gi]) continue;
+            gaugeShown_[gi] = point->value;
+            sink_.onElementEvent(GaugeEvent{gauge, static_cast<std::uint64_t>(value), point});
+            continue;
+        }
+        std::int64_t& last = gaugeLast_[gi];
         if (value == last) continue;
         last = value;
         sink_.onElementEvent(GaugeEvent{gauge, static_cast<std::uint64_t>(value)});
     }
     for (int c : feeds.charts) {
         const ChartAssignment& chart = charts_[static_cast<std::size_t>(c)];
+        const PlotSignal& signal = chartSignals_[static_cast<std::size_t>(c)];
+        std::optional<PhysicalPoint> point;
+        if (signal.signal != nullptr) {
+            point = physicalPoint(signal, bytes);
+            if (!point) continue;  // not in this frame: no point rather than a wrong one
+        }
         sink_.onElementEvent(
-            ChartPointEvent{chart.plotNumber, compositeValue(plan, chart.fields, bytes)});
+            ChartPointEvent{chart.plotNumber, compositeValue(plan, chart.fields, bytes), point});
     }
     sink_.onCardFrame(m, bytes);
     for (int e : feeds.bottomBar) {

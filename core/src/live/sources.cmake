@@ -7,6 +7,7 @@ target_sources(brenox_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/slot_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dispatch_events.cpp
     ${CMAKE_CURRENT_LIST_DIR}/frame_dispatcher.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plot_signal.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_entry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_feed.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_memory.cpp

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brenox/live/assignments.h"
+#include "brenox/live/plot_signal.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/viz/viz_texts.h"
@@ -11,7 +12,7 @@ namespace brenox::viz {
 
 namespace keys = settings::keys;
 
-void ChartPlot::append(std::uint64_t value, int limit) {
+void ChartPlot::append(double value, int limit) {
     ++counter;
     series.push({counter, value});
     series.keepLast(static_cast<std::size_t>(std::max(limit, 0)));
@@ -25,8 +26,8 @@ live::ValueTables placeholderTables() {
 }
 
 ChartPageState::ChartPageState(const db::ParameterCanObj* model,
-                               const settings::SettingsStore& store,
-                               const live::ValueTables& given) {
+                               const settings::SettingsStore& store, const live::ValueTables& given,
+                               const db::PhysicalDatabase* physical) {
     const live::ValueTables tables = given.empty() ? placeholderTables() : given;
     if (!model || model->headers.empty()) {
         plots_.emplace_back();
@@ -38,6 +39,17 @@ ChartPageState::ChartPageState(const db::ParameterCanObj* model,
         p.message = a.message;
         p.signals = a.fields;
         const auto names = live::fieldNames(*model, static_cast<std::size_t>(a.message));
+        if (const auto signal = live::plotSignal(*model, physical, a.message, a.fields);
+            signal.signal != nullptr) {
+            p.physical = signal.signal;
+            p.label =
+                live::withUnit(names[static_cast<std::size_t>(a.fields.front())], *signal.signal) +
+                "\n";
+            if (const std::string* zero = db::valueTableText(*p.physical, 0))
+                p.label += ": " + *zero;
+            plots_.push_back(std::move(p));
+            continue;
+        }
         const live::ValueTable* table = nullptr;
         for (int s : a.fields) {
             if (s < 0 || static_cast<std::size_t>(s) >= names.size()) {
@@ -67,11 +79,19 @@ bool ChartPageState::onPoint(const live::ChartPointEvent& e) {
     if (paused_ || e.plotNumber < 0 || static_cast<std::size_t>(e.plotNumber) >= plots_.size())
         return false;
     ChartPlot& p = plots_[static_cast<std::size_t>(e.plotNumber)];
-    if (!p.table.empty()) {
+    const std::string* text = nullptr;
+    if (p.physical != nullptr && e.physical) {
+        text = db::valueTableText(*p.physical, e.physical->bits);
+    } else if (!p.table.empty()) {
         if (auto it = p.table.find(std::to_string(e.value)); it != p.table.end())
-            p.label = p.label.substr(0, p.label.find(':')) + ": " + it->second;
+            text = &it->second;
     }
-    p.append(e.value, p.pointLimit);
+    if (text != nullptr) {
+        // The value's text follows the names (a unit may hold a colon).
+        const std::size_t head = p.physical != nullptr ? p.label.find('\n') + 1 : p.label.find(':');
+        p.label = p.label.substr(0, head) + ": " + *text;
+    }
+    p.append(e.shown(), p.pointLimit);
     return true;
 }
 
@@ -116,7 +136,7 @@ HeroChartState::HeroChartState(int plotNumber, const ChartPlot& from)
 
 bool HeroChartState::onPoint(const live::ChartPointEvent& e) {
     if (e.plotNumber != plotNumber_) return false;
-    plot_.append(e.value, kHeroPointLimit);
+    plot_.append(e.shown(), kHeroPointLimit);
     return true;
 }
 

@@ -26,7 +26,7 @@ void decimateMinMax(const PointRing& ring, int columns, std::vector<PlotPoint>& 
     const std::size_t n = ring.size();
     if (n == 0) return;
     auto point = [&](std::size_t i) {
-        return PlotPoint{static_cast<double>(ring[i].sample), static_cast<double>(ring[i].value)};
+        return PlotPoint{static_cast<double>(ring[i].sample), ring[i].value};
     };
     if (columns < 1 || n <= 2 * static_cast<std::size_t>(columns)) {
         for (std::size_t i = 0; i < n; ++i) out.push_back(point(i));

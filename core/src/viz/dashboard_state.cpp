@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brenox/live/assignments.h"
+#include "brenox/live/plot_signal.h"
 #include "brenox/viz/viz_texts.h"
 
 namespace brenox::viz {
@@ -14,7 +15,8 @@ live::ValueTable defaultGaugeTable() {
 
 DashboardState::DashboardState(const db::ParameterCanObj* model,
                                const settings::SettingsStore& store,
-                               const live::ValueTables& tables) {
+                               const live::ValueTables& tables,
+                               const db::PhysicalDatabase* physical) {
     std::array<std::optional<live::FieldRef>, 6> slots{};
     if (model) slots = live::Assignments::fromSettings(store, *model).gauges;
     for (std::size_t i = 0; i < kGaugeTiles; ++i) {
@@ -31,6 +33,12 @@ DashboardState::DashboardState(const db::ParameterCanObj* model,
                 t.label = names[static_cast<std::size_t>(s)];
                 if (auto it = tables.find(t.label); it != tables.end() && !it->second.empty())
                     t.table = it->second;
+                if (const auto signal = live::plotSignal(*model, physical, m, std::span(&s, 1));
+                    signal.signal != nullptr) {
+                    t.physical = signal.signal;
+                    t.label = live::withUnit(t.label, *signal.signal);
+                    t.maximum = db::physicalMaximum(*signal.signal);
+                }
             }
         }
         if (t.table.empty()) t.table = defaultGaugeTable();
@@ -41,9 +49,16 @@ DashboardState::Change DashboardState::onGauge(const live::GaugeEvent& e) {
     Change c;
     if (e.gauge < 0 || static_cast<std::size_t>(e.gauge) >= kGaugeTiles) return c;
     GaugeTile& t = tiles_[static_cast<std::size_t>(e.gauge)];
-    const double v = static_cast<double>(e.value);
+    const double v = e.shown();
     c.gauge = t.value != v;
     t.value = v;
+    if (t.physical != nullptr && e.physical) {
+        std::string text = db::physicalText(*t.physical, e.physical->bits);
+        c.tile = text != t.physicalText;
+        t.physicalText = std::move(text);
+        t.lastValue = v;
+        return c;
+    }
     if (t.lastValue == v) return c;
     // The value's own entry (matching keys by substring would show the text of 12 for a value
     // of 2). A value without one counts as "set" in the default table; a signal's own table
@@ -70,6 +85,7 @@ std::string DashboardState::header(std::size_t i) const { return tiles_[i].label
 
 std::string DashboardState::description(std::size_t i) const {
     const GaugeTile& t = tiles_[i];
+    if (!t.physicalText.empty()) return t.physicalText;
     if (t.description == kNumberShown) return std::to_string(static_cast<std::uint64_t>(t.value));
     if (t.description < 0 || static_cast<std::size_t>(t.description) >= t.table.size()) return {};
     return std::next(t.table.begin(), t.description)->second;

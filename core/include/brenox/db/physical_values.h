@@ -125,6 +125,21 @@ std::string physicalText(const PhysicalSignal& s, std::uint64_t bits);
 void appendPhysicalText(std::string& out, const PhysicalSignal& s, std::uint64_t bits);
 std::string formatNumber(double value);
 
+// The signals that may fill the raw field named `fieldName`: the named one first, then the
+// signals multiplexed onto the same bits (they share one raw field). Empty when the message has
+// no signal of that name.
+std::vector<int> fieldSignals(const PhysicalMessage& m, std::string_view fieldName);
+// The first of `candidates` (indices into m.signals) that the frame carries; null when none.
+const PhysicalSignal* carriedSignal(const PhysicalMessage& m, std::span<const int> candidates,
+                                    std::span<const std::uint8_t> payload);
+
+// The unit a plot of the signal is labelled with: its own, else (LIN) the first encoding's
+// that names one; "" without.
+const std::string& plotUnit(const PhysicalSignal& s);
+// The largest physical value the signal can take: the database's maximum where it gives a
+// range, else the larger end of what the raw bits can hold.
+double physicalMaximum(const PhysicalSignal& s);
+
 // For views that plot: the physical value of a named signal of message `id` in the payload;
 // nullopt when the database lacks it or the frame does not carry it (multiplexing).
 std::optional<double> physicalSignalValue(const PhysicalDatabase& db, std::uint32_t id,

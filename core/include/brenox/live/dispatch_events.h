@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -90,13 +91,36 @@ int kindOf(const HomeEvent& e);
 // The event as the integer list of its kind.
 std::vector<std::int64_t> toList(const HomeEvent& e);
 
+// A signal's physical value in one frame and the raw bits it came from (for its value-table
+// text).
+struct PhysicalPoint {
+    double value = 0;
+    std::uint64_t bits = 0;
+};
+
 struct ChartPointEvent {  // [0, plot number, composite value]
+    ChartPointEvent() = default;
+    ChartPointEvent(int plot, std::uint64_t raw, std::optional<PhysicalPoint> point = {})
+        : plotNumber(plot), value(raw), physical(point) {}
+
     int plotNumber = 0;
     std::uint64_t value = 0;
+    // Set when the plot shows its signal's physical value.
+    std::optional<PhysicalPoint> physical;
+    // What the plot draws.
+    double shown() const { return physical ? physical->value : static_cast<double>(value); }
 };
 struct GaugeEvent {  // [1, gauge number, field value]
+    GaugeEvent() = default;
+    GaugeEvent(int number, std::uint64_t raw, std::optional<PhysicalPoint> point = {})
+        : gauge(number), value(raw), physical(point) {}
+
     int gauge = 0;
     std::uint64_t value = 0;
+    // Set when the gauge shows its signal's physical value.
+    std::optional<PhysicalPoint> physical;
+    // What the gauge shows.
+    double shown() const { return physical ? physical->value : static_cast<double>(value); }
 };
 using ElementEvent = std::variant<ChartPointEvent, GaugeEvent>;
 std::vector<std::int64_t> toList(const ElementEvent& e);

@@ -17,6 +17,7 @@
 #include "brenox/link/record_stream.h"
 #include "brenox/live/assignments.h"
 #include "brenox/live/dispatch_events.h"
+#include "brenox/live/plot_signal.h"
 #include "brenox/live/value_statistics.h"
 
 namespace brenox::settings {
@@ -62,6 +63,9 @@ public:
     // Takes new slot assignments (after the assignment page changed one); the cycle times and
     // counts stay.
     void setAssignments(const Assignments& assignments);
+    // Chart plots and gauges of one signal show its physical value (null: every one shows raw
+    // values, as the box's configuration has them).
+    void setPhysical(std::shared_ptr<const db::PhysicalDatabase> physical);
 
     // [0, entry (1..4), last value] from the home page's bottom bar.
     void onBottomBarPress(int entry, std::int64_t lastValue);
@@ -88,6 +92,8 @@ private:
     void frame(int messageIndex, std::uint32_t identifier, std::span<const std::uint8_t> data,
                std::uint64_t timestamp, int channel);
     void updateTimestampe(int messageIndex, std::uint64_t timestamp, int channel);
+    // The signals of the chart and gauge slots in the physical database.
+    void resolvePlotSignals();
 
     std::shared_ptr<const db::ParameterCanObj> model_;
     DispatcherConfig config_;
@@ -96,10 +102,15 @@ private:
     std::vector<std::vector<int>> widths_;  // per message, for the statistics
     std::vector<Feeds> feeds_;
     std::vector<ChartAssignment> charts_;
+    std::array<std::optional<FieldRef>, 6> gauges_;
+    std::shared_ptr<const db::PhysicalDatabase> physical_;
+    std::vector<PlotSignal> chartSignals_;  // per chart
+    std::array<PlotSignal, 6> gaugeSignals_;
     std::array<FieldRef, 4> bottomBar_{};
     std::array<std::int64_t, 4> toggleValue_{};
     std::array<bool, 4> togglePending_{};
     std::vector<std::int64_t> gaugeLast_;
+    std::array<double, 6> gaugeShown_{};  // last physical value per gauge (NaN: none yet)
     std::array<std::vector<Cycle>, 2> cycles_;
     bool configRequestSeen_ = false;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "brenox/db/physical_values.h"
 #include "brenox/db/view_model.h"
 #include "brenox/live/decoding.h"
 #include "brenox/live/dispatch_events.h"
@@ -32,31 +33,31 @@ inline std::uint32_t seriesColour(int plot) {
     return kSeriesColours[static_cast<std::size_t>(plot < 0 ? 0 : plot) % kSeriesColours.size()];
 }
 
-// The value a chart event plots. Raw composite values today; the one place where scaled values
-// would come in.
-inline double plotValue(std::uint64_t raw) { return static_cast<double>(raw); }
-
 struct ChartPlot {
     int slot = -1;     // chart slot number (-1: the placeholder plot of an empty database)
     int message = -1;  // message index in the model
     std::vector<int> signals;
     std::string label;
     live::ValueTable table;
+    // The signal whose physical value the plot shows (null: raw values); its value table
+    // names the points.
+    const db::PhysicalSignal* physical = nullptr;
     double zoom = 1.0;
     int pointLimit = kInitialPointLimit;
     std::int64_t counter = 0;
     PointRing series{kMaxPointLimit};
 
     // Counts the event and appends its point; keeps at most `limit` points.
-    void append(std::uint64_t value, int limit);
+    void append(double value, int limit);
 };
 
 // The plots of a database: one per chart slot holding a message of the model and at least one
-// signal, in slot order.
+// signal, in slot order. With a physical database (physical values on) a plot of one signal
+// shows its physical value and unit; the caller keeps the database alive.
 class ChartPageState {
 public:
     ChartPageState(const db::ParameterCanObj* model, const settings::SettingsStore& store,
-                   const live::ValueTables& tables);
+                   const live::ValueTables& tables, const db::PhysicalDatabase* physical = nullptr);
 
     const std::vector<ChartPlot>& plots() const { return plots_; }
     std::vector<ChartPlot>& plots() { return plots_; }

@@ -9,10 +9,10 @@
 
 namespace brenox::viz {
 
-// One point: sample number (x) and raw value (y).
+// One point: sample number (x) and the plotted value (y): raw, or the signal's physical value.
 struct LinearChartData {
     std::int64_t sample = 0;
-    std::uint64_t value = 0;
+    double value = 0;
     friend bool operator==(const LinearChartData&, const LinearChartData&) = default;
 };
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "brenox/db/physical_values.h"
 #include "brenox/db/view_model.h"
 #include "brenox/live/decoding.h"
 #include "brenox/live/dispatch_events.h"
@@ -33,15 +34,21 @@ struct GaugeTile {
     int description = 0;  // index into table, or kNumberShown
     double maximum = 250;
     bool assigned = false;
+    // The signal whose physical value the gauge shows (null: raw values), and the foot's text
+    // of the last one: its value-table text, else the number with the unit.
+    const db::PhysicalSignal* physical = nullptr;
+    std::string physicalText;
 };
 
 // {"0": "value is not set", "1": "value is set"}
 live::ValueTable defaultGaugeTable();
 
+// With a physical database (physical values on) a gauge of a signal the database knows shows
+// its physical value, its unit and its range; the caller keeps the database alive.
 class DashboardState {
 public:
     DashboardState(const db::ParameterCanObj* model, const settings::SettingsStore& store,
-                   const live::ValueTables& tables);
+                   const live::ValueTables& tables, const db::PhysicalDatabase* physical = nullptr);
 
     const GaugeTile& tile(std::size_t i) const { return tiles_[i]; }
 
