@@ -55,7 +55,7 @@ void DbcFileParser::buildSignalValues(std::int64_t rawId, const std::string& sig
 
 void DbcFileParser::storeValueTable(const std::string& signalName, const DbcSignalLines* found) {
     if (!found || !found->values) return;
-    std::string_view table = afterTokens(index_->lines()[*found->values], 3);
+    std::string_view table = afterTokens(*found->values, 3);
     thread_local ValuePairs pairs;
     if (readValuePairs(table, pairs)) valueTables.emplace_back(signalName, table);
 }

@@ -161,27 +161,28 @@ DbcFileParser::~DbcFileParser() = default;
 
 std::optional<std::vector<std::string>> DbcFileParser::readNodes(std::string_view source,
                                                                  bool isFile) {
-    std::optional<DbcIndex> read;
-    try {
-        read.emplace(source, isFile);
-    } catch (const std::runtime_error&) {
+    std::optional<std::string> nodesLine;  // the first line with "BU_:"
+    std::vector<std::string> senders;      // of the messages, each once, first seen first
+    std::unordered_set<std::string> seen;
+    auto examine = [&](std::string_view line) {
+        if (!nodesLine && line.find("BU_:") != line.npos) nodesLine.emplace(line);
+        if (!startsWith(line, "BO_ ")) return;
+        std::string tx(line.substr(line.rfind(' ') + 1));
+        if (seen.insert(tx).second) senders.push_back(std::move(tx));
+    };
+    std::string_view line;
+    if (!isFile) {
+        for (DbcLines lines(source, false); lines.next(line);) examine(line);
+    } else if (!forEachFileLine(std::filesystem::path(std::string(source)), examine)) {
         return std::nullopt;
     }
-    const DbcIndex& index = *read;
-    const auto& lines = index.lines();
-    auto bu = std::find_if(lines.begin(), lines.end(),
-                           [](std::string_view l) { return l.find("BU_:") != l.npos; });
-    if (bu == lines.end()) return std::nullopt;
+    if (!nodesLine) return std::nullopt;
     std::vector<std::string> nodes;
-    for (std::string_view piece : splitBlank(*bu)) nodes.emplace_back(piece);
-    std::unordered_set<std::string> known(nodes.begin(), nodes.end());
-    std::vector<std::string> front;  // inserted at the front one by one: newest first
-    for (std::string_view line : lines) {
-        if (!startsWith(line, "BO_ ")) continue;
-        std::string tx(splitBlank(line).back());
-        if (known.insert(tx).second) front.push_back(std::move(tx));
-    }
-    std::vector<std::string> out(front.rbegin(), front.rend());
+    for (std::string_view piece : splitBlank(*nodesLine)) nodes.emplace_back(piece);
+    const std::unordered_set<std::string> known(nodes.begin(), nodes.end());
+    std::vector<std::string> out;  // senders the node line lacks, inserted at the front one by one
+    for (auto it = senders.rbegin(); it != senders.rend(); ++it)
+        if (!known.count(*it)) out.push_back(std::move(*it));
     out.insert(out.end(), nodes.begin(), nodes.end());
     return out;
 }
@@ -306,16 +307,15 @@ void DbcFileParser::buildbasicData() {
         std::string_view text = trim(*br);
         baudrateText = std::string(text.substr(0, text.find(';')));
     }
-    const auto& lines = index_->lines();
     valueTables.reserve(index_->valueTableCount());
-    std::size_t i = 0;
-    while (i < lines.size()) {
-        if (!startsWith(lines[i], "BO_ ")) {
-            ++i;
-            continue;
-        }
-        const std::size_t boLine = i;
-        std::vector<std::string_view> t = splitBlank(lines[i]);
+    DbcLines lines = index_->lines();
+    std::string_view line;
+    bool held = false;  // `line` is read already and waits to be examined as a message start
+    while (held || lines.next(line)) {
+        held = false;
+        if (!startsWith(line, "BO_ ")) continue;
+        const std::size_t boLine = lines.number();
+        std::vector<std::string_view> t = splitBlank(line);
         if (t.size() < 5) fail(boLine, "message line needs identifier, name, length and sender");
         auto rawId = parseInteger(t[1]);
         if (!rawId) fail(boLine, "invalid message identifier " + quoted(t[1]));
@@ -340,29 +340,30 @@ void DbcFileParser::buildbasicData() {
         const std::string idText(t[1]);
         std::string synthetic;  // the signal line of a message without any, built only then
         std::size_t signalLines = 0;
-        while (boLine + 1 + signalLines < lines.size() &&
-               isSignalLine(lines[boLine + 1 + signalLines]))
-            ++signalLines;
+        std::string_view ahead;
+        for (DbcLines peek = lines; peek.next(ahead) && isSignalLine(ahead);) ++signalLines;
         m.signals.reserve(std::max<std::size_t>(signalLines, 1));
         std::vector<std::string_view> tok;
         bool firstPass = true;
         bool seenSignal = false;
         std::int64_t previousStart = 0;
         // The line after the message's last signal line is examined again as a message start.
-        i = boLine + 1;
         for (;;) {
-            const bool fromLine = i < lines.size() && isSignalLine(lines[i]);
+            bool fromLine = false;
+            if (!held && lines.next(line)) {
+                fromLine = isSignalLine(line);
+                held = !fromLine;
+            }
             if (!fromLine && !firstPass) break;
             firstPass = false;
-            const std::size_t where = fromLine ? i : boLine;
+            const std::size_t where = fromLine ? lines.number() : boLine;
             if (fromLine) {
-                signalTokens(lines[i], tok);
+                signalTokens(line, tok);
             } else {
                 synthetic = "SG_ Reserved : 0|" + std::to_string(m.dlc * 8) + "@1+ (1,0) [0|0] " +
                             " " + m.transmitter;
                 tok = splitBlank(synthetic);
             }
-            if (fromLine) ++i;
             if (tok.size() > 2 && tok[2] != ":") tok.erase(tok.begin() + 2);
             if (tok.size() < 7) {
                 if (!fromLine) break;
@@ -383,7 +384,7 @@ void DbcFileParser::buildbasicData() {
             const std::int64_t startBit = s.startBit;
             if (first || startBit != previousStart) {
                 if (found && found->comment) {
-                    std::string_view c = lines[*found->comment];
+                    std::string_view c = *found->comment;
                     std::size_t q1 = c.find('"');
                     if (q1 != c.npos) {
                         std::size_t q2 = c.find('"', q1 + 1);
@@ -416,9 +417,7 @@ void DbcFileParser::buildbasicData() {
 
 void DbcFileParser::readMessageAttributes(const std::string& idText, CanNodeOjc& m,
                                           CanAttributeMap& attributes) const {
-    const auto& lines = index_->lines();
-    for (std::size_t li : index_->messageAttributeLines(idText)) {
-        std::string_view line = lines[li];
+    for (std::string_view line : index_->messageAttributeLines(idText)) {
         std::string value = removeAll(splitBlank(line).back(), ";");
         std::string cleaned =
             removeAll(removeAll(removeAll(removeAll(line, "BA_ "), "BO_ " + idText), ";"), "\"");

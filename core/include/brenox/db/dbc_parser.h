@@ -19,6 +19,7 @@
 namespace brenox::db {
 
 class DbcIndex;
+class LargeText;
 struct DbcSignalLines;
 
 // Node name -> selected for simulation.
@@ -94,7 +95,7 @@ public:
     // sourceText, in parse order; of a name seen again, the first table counts.
     std::vector<std::pair<std::string, std::string_view>> valueTables;
     // The DBC text, kept from parseRecords to the end of the parse for the views above.
-    std::unique_ptr<const std::string> sourceText;
+    std::unique_ptr<const LargeText> sourceText;
     nlohmann::json result = nlohmann::json::object();
 
     // Every record of a parse, without the database-file object; throws DbcParseError.
