@@ -60,6 +60,7 @@ std::array<std::uint8_t, kInitialPayloadSize> packInitialPayload(
 
 std::vector<CanIlMessageClass> buildIlMessageList(const std::vector<CanNodeOjc>& messages) {
     std::vector<CanIlMessageClass> out;
+    out.reserve(messages.size());
     for (const CanNodeOjc& m : messages) {
         if (!m.isTx || m.attributeMaps.empty()) continue;
         const CanAttributeMap& a = m.attributeMaps.front();

@@ -71,6 +71,20 @@ std::string removeAll(std::string_view s, std::string_view what) {
     }
 }
 
+void eraseAll(std::string& s, std::string_view what) {
+    if (what.empty()) return;
+    // Compacted in place: the search runs ahead of the writing, over text not yet moved.
+    std::size_t write = 0, read = 0;
+    for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, read)) {
+        std::char_traits<char>::move(s.data() + write, s.data() + read, p - read);
+        write += p - read;
+        read = p + what.size();
+    }
+    if (read == 0) return;
+    std::char_traits<char>::move(s.data() + write, s.data() + read, s.size() - read);
+    s.resize(write + s.size() - read);
+}
+
 std::string hexUpper(std::int64_t v) {
     static const char* digits = "0123456789ABCDEF";
     bool negative = v < 0;
@@ -203,43 +217,34 @@ std::uint64_t DbcIndex::keyOf(std::uint32_t id, std::string_view name, Kind kind
            static_cast<std::uint64_t>(kind);
 }
 
-std::string_view DbcIndex::entryName(Kind kind, std::string_view line) {
-    if (kind == Kind::startValue) {
-        if (!startsWith(line, kStartValuePrefix)) return {};
-        std::string_view rest = line.substr(kStartValuePrefix.size());
-        std::size_t idEnd = rest.find(' ');
-        if (idEnd == std::string_view::npos) return {};
-        std::string_view tail = rest.substr(idEnd + 1);
-        std::size_t nameEnd = 0;
-        while (nameEnd < tail.size() && !isSpace(tail[nameEnd]) && tail[nameEnd] != ';') ++nameEnd;
-        return tail.substr(0, nameEnd);
-    }
-    std::string_view t[4];
-    const std::size_t n = firstTokens(line, t, 4);
-    if (kind == Kind::values) return n >= 3 ? t[2] : std::string_view();
-    return n == 4 ? t[3] : std::string_view();
+std::string_view DbcIndex::nameAt(Kind kind, const char* name) const {
+    const char* end = name;
+    while (end != textEnd_ && !isSpace(*end) && !(kind == Kind::startValue && *end == ';')) ++end;
+    return {name, static_cast<std::size_t>(end - name)};
 }
 
 void DbcIndex::build() {
-    // Sized once: a growing list of a large file briefly holds one and a half copies.
-    std::size_t candidates = 0;
-    std::string_view line;
-    for (DbcLines all = lines(); all.next(line);)
-        candidates += startsWith(line, "CM_") || startsWith(line, "VAL_") ||
-                      startsWith(line, kStartValuePrefix);
-    signalMemory_ = LargeBuffer(candidates * sizeof(SignalEntry));
+    const std::string_view text = text_->view();
+    // No more entries than lines; the room not used is never touched.
+    std::size_t lineCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    if (lineEndCr_) lineCount += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
+    signalMemory_ = LargeBuffer(lineCount * sizeof(SignalEntry));
     auto* entries = reinterpret_cast<SignalEntry*>(signalMemory_.data());
     std::size_t count = 0;
     // Lines of identifiers that no message can have are left out.
-    auto add = [&](std::string_view idText, Kind kind, std::string_view text) {
+    auto add = [&](std::string_view idText, Kind kind, std::string_view name) {
         auto id = parseInteger(idText);
-        if (!id || *id < 0 || *id > 0xFFFFFFFFLL) return;
-        const std::string_view name = entryName(kind, text);
-        if (name.empty()) return;
-        new (&entries[count++]) SignalEntry{keyOf(static_cast<std::uint32_t>(*id), name, kind), text.data()};
+        if (!id || *id < 0 || *id > 0xFFFFFFFFLL || name.empty()) return;
+        new (&entries[count++])
+            SignalEntry{keyOf(static_cast<std::uint32_t>(*id), name, kind), name.data()};
         valueTables_ += kind == Kind::values;
     };
+    std::string_view line;
     for (DbcLines all = lines(); all.next(line);) {
+        if (startsWith(line, "BO_ ")) {
+            messageLines_.push_back({static_cast<std::size_t>(line.data() - text.data()), all.number()});
+            continue;
+        }
         if (startsWith(line, "BA_ ")) {
             if (!busType_ && startsWith(line, "BA_ \"BusType\"")) busType_ = line.substr(13);
             if (!baudrate_ && startsWith(line, "BA_ \"Baudrate\"")) baudrate_ = line.substr(14);
@@ -255,7 +260,8 @@ void DbcIndex::build() {
                 std::string_view rest = line.substr(kStartValuePrefix.size());
                 std::size_t idEnd = rest.find(' ');
                 if (idEnd != std::string_view::npos)
-                    add(rest.substr(0, idEnd), Kind::startValue, line);
+                    add(rest.substr(0, idEnd), Kind::startValue,
+                        nameAt(Kind::startValue, rest.data() + idEnd + 1));
             }
             continue;
         }
@@ -264,14 +270,14 @@ void DbcIndex::build() {
             const std::size_t n = firstTokens(line, t, 4);
             if (n < 3) continue;
             if (t[0] == "VAL_")
-                add(t[1], Kind::values, line);
+                add(t[1], Kind::values, t[2]);
             else if (t[0] == "CM_" && t[1] == "SG_" && n == 4)
-                add(t[2], Kind::comment, line);
+                add(t[2], Kind::comment, t[3]);
         }
     }
     signals_ = std::span(entries, count);
     std::sort(signals_.begin(), signals_.end(), [](const SignalEntry& a, const SignalEntry& b) {
-        return a.key != b.key ? a.key < b.key : a.line < b.line;
+        return a.key != b.key ? a.key < b.key : a.name < b.name;
     });
 }
 
@@ -311,23 +317,22 @@ std::optional<DbcIndex::SignalLines> DbcIndex::signal(std::int64_t rawId,
     // Key order holds the kinds apart and each kind's lines in file order: the first counts.
     for (; it != end && (it->key >> 2) == (first >> 2); ++it) {
         const auto kind = static_cast<Kind>(it->key & 3);
-        const std::string_view line(it->line, static_cast<std::size_t>(lineEnd(it->line, textEnd_, lineEndCr_) - it->line));
-        const std::string_view found = entryName(kind, line);
+        const std::string_view found = nameAt(kind, it->name);
         if (found != name) continue;  // another name with the same hash
         if (!out) out.emplace();
+        const char* stop = lineEnd(found.data(), textEnd_, lineEndCr_);
+        auto from = [stop](const char* p) {
+            return std::string_view(p, static_cast<std::size_t>(stop - p));
+        };
         switch (kind) {
             case Kind::startValue:
-                if (!out->startValue) {
-                    const char* from = found.data() + found.size();
-                    out->startValue = std::string_view(
-                        from, static_cast<std::size_t>(line.data() + line.size() - from));
-                }
+                if (!out->startValue) out->startValue = from(found.data() + found.size());
                 break;
             case Kind::comment:
-                if (!out->comment) out->comment = line;
+                if (!out->comment) out->comment = from(found.data());
                 break;
             case Kind::values:
-                if (!out->values) out->values = line;
+                if (!out->values) out->values = from(found.data() + found.size());
                 break;
         }
     }

@@ -25,6 +25,8 @@ bool isNumber(std::string_view text);
 // Split at every single blank; empty pieces are kept.
 std::vector<std::string_view> splitBlank(std::string_view s);
 std::string removeAll(std::string_view s, std::string_view what);
+// removeAll in place.
+void eraseAll(std::string& s, std::string_view what);
 // Upper-case hexadecimal digits, "-" before a negative value.
 std::string hexUpper(std::int64_t v);
 
@@ -47,6 +49,14 @@ public:
     bool next(std::string_view& line);
     // Zero-based number of the line last returned.
     std::size_t number() const { return number_ - 1; }
+    // Where the line after the one last returned starts.
+    std::size_t offset() const { return pos_; }
+    // Goes on from the line that starts at `offset` and has the zero-based `number`.
+    void seek(std::size_t offset, std::size_t number) {
+        pos_ = offset;
+        number_ = number;
+        done_ = false;
+    }
     // Where the line that starts at `from` ends (before its line end).
     const char* endOfLine(const char* from) const;
 
@@ -64,8 +74,9 @@ private:
 bool forEachFileLine(const std::filesystem::path& path,
                      const std::function<void(std::string_view line)>& visit);
 
-// First line of each kind per signal: the text after the signal name of its "GenSigStartValue"
-// line, its "CM_ SG_" comment line and its "VAL_" table line.
+// First line of each kind per signal, each to its end: of its "GenSigStartValue" line and its
+// "VAL_" line the text after the signal name, of its "CM_ SG_" line the text from the name on
+// (nothing before the name holds a quote).
 struct DbcSignalLines {
     std::optional<std::string_view> startValue;
     std::optional<std::string_view> comment;
@@ -82,6 +93,13 @@ public:
     // The text the lines and everything found point into; the index is of no use after this.
     std::unique_ptr<const LargeText> releaseText() { return std::move(text_); }
 
+    // Where each line that starts with "BO_ " starts, and its zero-based number.
+    struct LineStart {
+        std::size_t offset;
+        std::size_t number;
+    };
+    const std::vector<LineStart>& messageLines() const { return messageLines_; }
+
     // Text after `BA_ "<name>"` of the first line that starts with it.
     std::optional<std::string_view> networkAttribute(std::string_view name) const;
     // "BA_ " lines that contain " BO_ <idText> ", in file order.
@@ -96,25 +114,26 @@ public:
 private:
     void build();
 
-    // One "GenSigStartValue", "CM_ SG_" or "VAL_" line of a signal. Sorted by key and then by
-    // position, which is file order: the lines of one message lie together and a signal's
-    // lines of one kind come first to last. The key holds the 32-bit message identifier, a
-    // hash of the signal name and the kind; the name itself is read again from the line when
-    // the hash matches, which keeps an entry at 16 bytes.
+    // One "GenSigStartValue", "CM_ SG_" or "VAL_" line of a signal, by where its signal name
+    // starts. Sorted by key and then by position, which is file order: the lines of one message
+    // lie together and a signal's lines of one kind come first to last. The key holds the
+    // 32-bit message identifier, a hash of the signal name and the kind; the name itself is read
+    // again when the hash matches, which keeps an entry at 16 bytes.
     enum class Kind : std::uint8_t { startValue, comment, values };
     struct SignalEntry {
         std::uint64_t key;
-        const char* line;
+        const char* name;
     };
     static std::uint64_t keyOf(std::uint32_t id, std::string_view name, Kind kind);
-    // The signal name of an indexed line, as the index read it; empty when it has none.
-    static std::string_view entryName(Kind kind, std::string_view line);
+    // The signal name that starts at `name`: up to a blank (or, after a start value's, ";").
+    std::string_view nameAt(Kind kind, const char* name) const;
 
     std::unique_ptr<LargeText> text_ = std::make_unique<LargeText>();
     const char* textEnd_ = nullptr;
     bool isFile_;
     bool lineEndCr_ = false;
     std::optional<std::string_view> busType_, baudrate_;
+    std::vector<LineStart> messageLines_;
     std::unordered_map<std::string_view, std::vector<std::string_view>> messageAttributes_;
     LargeBuffer signalMemory_;
     std::span<SignalEntry> signals_;

@@ -255,14 +255,12 @@ nlohmann::json DbcFileParser::parseToDatabaseFile(const std::filesystem::path& p
         if (!error.empty()) {
             // Reported as a failed parse: the caller must not select a database never written.
             valueTables.clear();
-            sourceText.reset();
             nlohmann::json failed = nlohmann::json::object();
             failed[error] = -1;
             return failed;
         }
     }
     valueTables.clear();
-    sourceText.reset();
     nlohmann::json reply = nlohmann::json::object();
     reply["CAN_CHANNEL"] = canChannel;
     reply["obj_dlc"] = messageDlcs;
@@ -296,7 +294,6 @@ nlohmann::json DbcFileParser::parseLocal(std::string_view source, bool isFile) {
     writeParametesA();
     writeParametesC();
     writeParametesD();
-    sourceText.reset();
     result["ZurazaZurData"] = configBlock;
     saveSignalValues();
     return std::move(result);
@@ -308,12 +305,18 @@ void DbcFileParser::buildbasicData() {
         baudrateText = std::string(text.substr(0, text.find(';')));
     }
     valueTables.reserve(index_->valueTableCount());
+    std::vector<CanSignalObj> signals;
+    std::vector<std::string_view> tok;
+    const auto& starts = index_->messageLines();
+    messages.reserve(starts.size());
+    messageIds.reserve(starts.size());
+    messageDlcs.reserve(starts.size());
     DbcLines lines = index_->lines();
     std::string_view line;
-    bool held = false;  // `line` is read already and waits to be examined as a message start
-    while (held || lines.next(line)) {
-        held = false;
-        if (!startsWith(line, "BO_ ")) continue;
+    // Each message line with the signal lines after it (the line after them is no signal).
+    for (const DbcIndex::LineStart& start : starts) {
+        lines.seek(start.offset, start.number);
+        lines.next(line);
         const std::size_t boLine = lines.number();
         std::vector<std::string_view> t = splitBlank(line);
         if (t.size() < 5) fail(boLine, "message line needs identifier, name, length and sender");
@@ -339,21 +342,12 @@ void DbcFileParser::buildbasicData() {
 
         const std::string idText(t[1]);
         std::string synthetic;  // the signal line of a message without any, built only then
-        std::size_t signalLines = 0;
-        std::string_view ahead;
-        for (DbcLines peek = lines; peek.next(ahead) && isSignalLine(ahead);) ++signalLines;
-        m.signals.reserve(std::max<std::size_t>(signalLines, 1));
-        std::vector<std::string_view> tok;
+        signals.clear();
         bool firstPass = true;
         bool seenSignal = false;
         std::int64_t previousStart = 0;
-        // The line after the message's last signal line is examined again as a message start.
         for (;;) {
-            bool fromLine = false;
-            if (!held && lines.next(line)) {
-                fromLine = isSignalLine(line);
-                held = !fromLine;
-            }
+            const bool fromLine = lines.next(line) && isSignalLine(line);
             if (!fromLine && !firstPass) break;
             firstPass = false;
             const std::size_t where = fromLine ? lines.number() : boLine;
@@ -388,12 +382,11 @@ void DbcFileParser::buildbasicData() {
                     std::size_t q1 = c.find('"');
                     if (q1 != c.npos) {
                         std::size_t q2 = c.find('"', q1 + 1);
-                        s.comment =
-                            std::string(c.substr(q1 + 1, q2 == c.npos ? c.npos : q2 - q1 - 1));
+                        s.comment = c.substr(q1 + 1, q2 == c.npos ? c.npos : q2 - q1 - 1);
                     }
                 }
                 storeValueTable(s.name, found ? &*found : nullptr);
-                m.signals.push_back(std::move(s));
+                signals.push_back(std::move(s));
             }
             previousStart = startBit;
             seenSignal = true;
@@ -409,23 +402,38 @@ void DbcFileParser::buildbasicData() {
         auto byStart = [](const CanSignalObj& a, const CanSignalObj& b) {
             return a.startBit < b.startBit;
         };
-        if (!std::is_sorted(m.signals.begin(), m.signals.end(), byStart))  // mostly they are
-            std::stable_sort(m.signals.begin(), m.signals.end(), byStart);
-        if (!m.signals.empty()) messages.push_back(std::move(m));
+        if (!std::is_sorted(signals.begin(), signals.end(), byStart))  // mostly they are
+            std::stable_sort(signals.begin(), signals.end(), byStart);
+        if (signals.empty()) continue;
+        // Collected first and then moved: the message's list is sized once.
+        m.signals.assign(std::make_move_iterator(signals.begin()),
+                         std::make_move_iterator(signals.end()));
+        messages.push_back(std::move(m));
     }
 }
 
 void DbcFileParser::readMessageAttributes(const std::string& idText, CanNodeOjc& m,
                                           CanAttributeMap& attributes) const {
-    for (std::string_view line : index_->messageAttributeLines(idText)) {
-        std::string value = removeAll(splitBlank(line).back(), ";");
-        std::string cleaned =
-            removeAll(removeAll(removeAll(removeAll(line, "BA_ "), "BO_ " + idText), ";"), "\"");
-        std::string name(splitBlank(cleaned).front());
-        m.attributeLines.push_back(std::move(cleaned));
+    const auto& lines = index_->messageAttributeLines(idText);
+    if (lines.empty()) return;
+    const std::string messageTag = "BO_ " + idText;
+    m.attributeLines.reserve(m.attributeLines.size() + lines.size());
+    std::string value;
+    for (std::string_view line : lines) {
+        // Removed one after another, each from what the one before left.
+        std::string cleaned(line);
+        for (std::string_view what : {std::string_view("BA_ "), std::string_view(messageTag),
+                                      std::string_view(";"), std::string_view("\"")})
+            eraseAll(cleaned, what);
+        const std::string_view last = line.substr(line.rfind(' ') + 1);
+        value.clear();
+        for (char c : last)
+            if (c != ';') value.push_back(c);
+        const std::string_view name = std::string_view(cleaned).substr(0, cleaned.find(' '));
         // Long values (texts) are not kept; a name keeps its first value.
-        if (value.size() < 20 && !attributes.count(name))
-            attributes.emplace(std::move(name), parseInteger(value));
+        if (value.size() < 20 && attributes.find(name) == attributes.end())
+            attributes.emplace(std::string(name), parseInteger(value));
+        m.attributeLines.push_back(std::move(cleaned));
     }
 }
 

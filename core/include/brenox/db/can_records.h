@@ -2,14 +2,17 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Records of one DBC parse run, owned by the DbcFileParser that made them. Texts hold the source
 // bytes as read (ISO 8859-1, one byte per character); they are turned into UTF-8 only when they
-// enter the database-file JSON.
+// enter the database-file JSON. Views point into the parser's source text, which lives as long
+// as the records.
 namespace brenox::db {
 
 struct CanSignalObj {
@@ -20,11 +23,11 @@ struct CanSignalObj {
     // cyclic message needs; the field layout ignores it.
     bool bigEndian = false;
     std::optional<std::int64_t> startValue;
-    std::optional<std::string> comment;
+    std::optional<std::string_view> comment;
 };
 
 // Attribute name -> integer value; an absent value is a text that was not an integer.
-using CanAttributeMap = std::map<std::string, std::optional<std::int64_t>>;
+using CanAttributeMap = std::map<std::string, std::optional<std::int64_t>, std::less<>>;
 
 struct CanNodeOjc {
     bool isTx = true;

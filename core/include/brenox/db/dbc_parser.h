@@ -94,7 +94,8 @@ public:
     // Signal name and the pairs part of its "VAL_" line ("0 \"Off\" 1 \"On\" ;"), a view into
     // sourceText, in parse order; of a name seen again, the first table counts.
     std::vector<std::pair<std::string, std::string_view>> valueTables;
-    // The DBC text, kept from parseRecords to the end of the parse for the views above.
+    // The DBC text, kept from parseRecords to the next parse for the views above and in the
+    // records.
     std::unique_ptr<const LargeText> sourceText;
     nlohmann::json result = nlohmann::json::object();
 
