@@ -37,7 +37,7 @@ std::int32_t get32(std::span<const std::uint8_t> b, std::size_t at) {
 }  // namespace
 
 std::array<std::uint8_t, kInitialPayloadSize> packInitialPayload(
-    const std::vector<CanSignalObj>& signals) {
+    std::span<const CanSignalObj> signals) {
     std::array<std::uint8_t, kInitialPayloadSize> p{};
     for (const CanSignalObj& s : signals) {
         const std::int64_t v = s.startValue.value_or(0);

@@ -201,6 +201,7 @@ void DbcFileParser::reset() {
     busType = "CAN";
     baudrateText = "500000";
     messages.clear();
+    recordMemory_ = std::make_unique<LargeArena>();
     ilMessages.clear();
     messageIds.clear();
     messageDlcs.clear();
@@ -330,7 +331,7 @@ void DbcFileParser::buildbasicData() {
         if (*dlc < 0 || *dlc > kMaxDlc)
             fail(boLine, "message length " + quoted(t[3]) + " out of range (a CAN FD frame holds at most 64 bytes)");
 
-        CanNodeOjc m;
+        CanNodeOjc m{.signals = std::pmr::vector<CanSignalObj>(recordMemory_.get())};
         m.rawId = *rawId;
         m.id = *rawId & 0x7FFFFFFF;
         m.nameToken = std::string(t[2]);
@@ -405,7 +406,8 @@ void DbcFileParser::buildbasicData() {
         if (!std::is_sorted(signals.begin(), signals.end(), byStart))  // mostly they are
             std::stable_sort(signals.begin(), signals.end(), byStart);
         if (signals.empty()) continue;
-        // Collected first and then moved: the message's list is sized once.
+        // Collected first and then moved: the message's list is sized once, in the records'
+        // memory.
         m.signals.assign(std::make_move_iterator(signals.begin()),
                          std::make_move_iterator(signals.end()));
         messages.push_back(std::move(m));

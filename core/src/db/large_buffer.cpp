@@ -102,4 +102,21 @@ bool LargeText::readFile(const std::filesystem::path& path) {
     return true;
 }
 
+void* LargeArena::do_allocate(std::size_t bytes, std::size_t alignment) {
+    if (!buffers_.empty()) {
+        const auto at = reinterpret_cast<std::uintptr_t>(buffers_.back().data()) + used_;
+        const std::size_t skip = (alignment - at % alignment) % alignment;
+        if (used_ + skip + bytes <= buffers_.back().size()) {
+            used_ += skip + bytes;
+            return buffers_.back().data() + (used_ - bytes);
+        }
+    }
+    constexpr std::size_t kFirst = std::size_t(256) << 10, kMost = std::size_t(16) << 20;
+    const std::size_t grown = buffers_.empty() ? kFirst : std::min(2 * buffers_.back().size(), kMost);
+    buffers_.emplace_back(std::max(grown, bytes + alignment));
+    const auto at = reinterpret_cast<std::uintptr_t>(buffers_.back().data());
+    used_ = (alignment - at % alignment) % alignment + bytes;
+    return buffers_.back().data() + (used_ - bytes);
+}
+
 }  // namespace brenox::db

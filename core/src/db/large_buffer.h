@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory_resource>
 #include <string_view>
+#include <vector>
 
 // Internal to the database readers: memory for a whole source text or a large table. A 40 MB
 // file read into ordinary 4 KiB pages costs ten thousand page faults, which on a virtual machine
@@ -45,6 +47,20 @@ public:
 private:
     LargeBuffer buffer_;
     std::size_t size_ = 0;
+};
+
+// Memory handed out in order from LargeBuffers and given back only all at once, with the arena:
+// for records that live and die together. Small at first; its buffers grow with what it holds.
+class LargeArena : public std::pmr::memory_resource {
+private:
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+    void do_deallocate(void*, std::size_t, std::size_t) override {}
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+
+    std::vector<LargeBuffer> buffers_;
+    std::size_t used_ = 0;  // of the last buffer
 };
 
 }  // namespace brenox::db

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,12 +35,13 @@ struct CanNodeOjc {
     bool hasSimulatedReceiver = false;
     std::int64_t rawId = 0;
     std::int64_t id = 0;
-    std::string nameToken;
+    std::string nameToken{};
     std::int64_t dlc = 0;
-    std::string transmitter;
-    std::vector<std::string> attributeLines;
-    std::vector<CanSignalObj> signals;
-    std::vector<CanAttributeMap> attributeMaps;  // zero or one map
+    std::string transmitter{};
+    std::vector<std::string> attributeLines{};
+    // Of a parse's records, in the parser's memory for them (a copy has its own).
+    std::pmr::vector<CanSignalObj> signals{};
+    std::vector<CanAttributeMap> attributeMaps{};  // zero or one map
 };
 
 inline constexpr std::size_t kInitialPayloadSize = 64;

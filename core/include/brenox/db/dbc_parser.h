@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory_resource>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -70,6 +71,11 @@ public:
     DbcFileParser(const DbcFileParser&) = delete;
     DbcFileParser& operator=(const DbcFileParser&) = delete;
 
+private:
+    // Where the records' signal lists lie; declared before them, so that it outlives them.
+    std::unique_ptr<std::pmr::memory_resource> recordMemory_;
+
+public:
     // Input state, as parseFile sets it; tests may set it before parseLocal.
     NodeSelection nodeSelection;
     std::string channel = "channel0";
