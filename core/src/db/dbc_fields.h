@@ -41,8 +41,8 @@ void forEachField(const CanNodeOjc& message, bool withValues, Emit&& emit) {
                 // many characters as the field has bits.
                 const std::int64_t v = *s.startValue;
                 const bool negative = v < 0;
-                std::uint64_t u = negative ? 0 - static_cast<std::uint64_t>(v)
-                                           : static_cast<std::uint64_t>(v);
+                std::uint64_t u =
+                    negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
                 char hex[24];
                 char* at = hex + sizeof hex;
                 do {

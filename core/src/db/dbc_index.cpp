@@ -102,10 +102,12 @@ namespace {
 
 // Where the line from `from` ends: at the first "\n", or also at a "\r" when cr is set.
 const char* lineEnd(const char* from, const char* end, bool cr) {
-    const auto* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+    const auto* nl =
+        static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
     if (nl == nullptr) nl = end;
     if (!cr) return nl;
-    const auto* r = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(nl - from)));
+    const auto* r =
+        static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(nl - from)));
     return r == nullptr ? nl : r;
 }
 
@@ -226,8 +228,10 @@ std::string_view DbcIndex::nameAt(Kind kind, const char* name) const {
 void DbcIndex::build() {
     const std::string_view text = text_->view();
     // No more entries than lines; the room not used is never touched.
-    std::size_t lineCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    if (lineEndCr_) lineCount += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
+    std::size_t lineCount =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    if (lineEndCr_)
+        lineCount += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
     signalMemory_ = LargeBuffer(lineCount * sizeof(SignalEntry));
     auto* entries = reinterpret_cast<SignalEntry*>(signalMemory_.data());
     std::size_t count = 0;
@@ -242,7 +246,8 @@ void DbcIndex::build() {
     std::string_view line;
     for (DbcLines all = lines(); all.next(line);) {
         if (startsWith(line, "BO_ ")) {
-            messageLines_.push_back({static_cast<std::size_t>(line.data() - text.data()), all.number()});
+            messageLines_.push_back(
+                {static_cast<std::size_t>(line.data() - text.data()), all.number()});
             continue;
         }
         if (startsWith(line, "BA_ ")) {
@@ -300,8 +305,12 @@ std::optional<DbcIndex::SignalLines> DbcIndex::signal(std::int64_t rawId,
     const auto id = static_cast<std::uint64_t>(rawId);
     if (!haveLast_ || lastId_ != rawId) {
         struct ById {
-            bool operator()(const SignalEntry& e, std::uint64_t id) const { return (e.key >> 32) < id; }
-            bool operator()(std::uint64_t id, const SignalEntry& e) const { return id < (e.key >> 32); }
+            bool operator()(const SignalEntry& e, std::uint64_t id) const {
+                return (e.key >> 32) < id;
+            }
+            bool operator()(std::uint64_t id, const SignalEntry& e) const {
+                return id < (e.key >> 32);
+            }
         };
         auto [b, e] = std::equal_range(signals_.begin(), signals_.end(), id, ById{});
         lastId_ = rawId;
