@@ -11,6 +11,7 @@
 //   BRENOX_BENCH_DBC_DIR=/tmp/dbc build/default/bench/brenox_bench --benchmark_filter=Synthetic
 //   /usr/bin/time -v build/default/tools/brenox-tool db convert /tmp/dbc/synthetic-10000-rich.dbc
 //       -o /tmp/out
+// bench/dbc_import.sh does that on one core for the 38 MB file and prints CPU time and peak.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 
 #include "brenox/db/database_file.h"
 #include "brenox/db/dbc_parser.h"
+#include "brenox/db/physical_values.h"
 
 namespace {
 
@@ -119,6 +121,25 @@ BENCHMARK(BM_DbcSynthetic)
     ->ArgsProduct({{2000, 10000}, {1, 0}, {1, 0}})
     ->Args({10000, 2, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The physical database of the 38 MB file, as the live view reads it from the kept source when
+// a database is selected (peak memory as above: run it alone under /usr/bin/time -v).
+void BM_DbcPhysicalSynthetic(benchmark::State& state) {
+    const fs::path path = fs::temp_directory_path() /
+                          ("brenox-bench-" + std::to_string(::getpid()) + "-physical.dbc");
+    writeSyntheticDbc(path, 10000, 2);
+    std::size_t signals = 0;
+    for (auto _ : state) {
+        auto physical = brenox::db::readPhysicalFile(path.string());
+        signals = 0;
+        for (const auto& m : physical->messages) signals += m.signals.size();
+        benchmark::DoNotOptimize(physical);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(path)) * state.iterations());
+    state.counters["signals"] = static_cast<double>(signals);
+    fs::remove(path);
+}
+BENCHMARK(BM_DbcPhysicalSynthetic)->Unit(benchmark::kMillisecond);
 
 void BM_DbcRealFile(benchmark::State& state, std::string path) { parseAndWrite(state, path, true); }
 

@@ -37,7 +37,7 @@ std::int32_t get32(std::span<const std::uint8_t> b, std::size_t at) {
 }  // namespace
 
 std::array<std::uint8_t, kInitialPayloadSize> packInitialPayload(
-    const std::vector<CanSignalObj>& signals) {
+    std::span<const CanSignalObj> signals) {
     std::array<std::uint8_t, kInitialPayloadSize> p{};
     for (const CanSignalObj& s : signals) {
         const std::int64_t v = s.startValue.value_or(0);
@@ -60,6 +60,7 @@ std::array<std::uint8_t, kInitialPayloadSize> packInitialPayload(
 
 std::vector<CanIlMessageClass> buildIlMessageList(const std::vector<CanNodeOjc>& messages) {
     std::vector<CanIlMessageClass> out;
+    out.reserve(messages.size());
     for (const CanNodeOjc& m : messages) {
         if (!m.isTx || m.attributeMaps.empty()) continue;
         const CanAttributeMap& a = m.attributeMaps.front();

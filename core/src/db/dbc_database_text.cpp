@@ -5,6 +5,7 @@
 
 #include "brenox/db/dbc_parser.h"
 #include "brenox/util/json_text_writer.h"
+#include "dbc_fields.h"
 #include "dbc_index.h"
 
 namespace brenox::db {
@@ -17,7 +18,7 @@ void writeFieldLines(util::JsonTextWriter& out, const std::vector<CanNodeOjc>& m
     out.beginArray();
     for (const CanNodeOjc& m : messages) {
         out.beginArray();
-        forEachCanField(m, [&](std::string_view field, std::int64_t width, std::string_view value) {
+        forEachField(m, !layout, [&](std::string_view field, std::int64_t width, std::string_view value) {
             // canLayoutLine / canInitLine, without a new string per line
             line.assign(field).append("  :   ");
             if (layout) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
 #include <stdexcept>
 
 #include "brenox/util/atomic_file.h"
@@ -68,6 +71,20 @@ std::string removeAll(std::string_view s, std::string_view what) {
     }
 }
 
+void eraseAll(std::string& s, std::string_view what) {
+    if (what.empty()) return;
+    // Compacted in place: the search runs ahead of the writing, over text not yet moved.
+    std::size_t write = 0, read = 0;
+    for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, read)) {
+        std::char_traits<char>::move(s.data() + write, s.data() + read, p - read);
+        write += p - read;
+        read = p + what.size();
+    }
+    if (read == 0) return;
+    std::char_traits<char>::move(s.data() + write, s.data() + read, s.size() - read);
+    s.resize(write + s.size() - read);
+}
+
 std::string hexUpper(std::int64_t v) {
     static const char* digits = "0123456789ABCDEF";
     bool negative = v < 0;
@@ -81,94 +98,158 @@ std::string hexUpper(std::int64_t v) {
     return out;
 }
 
-std::vector<std::string_view> splitLines(std::string_view text, bool isFile) {
-    std::vector<std::string_view> lines;
-    // Sized once: a growing list of a large file briefly holds one and a half copies.
-    std::size_t ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    if (isFile)  // a lone "\r" ends a line too
-        for (std::size_t p = text.find('\r'); p != text.npos; p = text.find('\r', p + 1))
-            ends += p + 1 == text.size() || text[p + 1] != '\n';
-    lines.reserve(ends + 1);
-    std::size_t start = 0;
-    if (!isFile) {
-        for (;;) {
-            std::size_t p = text.find('\n', start);
-            if (p == std::string_view::npos) {
-                lines.push_back(text.substr(start));
-                return lines;
-            }
-            lines.push_back(text.substr(start, p - start));
-            start = p + 1;
-        }
+namespace {
+
+// Where the line from `from` ends: at the first "\n", or also at a "\r" when cr is set.
+const char* lineEnd(const char* from, const char* end, bool cr) {
+    const auto* nl =
+        static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+    if (nl == nullptr) nl = end;
+    if (!cr) return nl;
+    const auto* r =
+        static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(nl - from)));
+    return r == nullptr ? nl : r;
+}
+
+}  // namespace
+
+DbcLines::DbcLines(std::string_view text, bool isFile)
+    : DbcLines(text, isFile, isFile && text.find('\r') != text.npos) {}
+
+DbcLines::DbcLines(std::string_view text, bool isFile, bool lineEndCr)
+    : text_(text), isFile_(isFile), lineEndCr_(lineEndCr) {}
+
+const char* DbcLines::endOfLine(const char* from) const {
+    return lineEnd(from, text_.data() + text_.size(), lineEndCr_);
+}
+
+bool DbcLines::next(std::string_view& line) {
+    if (done_) return false;
+    const std::size_t size = text_.size();
+    if (isFile_ && pos_ >= size) {  // a final line end opens no further line
+        done_ = true;
+        return false;
     }
-    // A final line end does not open another (empty) line.
-    if (text.find('\r') == std::string_view::npos) {
-        // Only "\n" ends lines: let find skip to each line end.
-        for (std::size_t p = text.find('\n'); p != std::string_view::npos;
-             p = text.find('\n', start)) {
-            lines.push_back(text.substr(start, p - start));
-            start = p + 1;
-        }
-        if (start < text.size()) lines.push_back(text.substr(start));
-        return lines;
+    const std::size_t end = static_cast<std::size_t>(endOfLine(text_.data() + pos_) - text_.data());
+    line = text_.substr(pos_, end - pos_);
+    ++number_;
+    if (end == size) {
+        done_ = true;
+    } else {
+        pos_ = end + 1;
+        if (text_[end] == '\r' && pos_ < size && text_[pos_] == '\n') ++pos_;
     }
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == '\n' || c == '\r') {
-            lines.push_back(text.substr(start, i - start));
-            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
+    return true;
+}
+
+bool forEachFileLine(const std::filesystem::path& path,
+                     const std::function<void(std::string_view line)>& visit) {
+    std::error_code ec;
+    // A folder opens as a stream on Linux and reads as empty: not a file.
+    if (std::filesystem::is_directory(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    constexpr std::size_t kPiece = 256 * 1024;
+    std::string buffer;  // the lines not yet complete, then the piece read
+    for (;;) {
+        const std::size_t kept = buffer.size();
+        buffer.resize(kept + kPiece);
+        in.read(buffer.data() + kept, static_cast<std::streamsize>(kPiece));
+        buffer.resize(kept + static_cast<std::size_t>(in.gcount()));
+        if (in.bad()) return false;
+        if (buffer.size() == kept) break;
+        // Up to the last line end of the new piece; a "\r" at its very end may be the first
+        // half of "\r\n" and waits for the next piece.
+        std::size_t cut = buffer.size();
+        while (cut > kept && buffer[cut - 1] != '\n' && buffer[cut - 1] != '\r') --cut;
+        if (cut == buffer.size() && buffer.back() == '\r')
+            for (--cut; cut > kept && buffer[cut - 1] != '\n' && buffer[cut - 1] != '\r';) --cut;
+        if (cut == kept) continue;
+        std::string_view line;
+        for (DbcLines lines(std::string_view(buffer).substr(0, cut), true); lines.next(line);)
+            visit(line);
+        buffer.erase(0, cut);
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
+    std::string_view line;
+    for (DbcLines lines(buffer, true); lines.next(line);) visit(line);
+    return true;
 }
 
 namespace {
 
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-// Whitespace-separated tokens, at most n.
-std::vector<std::string_view> firstTokens(std::string_view s, std::size_t n) {
-    std::vector<std::string_view> out;
+// Whitespace-separated tokens, at most `n`; returns how many.
+std::size_t firstTokens(std::string_view s, std::string_view* out, std::size_t n) {
+    std::size_t count = 0;
     std::size_t i = 0;
-    while (out.size() < n) {
+    while (count < n) {
         while (i < s.size() && isSpace(s[i])) ++i;
         if (i >= s.size()) break;
         std::size_t b = i;
         while (i < s.size() && !isSpace(s[i])) ++i;
-        out.push_back(s.substr(b, i - b));
+        out[count++] = s.substr(b, i - b);
     }
-    return out;
+    return count;
 }
 
 constexpr std::string_view kStartValuePrefix = "BA_ \"GenSigStartValue\" SG_ ";
 
 }  // namespace
 
-DbcIndex::DbcIndex(std::string_view source, bool isFile) {
+DbcIndex::DbcIndex(std::string_view source, bool isFile) : isFile_(isFile) {
     if (isFile) {
         // An unreadable source must fail the parse: an empty one would replace a good database.
-        if (!util::readWholeFile(std::filesystem::path(std::string(source)), *text_))
+        if (!text_->readFile(std::filesystem::path(std::string(source))))
             throw std::runtime_error("cannot read " + std::string(source));
     } else {
-        text_->assign(source);
+        *text_ = LargeText(source);
     }
-    lines_ = splitLines(*text_, isFile);
+    const std::string_view text = text_->view();
+    textEnd_ = text.data() + text.size();
+    lineEndCr_ = isFile && text.find('\r') != std::string_view::npos;
     build();
 }
 
+std::uint64_t DbcIndex::keyOf(std::uint32_t id, std::string_view name, Kind kind) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    h ^= h >> 32;
+    return static_cast<std::uint64_t>(id) << 32 | (h & 0x3FFFFFFF) << 2 |
+           static_cast<std::uint64_t>(kind);
+}
+
+std::string_view DbcIndex::nameAt(Kind kind, const char* name) const {
+    const char* end = name;
+    while (end != textEnd_ && !isSpace(*end) && !(kind == Kind::startValue && *end == ';')) ++end;
+    return {name, static_cast<std::size_t>(end - name)};
+}
+
 void DbcIndex::build() {
-    std::size_t candidates = 0;
-    for (std::string_view line : lines_)
-        candidates += startsWith(line, "CM_") || startsWith(line, "VAL_") ||
-                      startsWith(line, kStartValuePrefix);
-    signals_.reserve(candidates);
-    for (std::size_t li = 0; li < lines_.size(); ++li) {
-        std::string_view line = lines_[li];
+    const std::string_view text = text_->view();
+    // No more entries than lines; the room not used is never touched.
+    std::size_t lineCount =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    if (lineEndCr_)
+        lineCount += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
+    signalMemory_ = LargeBuffer(lineCount * sizeof(SignalEntry));
+    auto* entries = reinterpret_cast<SignalEntry*>(signalMemory_.data());
+    std::size_t count = 0;
+    // Lines of identifiers that no message can have are left out.
+    auto add = [&](std::string_view idText, Kind kind, std::string_view name) {
+        auto id = parseInteger(idText);
+        if (!id || *id < 0 || *id > 0xFFFFFFFFLL || name.empty()) return;
+        new (&entries[count++])
+            SignalEntry{keyOf(static_cast<std::uint32_t>(*id), name, kind), name.data()};
+        valueTables_ += kind == Kind::values;
+    };
+    std::string_view line;
+    for (DbcLines all = lines(); all.next(line);) {
+        if (startsWith(line, "BO_ ")) {
+            messageLines_.push_back(
+                {static_cast<std::size_t>(line.data() - text.data()), all.number()});
+            continue;
+        }
         if (startsWith(line, "BA_ ")) {
             if (!busType_ && startsWith(line, "BA_ \"BusType\"")) busType_ = line.substr(13);
             if (!baudrate_ && startsWith(line, "BA_ \"Baudrate\"")) baudrate_ = line.substr(14);
@@ -178,45 +259,31 @@ void DbcIndex::build() {
                 std::size_t idEnd = line.find(' ', idStart);
                 if (idEnd == std::string_view::npos) break;
                 auto& list = messageAttributes_[line.substr(idStart, idEnd - idStart)];
-                if (list.empty() || list.back() != li) list.push_back(li);
+                if (list.empty() || list.back().data() != line.data()) list.push_back(line);
             }
             if (startsWith(line, kStartValuePrefix)) {
                 std::string_view rest = line.substr(kStartValuePrefix.size());
                 std::size_t idEnd = rest.find(' ');
-                if (idEnd == std::string_view::npos) continue;
-                auto id = parseInteger(rest.substr(0, idEnd));
-                std::string_view tail = rest.substr(idEnd + 1);
-                std::size_t nameEnd = 0;
-                while (nameEnd < tail.size() && !isSpace(tail[nameEnd]) && tail[nameEnd] != ';')
-                    ++nameEnd;
-                if (!id || nameEnd == 0) continue;
-                // The start value is the rest of the line after the name.
-                signals_.push_back({*id, tail.substr(0, nameEnd), li, Kind::startValue});
+                if (idEnd != std::string_view::npos)
+                    add(rest.substr(0, idEnd), Kind::startValue,
+                        nameAt(Kind::startValue, rest.data() + idEnd + 1));
             }
             continue;
         }
         if (startsWith(line, "CM_") || startsWith(line, "VAL_")) {
-            auto t = firstTokens(line, 4);
-            if (t.size() < 3) continue;
-            if (t[0] == "VAL_") {
-                if (auto id = parseInteger(t[1])) signals_.push_back({*id, t[2], li, Kind::values});
-            } else if (t[0] == "CM_" && t[1] == "SG_" && t.size() == 4) {
-                if (auto id = parseInteger(t[2]))
-                    signals_.push_back({*id, t[3], li, Kind::comment});
-            }
+            std::string_view t[4];
+            const std::size_t n = firstTokens(line, t, 4);
+            if (n < 3) continue;
+            if (t[0] == "VAL_")
+                add(t[1], Kind::values, t[2]);
+            else if (t[0] == "CM_" && t[1] == "SG_" && n == 4)
+                add(t[2], Kind::comment, t[3]);
         }
     }
+    signals_ = std::span(entries, count);
     std::sort(signals_.begin(), signals_.end(), [](const SignalEntry& a, const SignalEntry& b) {
-        if (a.id != b.id) return a.id < b.id;
-        if (a.name != b.name) return a.name < b.name;
-        return a.line < b.line;
+        return a.key != b.key ? a.key < b.key : a.name < b.name;
     });
-}
-
-std::size_t DbcIndex::valueTableCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(signals_.begin(), signals_.end(),
-                      [](const SignalEntry& e) { return e.kind == Kind::values; }));
 }
 
 std::optional<std::string_view> DbcIndex::networkAttribute(std::string_view name) const {
@@ -225,45 +292,56 @@ std::optional<std::string_view> DbcIndex::networkAttribute(std::string_view name
     return std::nullopt;
 }
 
-const std::vector<std::size_t>& DbcIndex::messageAttributeLines(std::string_view idText) const {
-    static const std::vector<std::size_t> kNone;
+const std::vector<std::string_view>& DbcIndex::messageAttributeLines(
+    std::string_view idText) const {
+    static const std::vector<std::string_view> kNone;
     auto it = messageAttributes_.find(idText);
     return it == messageAttributes_.end() ? kNone : it->second;
 }
 
 std::optional<DbcIndex::SignalLines> DbcIndex::signal(std::int64_t rawId,
                                                       std::string_view name) const {
+    if (rawId < 0 || rawId > 0xFFFFFFFFLL) return std::nullopt;
+    const auto id = static_cast<std::uint64_t>(rawId);
     if (!haveLast_ || lastId_ != rawId) {
         struct ById {
-            bool operator()(const SignalEntry& e, std::int64_t id) const { return e.id < id; }
-            bool operator()(std::int64_t id, const SignalEntry& e) const { return id < e.id; }
+            bool operator()(const SignalEntry& e, std::uint64_t id) const {
+                return (e.key >> 32) < id;
+            }
+            bool operator()(std::uint64_t id, const SignalEntry& e) const {
+                return id < (e.key >> 32);
+            }
         };
-        auto [b, e] = std::equal_range(signals_.begin(), signals_.end(), rawId, ById{});
+        auto [b, e] = std::equal_range(signals_.begin(), signals_.end(), id, ById{});
         lastId_ = rawId;
         lastBegin_ = static_cast<std::size_t>(b - signals_.begin());
         lastEnd_ = static_cast<std::size_t>(e - signals_.begin());
         haveLast_ = true;
     }
-    auto it = std::lower_bound(signals_.begin() + lastBegin_, signals_.begin() + lastEnd_, name,
-                               [](const SignalEntry& e, std::string_view n) { return e.name < n; });
+    const std::uint64_t first = keyOf(static_cast<std::uint32_t>(id), name, Kind::startValue);
+    auto it = std::lower_bound(signals_.begin() + lastBegin_, signals_.begin() + lastEnd_, first,
+                               [](const SignalEntry& e, std::uint64_t k) { return e.key < k; });
     const auto end = signals_.begin() + lastEnd_;
-    if (it == end || it->name != name) return std::nullopt;
-    SignalLines out;
-    for (; it != end && it->name == name; ++it) {  // file order: the first of each kind wins
-        switch (it->kind) {
+    std::optional<SignalLines> out;
+    // Key order holds the kinds apart and each kind's lines in file order: the first counts.
+    for (; it != end && (it->key >> 2) == (first >> 2); ++it) {
+        const auto kind = static_cast<Kind>(it->key & 3);
+        const std::string_view found = nameAt(kind, it->name);
+        if (found != name) continue;  // another name with the same hash
+        if (!out) out.emplace();
+        const char* stop = lineEnd(found.data(), textEnd_, lineEndCr_);
+        auto from = [stop](const char* p) {
+            return std::string_view(p, static_cast<std::size_t>(stop - p));
+        };
+        switch (kind) {
             case Kind::startValue:
-                if (!out.startValue) {
-                    std::string_view line = lines_[it->line];
-                    const char* from = it->name.data() + it->name.size();
-                    out.startValue = std::string_view(
-                        from, static_cast<std::size_t>(line.data() + line.size() - from));
-                }
+                if (!out->startValue) out->startValue = from(found.data() + found.size());
                 break;
             case Kind::comment:
-                if (!out.comment) out.comment = it->line;
+                if (!out->comment) out->comment = from(found.data());
                 break;
             case Kind::values:
-                if (!out.values) out.values = it->line;
+                if (!out->values) out->values = from(found.data() + found.size());
                 break;
         }
     }

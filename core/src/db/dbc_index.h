@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "large_buffer.h"
 
 // Internal to the DBC parser: the source read once, and what the parse steps look up, indexed by
 // message identifier and signal name so that a parse costs time linear in the text.
@@ -20,6 +25,8 @@ bool isNumber(std::string_view text);
 // Split at every single blank; empty pieces are kept.
 std::vector<std::string_view> splitBlank(std::string_view s);
 std::string removeAll(std::string_view s, std::string_view what);
+// removeAll in place.
+void eraseAll(std::string& s, std::string_view what);
 // Upper-case hexadecimal digits, "-" before a negative value.
 std::string hexUpper(std::int64_t v);
 
@@ -30,34 +37,76 @@ bool readValuePairs(std::string_view table, ValuePairs& pairs);
 // As the table's map keeps them: sorted by number text, a repeated number with its first text.
 void sortValuePairs(ValuePairs& pairs);
 
-// The DBC text split into lines over one buffer.
-std::vector<std::string_view> splitLines(std::string_view text, bool isFile);
+// The lines of a DBC text one after another, without a list of them. A file (isFile) ends a
+// line at "\n", "\r\n" or "\r" and a final line end opens no further line; a text given as it
+// is ends a line at every "\n" only.
+class DbcLines {
+public:
+    DbcLines(std::string_view text, bool isFile);
+    // The same when the text is known to hold a "\r" (lineEndCr) or not.
+    DbcLines(std::string_view text, bool isFile, bool lineEndCr);
+    // The next line; false after the last.
+    bool next(std::string_view& line);
+    // Zero-based number of the line last returned.
+    std::size_t number() const { return number_ - 1; }
+    // Where the line after the one last returned starts.
+    std::size_t offset() const { return pos_; }
+    // Goes on from the line that starts at `offset` and has the zero-based `number`.
+    void seek(std::size_t offset, std::size_t number) {
+        pos_ = offset;
+        number_ = number;
+        done_ = false;
+    }
+    // Where the line that starts at `from` ends (before its line end).
+    const char* endOfLine(const char* from) const;
 
-// First line of each kind per signal: the text after the signal name of its "GenSigStartValue"
-// line, its "CM_ SG_" comment line and its "VAL_" table line.
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t number_ = 0;
+    bool isFile_;
+    bool lineEndCr_ = false;  // a "\r" ends lines too
+    bool done_ = false;
+};
+
+// The lines of a file as DbcLines cuts them, read piece by piece: a pass over a large file that
+// needs no more than its lines. False when the file cannot be read.
+bool forEachFileLine(const std::filesystem::path& path,
+                     const std::function<void(std::string_view line)>& visit);
+
+// First line of each kind per signal, each to its end: of its "GenSigStartValue" line and its
+// "VAL_" line the text after the signal name, of its "CM_ SG_" line the text from the name on
+// (nothing before the name holds a quote).
 struct DbcSignalLines {
     std::optional<std::string_view> startValue;
-    std::optional<std::size_t> comment;
-    std::optional<std::size_t> values;
+    std::optional<std::string_view> comment;
+    std::optional<std::string_view> values;
 };
 
 class DbcIndex {
 public:
-    // Reads the file (isFile) or copies the text; a file that cannot be read gives no lines and
-    // a console line.
+    // Reads the file (isFile) or copies the text; a file that cannot be read throws.
     DbcIndex(std::string_view source, bool isFile);
 
-    const std::vector<std::string_view>& lines() const { return lines_; }
+    // The lines of the text, from the first.
+    DbcLines lines() const { return DbcLines(text_->view(), isFile_, lineEndCr_); }
     // The text the lines and everything found point into; the index is of no use after this.
-    std::unique_ptr<const std::string> releaseText() { return std::move(text_); }
+    std::unique_ptr<const LargeText> releaseText() { return std::move(text_); }
+
+    // Where each line that starts with "BO_ " starts, and its zero-based number.
+    struct LineStart {
+        std::size_t offset;
+        std::size_t number;
+    };
+    const std::vector<LineStart>& messageLines() const { return messageLines_; }
 
     // Text after `BA_ "<name>"` of the first line that starts with it.
     std::optional<std::string_view> networkAttribute(std::string_view name) const;
     // "BA_ " lines that contain " BO_ <idText> ", in file order.
-    const std::vector<std::size_t>& messageAttributeLines(std::string_view idText) const;
+    const std::vector<std::string_view>& messageAttributeLines(std::string_view idText) const;
     using SignalLines = DbcSignalLines;
     // How many "VAL_" lines name a signal: the most value tables a parse can keep.
-    std::size_t valueTableCount() const;
+    std::size_t valueTableCount() const { return valueTables_; }
     // Absent when the signal of that message has none of them. Cheapest when the signals of
     // one message are looked up one after another.
     std::optional<SignalLines> signal(std::int64_t rawId, std::string_view name) const;
@@ -65,21 +114,30 @@ public:
 private:
     void build();
 
-    // One "GenSigStartValue", "CM_ SG_" or "VAL_" line, sorted by (id, name, line): the lines of
-    // one message lie together, which keeps its lookups in a few cache lines.
+    // One "GenSigStartValue", "CM_ SG_" or "VAL_" line of a signal, by where its signal name
+    // starts. Sorted by key and then by position, which is file order: the lines of one message
+    // lie together and a signal's lines of one kind come first to last. The key holds the
+    // 32-bit message identifier, a hash of the signal name and the kind; the name itself is read
+    // again when the hash matches, which keeps an entry at 16 bytes.
     enum class Kind : std::uint8_t { startValue, comment, values };
     struct SignalEntry {
-        std::int64_t id;
-        std::string_view name;
-        std::size_t line;
-        Kind kind;
+        std::uint64_t key;
+        const char* name;
     };
+    static std::uint64_t keyOf(std::uint32_t id, std::string_view name, Kind kind);
+    // The signal name that starts at `name`: up to a blank (or, after a start value's, ";").
+    std::string_view nameAt(Kind kind, const char* name) const;
 
-    std::unique_ptr<std::string> text_ = std::make_unique<std::string>();
-    std::vector<std::string_view> lines_;
+    std::unique_ptr<LargeText> text_ = std::make_unique<LargeText>();
+    const char* textEnd_ = nullptr;
+    bool isFile_;
+    bool lineEndCr_ = false;
     std::optional<std::string_view> busType_, baudrate_;
-    std::unordered_map<std::string_view, std::vector<std::size_t>> messageAttributes_;
-    std::vector<SignalEntry> signals_;
+    std::vector<LineStart> messageLines_;
+    std::unordered_map<std::string_view, std::vector<std::string_view>> messageAttributes_;
+    LargeBuffer signalMemory_;
+    std::span<SignalEntry> signals_;
+    std::size_t valueTables_ = 0;
     // The entries of the identifier looked up last.
     mutable std::int64_t lastId_ = 0;
     mutable std::size_t lastBegin_ = 0, lastEnd_ = 0;

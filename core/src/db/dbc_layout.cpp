@@ -1,22 +1,10 @@
 #include <algorithm>
 
 #include "brenox/db/dbc_parser.h"
+#include "dbc_fields.h"
 #include "dbc_index.h"
 
 namespace brenox::db {
-namespace {
-
-// What follows the first n whitespace-separated tokens.
-std::string_view afterTokens(std::string_view s, int n) {
-    std::size_t i = 0;
-    for (int k = 0; k < n; ++k) {
-        while (i < s.size() && isSpace(s[i])) ++i;
-        while (i < s.size() && !isSpace(s[i])) ++i;
-    }
-    return s.substr(i);
-}
-
-}  // namespace
 
 bool readValuePairs(std::string_view text, ValuePairs& pairs) {
     pairs.clear();
@@ -55,7 +43,7 @@ void DbcFileParser::buildSignalValues(std::int64_t rawId, const std::string& sig
 
 void DbcFileParser::storeValueTable(const std::string& signalName, const DbcSignalLines* found) {
     if (!found || !found->values) return;
-    std::string_view table = afterTokens(index_->lines()[*found->values], 3);
+    std::string_view table = *found->values;
     thread_local ValuePairs pairs;
     if (readValuePairs(table, pairs)) valueTables.emplace_back(signalName, table);
 }
@@ -63,40 +51,7 @@ void DbcFileParser::storeValueTable(const std::string& signalName, const DbcSign
 void forEachCanField(const CanNodeOjc& message,
                      const std::function<void(std::string_view field, std::int64_t width,
                                               std::string_view value)>& emit) {
-    std::string field;
-    int reserved = 0;
-    auto emitReserved = [&](std::int64_t bits) {
-        for (; bits > 0; bits -= 32) {
-            field = "Reserved_bits_" + std::to_string(reserved++);
-            emit(field, std::min<std::int64_t>(bits, 32), "0");
-        }
-    };
-
-    std::int64_t end = 0;
-    std::string value;
-    for (const CanSignalObj& s : message.signals) {
-        // A signal past the message length is left out; the ones after it still count.
-        if (message.dlc < (s.startBit + s.bitLength) / 8) continue;
-        if (end < s.startBit) emitReserved(s.startBit - end);
-        if (s.bitLength <= 32) {
-            value = "0";
-            if (s.startValue) {
-                value = hexUpper(*s.startValue);
-                if (static_cast<std::int64_t>(value.size()) < s.bitLength)
-                    value.insert(0, static_cast<std::size_t>(s.bitLength) - value.size(), '0');
-            }
-            emit(s.name, s.bitLength, value);
-        } else {
-            int k = 0;
-            for (std::int64_t rest = s.bitLength; rest > 0; rest -= 32) {
-                field = s.name + std::to_string(k++);
-                emit(field, std::min<std::int64_t>(rest, 32), "0");
-            }
-        }
-        end = s.startBit + s.bitLength;
-    }
-    const std::int64_t padded = (message.dlc < 5 ? 4 : message.dlc) * 8;
-    if (end < padded) emitReserved(padded - end);
+    forEachField(message, true, emit);
 }
 
 void DbcFileParser::parseCanStruct(const CanNodeOjc& message, std::string_view direction) {
@@ -105,11 +60,11 @@ void DbcFileParser::parseCanStruct(const CanNodeOjc& message, std::string_view d
     std::vector<std::string> init;
     layout.reserve(2 * message.signals.size() + 2);
     init.reserve(2 * message.signals.size() + 2);
-    forEachCanField(message,
-                    [&](std::string_view field, std::int64_t width, std::string_view value) {
-                        layout.push_back(canLayoutLine(field, width));
-                        init.push_back(canInitLine(field, value));
-                    });
+    forEachField(message, true,
+                 [&](std::string_view field, std::int64_t width, std::string_view value) {
+                     layout.push_back(canLayoutLine(field, width));
+                     init.push_back(canInitLine(field, value));
+                 });
     layoutList.push_back(std::move(layout));
     initList.push_back(std::move(init));
 }

@@ -161,27 +161,28 @@ DbcFileParser::~DbcFileParser() = default;
 
 std::optional<std::vector<std::string>> DbcFileParser::readNodes(std::string_view source,
                                                                  bool isFile) {
-    std::optional<DbcIndex> read;
-    try {
-        read.emplace(source, isFile);
-    } catch (const std::runtime_error&) {
+    std::optional<std::string> nodesLine;  // the first line with "BU_:"
+    std::vector<std::string> senders;      // of the messages, each once, first seen first
+    std::unordered_set<std::string> seen;
+    auto examine = [&](std::string_view line) {
+        if (!nodesLine && line.find("BU_:") != line.npos) nodesLine.emplace(line);
+        if (!startsWith(line, "BO_ ")) return;
+        std::string tx(line.substr(line.rfind(' ') + 1));
+        if (seen.insert(tx).second) senders.push_back(std::move(tx));
+    };
+    std::string_view line;
+    if (!isFile) {
+        for (DbcLines lines(source, false); lines.next(line);) examine(line);
+    } else if (!forEachFileLine(std::filesystem::path(std::string(source)), examine)) {
         return std::nullopt;
     }
-    const DbcIndex& index = *read;
-    const auto& lines = index.lines();
-    auto bu = std::find_if(lines.begin(), lines.end(),
-                           [](std::string_view l) { return l.find("BU_:") != l.npos; });
-    if (bu == lines.end()) return std::nullopt;
+    if (!nodesLine) return std::nullopt;
     std::vector<std::string> nodes;
-    for (std::string_view piece : splitBlank(*bu)) nodes.emplace_back(piece);
-    std::unordered_set<std::string> known(nodes.begin(), nodes.end());
-    std::vector<std::string> front;  // inserted at the front one by one: newest first
-    for (std::string_view line : lines) {
-        if (!startsWith(line, "BO_ ")) continue;
-        std::string tx(splitBlank(line).back());
-        if (known.insert(tx).second) front.push_back(std::move(tx));
-    }
-    std::vector<std::string> out(front.rbegin(), front.rend());
+    for (std::string_view piece : splitBlank(*nodesLine)) nodes.emplace_back(piece);
+    const std::unordered_set<std::string> known(nodes.begin(), nodes.end());
+    std::vector<std::string> out;  // senders the node line lacks, inserted at the front one by one
+    for (auto it = senders.rbegin(); it != senders.rend(); ++it)
+        if (!known.count(*it)) out.push_back(std::move(*it));
     out.insert(out.end(), nodes.begin(), nodes.end());
     return out;
 }
@@ -200,6 +201,7 @@ void DbcFileParser::reset() {
     busType = "CAN";
     baudrateText = "500000";
     messages.clear();
+    recordMemory_ = std::make_unique<LargeArena>();
     ilMessages.clear();
     messageIds.clear();
     messageDlcs.clear();
@@ -254,14 +256,12 @@ nlohmann::json DbcFileParser::parseToDatabaseFile(const std::filesystem::path& p
         if (!error.empty()) {
             // Reported as a failed parse: the caller must not select a database never written.
             valueTables.clear();
-            sourceText.reset();
             nlohmann::json failed = nlohmann::json::object();
             failed[error] = -1;
             return failed;
         }
     }
     valueTables.clear();
-    sourceText.reset();
     nlohmann::json reply = nlohmann::json::object();
     reply["CAN_CHANNEL"] = canChannel;
     reply["obj_dlc"] = messageDlcs;
@@ -295,7 +295,6 @@ nlohmann::json DbcFileParser::parseLocal(std::string_view source, bool isFile) {
     writeParametesA();
     writeParametesC();
     writeParametesD();
-    sourceText.reset();
     result["ZurazaZurData"] = configBlock;
     saveSignalValues();
     return std::move(result);
@@ -306,16 +305,21 @@ void DbcFileParser::buildbasicData() {
         std::string_view text = trim(*br);
         baudrateText = std::string(text.substr(0, text.find(';')));
     }
-    const auto& lines = index_->lines();
     valueTables.reserve(index_->valueTableCount());
-    std::size_t i = 0;
-    while (i < lines.size()) {
-        if (!startsWith(lines[i], "BO_ ")) {
-            ++i;
-            continue;
-        }
-        const std::size_t boLine = i;
-        std::vector<std::string_view> t = splitBlank(lines[i]);
+    std::vector<CanSignalObj> signals;
+    std::vector<std::string_view> tok;
+    const auto& starts = index_->messageLines();
+    messages.reserve(starts.size());
+    messageIds.reserve(starts.size());
+    messageDlcs.reserve(starts.size());
+    DbcLines lines = index_->lines();
+    std::string_view line;
+    // Each message line with the signal lines after it (the line after them is no signal).
+    for (const DbcIndex::LineStart& start : starts) {
+        lines.seek(start.offset, start.number);
+        lines.next(line);
+        const std::size_t boLine = lines.number();
+        std::vector<std::string_view> t = splitBlank(line);
         if (t.size() < 5) fail(boLine, "message line needs identifier, name, length and sender");
         auto rawId = parseInteger(t[1]);
         if (!rawId) fail(boLine, "invalid message identifier " + quoted(t[1]));
@@ -327,7 +331,7 @@ void DbcFileParser::buildbasicData() {
         if (*dlc < 0 || *dlc > kMaxDlc)
             fail(boLine, "message length " + quoted(t[3]) + " out of range (a CAN FD frame holds at most 64 bytes)");
 
-        CanNodeOjc m;
+        CanNodeOjc m{.signals = std::pmr::vector<CanSignalObj>(recordMemory_.get())};
         m.rawId = *rawId;
         m.id = *rawId & 0x7FFFFFFF;
         m.nameToken = std::string(t[2]);
@@ -339,30 +343,22 @@ void DbcFileParser::buildbasicData() {
 
         const std::string idText(t[1]);
         std::string synthetic;  // the signal line of a message without any, built only then
-        std::size_t signalLines = 0;
-        while (boLine + 1 + signalLines < lines.size() &&
-               isSignalLine(lines[boLine + 1 + signalLines]))
-            ++signalLines;
-        m.signals.reserve(std::max<std::size_t>(signalLines, 1));
-        std::vector<std::string_view> tok;
+        signals.clear();
         bool firstPass = true;
         bool seenSignal = false;
         std::int64_t previousStart = 0;
-        // The line after the message's last signal line is examined again as a message start.
-        i = boLine + 1;
         for (;;) {
-            const bool fromLine = i < lines.size() && isSignalLine(lines[i]);
+            const bool fromLine = lines.next(line) && isSignalLine(line);
             if (!fromLine && !firstPass) break;
             firstPass = false;
-            const std::size_t where = fromLine ? i : boLine;
+            const std::size_t where = fromLine ? lines.number() : boLine;
             if (fromLine) {
-                signalTokens(lines[i], tok);
+                signalTokens(line, tok);
             } else {
                 synthetic = "SG_ Reserved : 0|" + std::to_string(m.dlc * 8) + "@1+ (1,0) [0|0] " +
                             " " + m.transmitter;
                 tok = splitBlank(synthetic);
             }
-            if (fromLine) ++i;
             if (tok.size() > 2 && tok[2] != ":") tok.erase(tok.begin() + 2);
             if (tok.size() < 7) {
                 if (!fromLine) break;
@@ -383,16 +379,15 @@ void DbcFileParser::buildbasicData() {
             const std::int64_t startBit = s.startBit;
             if (first || startBit != previousStart) {
                 if (found && found->comment) {
-                    std::string_view c = lines[*found->comment];
+                    std::string_view c = *found->comment;
                     std::size_t q1 = c.find('"');
                     if (q1 != c.npos) {
                         std::size_t q2 = c.find('"', q1 + 1);
-                        s.comment =
-                            std::string(c.substr(q1 + 1, q2 == c.npos ? c.npos : q2 - q1 - 1));
+                        s.comment = c.substr(q1 + 1, q2 == c.npos ? c.npos : q2 - q1 - 1);
                     }
                 }
                 storeValueTable(s.name, found ? &*found : nullptr);
-                m.signals.push_back(std::move(s));
+                signals.push_back(std::move(s));
             }
             previousStart = startBit;
             seenSignal = true;
@@ -408,25 +403,39 @@ void DbcFileParser::buildbasicData() {
         auto byStart = [](const CanSignalObj& a, const CanSignalObj& b) {
             return a.startBit < b.startBit;
         };
-        if (!std::is_sorted(m.signals.begin(), m.signals.end(), byStart))  // mostly they are
-            std::stable_sort(m.signals.begin(), m.signals.end(), byStart);
-        if (!m.signals.empty()) messages.push_back(std::move(m));
+        if (!std::is_sorted(signals.begin(), signals.end(), byStart))  // mostly they are
+            std::stable_sort(signals.begin(), signals.end(), byStart);
+        if (signals.empty()) continue;
+        // Collected first and then moved: the message's list is sized once, in the records'
+        // memory.
+        m.signals.assign(std::make_move_iterator(signals.begin()),
+                         std::make_move_iterator(signals.end()));
+        messages.push_back(std::move(m));
     }
 }
 
 void DbcFileParser::readMessageAttributes(const std::string& idText, CanNodeOjc& m,
                                           CanAttributeMap& attributes) const {
-    const auto& lines = index_->lines();
-    for (std::size_t li : index_->messageAttributeLines(idText)) {
-        std::string_view line = lines[li];
-        std::string value = removeAll(splitBlank(line).back(), ";");
-        std::string cleaned =
-            removeAll(removeAll(removeAll(removeAll(line, "BA_ "), "BO_ " + idText), ";"), "\"");
-        std::string name(splitBlank(cleaned).front());
-        m.attributeLines.push_back(std::move(cleaned));
+    const auto& lines = index_->messageAttributeLines(idText);
+    if (lines.empty()) return;
+    const std::string messageTag = "BO_ " + idText;
+    m.attributeLines.reserve(m.attributeLines.size() + lines.size());
+    std::string value;
+    for (std::string_view line : lines) {
+        // Removed one after another, each from what the one before left.
+        std::string cleaned(line);
+        for (std::string_view what : {std::string_view("BA_ "), std::string_view(messageTag),
+                                      std::string_view(";"), std::string_view("\"")})
+            eraseAll(cleaned, what);
+        const std::string_view last = line.substr(line.rfind(' ') + 1);
+        value.clear();
+        for (char c : last)
+            if (c != ';') value.push_back(c);
+        const std::string_view name = std::string_view(cleaned).substr(0, cleaned.find(' '));
         // Long values (texts) are not kept; a name keeps its first value.
-        if (value.size() < 20 && !attributes.count(name))
-            attributes.emplace(std::move(name), parseInteger(value));
+        if (value.size() < 20 && attributes.find(name) == attributes.end())
+            attributes.emplace(std::string(name), parseInteger(value));
+        m.attributeLines.push_back(std::move(cleaned));
     }
 }
 

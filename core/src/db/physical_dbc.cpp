@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <map>
 
 #include "brenox/db/physical_values.h"
@@ -140,10 +141,12 @@ void readValueTable(std::string_view pairs, PhysicalSignal& s) {
     s.valueTable = std::move(out);
 }
 
+// A statement read before its signal is known: views into the text, or into `joined` for one
+// that ran over several lines.
 struct Pending {
     std::uint32_t rawId;
-    std::string signal;
-    std::string text;
+    std::string_view signal;
+    std::string_view text;
 };
 
 }  // namespace
@@ -154,6 +157,7 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
     // Per message: the marks of its signals, resolved once every line is read.
     std::vector<std::vector<MuxMark>> marks;
     std::vector<Pending> tables, floats, extended;
+    std::deque<std::string> joined;  // elements stay where they are
     PhysicalMessage* current = nullptr;
 
     std::size_t pos = 0;
@@ -166,6 +170,8 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
         // A text that runs over several lines (comments, attribute texts) is one statement: a
         // comment line must not read as a message or signal.
         auto joinUntilQuotesClose = [&](std::string_view first) {
+            if (std::count(first.begin(), first.end(), '"') % 2 == 0 || pos >= text.size())
+                return first;
             statement.assign(first);
             while (std::count(statement.begin(), statement.end(), '"') % 2 == 1 &&
                    pos < text.size()) {
@@ -213,14 +219,15 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
         } else if (startsWith(line, "VAL_ ") || startsWith(line, "SIG_VALTYPE_ ") ||
                    startsWith(line, "SG_MUL_VAL_ ")) {
             current = nullptr;
-            const std::string_view st = joinUntilQuotesClose(line);
+            std::string_view st = joinUntilQuotesClose(line);
+            if (st.data() == statement.data()) st = joined.emplace_back(st);
             Cursor c{st};
             const std::string_view keyword = c.word();
             std::uint32_t rawId = 0;
             if (!c.integer(rawId)) continue;
-            std::string name(c.word(":"));
+            const std::string_view name = c.word(":");
             auto& list = keyword == "VAL_" ? tables : keyword == "SG_MUL_VAL_" ? extended : floats;
-            list.push_back({rawId, std::move(name), std::string(st.substr(c.i))});
+            list.push_back({rawId, name, st.substr(c.i)});
         } else {
             if (!line.empty() && !startsWith(line, "SG_")) current = nullptr;
             if (std::count(line.begin(), line.end(), '"') % 2 == 1) joinUntilQuotesClose(line);

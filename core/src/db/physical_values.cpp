@@ -1,5 +1,7 @@
 #include "brenox/db/physical_values.h"
 
+#include "large_buffer.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -368,10 +370,10 @@ std::optional<double> physicalSignalValue(const PhysicalDatabase& db, std::uint3
 }
 
 std::optional<PhysicalDatabase> readPhysicalFile(const std::string& path) {
-    std::string text;
-    if (!util::readWholeFile(std::filesystem::path(path), text)) return std::nullopt;
+    LargeText text;
+    if (!text.readFile(std::filesystem::path(path))) return std::nullopt;
     const bool ldf = path.size() >= 4 && (path.ends_with(".ldf") || path.ends_with(".LDF"));
-    return ldf ? readLdfPhysical(text) : readDbcPhysical(text);
+    return ldf ? readLdfPhysical(text.view()) : readDbcPhysical(text.view());
 }
 
 std::filesystem::path physicalSourcePath(const std::filesystem::path& databaseFile, bool lin) {

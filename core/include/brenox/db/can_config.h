@@ -31,7 +31,11 @@ inline constexpr std::size_t kCyclicEntrySize = 100;
 // bit at the start bit, downwards within a byte and on to the next byte). Bits that fall outside
 // the 64 bytes are dropped.
 std::array<std::uint8_t, kInitialPayloadSize> packInitialPayload(
-    const std::vector<CanSignalObj>& signals);
+    std::span<const CanSignalObj> signals);
+inline std::array<std::uint8_t, kInitialPayloadSize> packInitialPayload(
+    const std::vector<CanSignalObj>& signals) {
+    return packInitialPayload(std::span<const CanSignalObj>(signals));
+}
 
 // The cyclic messages of the transmitted messages that carry a cycle-time attribute. Throws
 // DbcParseError when one of the attributes used is present but was not an integer.

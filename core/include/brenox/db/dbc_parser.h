@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory_resource>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -19,6 +20,7 @@
 namespace brenox::db {
 
 class DbcIndex;
+class LargeText;
 struct DbcSignalLines;
 
 // Node name -> selected for simulation.
@@ -69,6 +71,11 @@ public:
     DbcFileParser(const DbcFileParser&) = delete;
     DbcFileParser& operator=(const DbcFileParser&) = delete;
 
+private:
+    // Where the records' signal lists lie; declared before them, so that it outlives them.
+    std::unique_ptr<std::pmr::memory_resource> recordMemory_;
+
+public:
     // Input state, as parseFile sets it; tests may set it before parseLocal.
     NodeSelection nodeSelection;
     std::string channel = "channel0";
@@ -93,8 +100,9 @@ public:
     // Signal name and the pairs part of its "VAL_" line ("0 \"Off\" 1 \"On\" ;"), a view into
     // sourceText, in parse order; of a name seen again, the first table counts.
     std::vector<std::pair<std::string, std::string_view>> valueTables;
-    // The DBC text, kept from parseRecords to the end of the parse for the views above.
-    std::unique_ptr<const std::string> sourceText;
+    // The DBC text, kept from parseRecords to the next parse for the views above and in the
+    // records.
+    std::unique_ptr<const LargeText> sourceText;
     nlohmann::json result = nlohmann::json::object();
 
     // Every record of a parse, without the database-file object; throws DbcParseError.
