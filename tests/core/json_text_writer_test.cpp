@@ -99,6 +99,28 @@ TEST(JsonTextWriter, Latin1TextsAreWrittenAsTheirUtf8Form) {
     EXPECT_EQ(text, expected.dump(2));
 }
 
+TEST(JsonTextWriter, SpecialBytesAtEveryPlaceOfALongPlainRun) {
+    // Plain runs are skipped eight bytes at a time: a special byte in any lane must still count.
+    for (const std::string special : {"\x01", "\"", "\\", "\x1F", "\xC3\xA9", "\xE2\x82\xAC"}) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            std::string s(24, 'a');
+            s.insert(at, special);
+            EXPECT_EQ(written(json(s)), json(s).dump(2)) << at;
+        }
+    }
+    for (const char byte : {'\x01', '"', '\\', '\x1F', '\xE9', '\x80'}) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            std::string s(24, 'a');
+            s.insert(s.begin() + static_cast<std::ptrdiff_t>(at), byte);
+            std::string text;
+            JsonTextWriter w([&text](std::string_view piece) { text.append(piece); });
+            w.latin1String(s);
+            w.flush();
+            EXPECT_EQ(text, json(latin1ToUtf8(s)).dump(2)) << at;
+        }
+    }
+}
+
 TEST(JsonTextWriter, InvalidUtf8IsRefusedAsDumpRefusesIt) {
     for (std::string bad :
          {"\xFF", "a\xC3", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80"}) {

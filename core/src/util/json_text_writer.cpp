@@ -1,6 +1,8 @@
 #include "brenox/util/json_text_writer.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -29,6 +31,24 @@ char shortEscape(unsigned char c) {
 }
 
 bool plain(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
+
+// Leading bytes of text[i...] that are plain ASCII, tested eight at a time: names and comments
+// are mostly such runs, and the per-byte tests dominated writing a large database.
+std::size_t skipPlain(std::string_view text, std::size_t i) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    auto hasZero = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+    while (i + 8 <= text.size()) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        // Any byte >= 0x80, < 0x20, '"' or '\\' ends the fast part.
+        if ((w & kHighs) || ((w - kOnes * 0x20) & kHighs) || hasZero(w ^ (kOnes * '"')) ||
+            hasZero(w ^ (kOnes * '\\')))
+            break;
+        i += 8;
+    }
+    return i;
+}
 
 void putEscape(std::string& out, unsigned char c) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -205,6 +225,8 @@ void JsonTextWriter::escapedUtf8(std::string_view text) {
     std::size_t run = 0;  // start of the bytes not yet copied
     std::size_t i = 0;
     while (i < text.size()) {
+        i = skipPlain(text, i);
+        if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             if (plain(c)) {
@@ -230,9 +252,12 @@ void JsonTextWriter::escapedUtf8(std::string_view text) {
 
 void JsonTextWriter::escapedLatin1(std::string_view text) {
     std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = skipPlain(text, 0); i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80 && plain(c)) continue;
+        if (c < 0x80 && plain(c)) {
+            i = skipPlain(text, i + 1) - 1;
+            continue;
+        }
         buffer_.append(text.substr(run, i - run));
         if (c >= 0x80) {
             buffer_.push_back(static_cast<char>(0xC0 | (c >> 6)));
