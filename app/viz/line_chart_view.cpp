@@ -111,8 +111,13 @@ void LineChartView::fitAxes() {
     const double x0 = shown_.front().x(), x1 = shown_.back().x();
     x_->setRange(x0, x1 > x0 ? x1 : x0 + 1);
     y_->setRange(lo - pad, hi + pad);
-    // Round ticks: the labels are whole numbers.
     y_->applyNiceNumbers();
+    // As many decimals as the tick step needs: a narrow range (a steady physical value) would
+    // otherwise label two ticks alike.
+    const double step = (y_->max() - y_->min()) / std::max(1, y_->tickCount() - 1);
+    const int decimals =
+        step >= 1 || step <= 0 ? 0 : std::min(6, int(std::ceil(-std::log10(step) - 1e-9)));
+    y_->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
 }
 
 void LineChartView::selectNearest(QPoint position) {

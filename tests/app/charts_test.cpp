@@ -468,6 +468,16 @@ private Q_SLOTS:
             QTest::qWait(1500);
             QVERIFY(hero->window()->grab().save(out + "/chart-full-" + theme + ".png"));
             hero->close();
+            // With physical values on: EngineTemp in degC on a chart and a gauge.
+            slot(keys::kSlotPlot, 0, field(engine, "EngineTemp"));
+            home->reloadAssignments();
+            home->cardsPage()->physicalSwitch()->click();
+            page = home->cardsPage()->chartPage();
+            page->resize(1000, page->sizeHint().height());
+            QTest::qWait(3000);
+            QVERIFY(page->grab().save(out + "/charts-physical-" + theme + ".png"));
+            QVERIFY(home->cardsPage()->dashboard()->grab().save(out + "/dashboard-physical-" +
+                                                                 theme + ".png"));
             cleanup();
         }
     }
