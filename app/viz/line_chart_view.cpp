@@ -117,7 +117,8 @@ void LineChartView::fitAxes() {
     const double step = (y_->max() - y_->min()) / std::max(1, y_->tickCount() - 1);
     const int decimals =
         step >= 1 || step <= 0 ? 0 : std::min(6, int(std::ceil(-std::log10(step) - 1e-9)));
-    y_->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
+    const QString format = QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f");
+    if (y_->labelFormat() != format) y_->setLabelFormat(format);
 }
 
 void LineChartView::selectNearest(QPoint position) {
