@@ -14,20 +14,7 @@ cd "$(dirname "$0")/.."
 SECONDS_RUN=${1:-60}
 PER_SERIES=${PER_SERIES:-1000}
 
-bash scripts/deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target brenox zurazazur-sim -j 2 >/dev/null
-tmp=$(mktemp -d)
-sim_pid=""
-app_pid=""
-cleanup() {
-    for p in $app_pid $sim_pid; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    if [ -n "${KEEP:-}" ]; then echo "kept $tmp"; else rm -rf "$tmp"; fi
-}
-trap cleanup EXIT
-cp build/default/app/brenox build/default/sim/zurazazur-sim "$tmp/"
-dbc=sim/assets/demo_can.dbc
+. bench/app_sim_setup.sh
 # The model orders messages by identifier: the six smallest standard identifiers are messages
 # 0 ... 5.
 ids=$(awk '$1 == "BO_" && $2 < 1792 { print $2 }' "$dbc" | sort -n | head -n 6 |

@@ -22,21 +22,7 @@ SECONDS_MAIN=${SECONDS_MAIN:-60}
 RATES=${RATES:-"40000 100000 max"}
 SECONDS_SWEEP=${SECONDS_SWEEP:-20}
 
-bash scripts/deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target brenox zurazazur-sim -j 2 >/dev/null
-tmp=$(mktemp -d)
-sim_pid=""
-app_pid=""
-cleanup() {
-    for p in $app_pid $sim_pid; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    if [ -n "${KEEP:-}" ]; then echo "kept $tmp"; else rm -rf "$tmp"; fi
-}
-trap cleanup EXIT
-# Private copies: a rebuild in the shared build folder must not swap binaries mid-run.
-cp build/default/app/brenox build/default/sim/zurazazur-sim "$tmp/"
-dbc=sim/assets/demo_can.dbc
+. bench/app_sim_setup.sh
 # The synthetic stream cycles through the database's standard identifiers (not the diagnostic
 # ones), so the cards decode it; the database's own cyclic traffic comes on top.
 ids=$(awk '$1 == "BO_" && $2 < 1792 { printf "%s%X", sep, $2; sep = "," }' "$dbc")
