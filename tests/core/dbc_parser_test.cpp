@@ -241,6 +241,23 @@ TEST(DbcParser, MalformedInputGivesTheErrorResult) {
     EXPECT_FALSE(run.failed()) << run.error();
 }
 
+// Factors are numbers as the standard library reads them; plain decimals take a shorter road
+// that must agree with it.
+TEST(DbcParser, FactorsAreNumbersAsTheLibraryReadsThem) {
+    const std::pair<const char*, bool> cases[] = {
+        {"0.5", true},   {"-10", true},  {"-.25", true},  {"3.", true},    {"007", true},
+        {"1e3", true},   {"2.5E-2", true}, {"inf", true}, {"nan", true},   {".", false},
+        {"-", false},    {"", false},    {"1.2.3", false}, {"--1", false}, {"1-", false},
+        {"1e999", false}, {"0x10", false}, {"1,5", false}, {"+1", true}, {"++1", false},
+        {"123456789012345678901234567890123456789012345.5", true},
+    };
+    for (const auto& [factor, ok] : cases) {
+        auto run = parseDbcText("BO_ 1 M: 8 E\n SG_ A : 0|8@1+ (" + std::string(factor) +
+                                ",0) [0|0] \"\" E\n");
+        EXPECT_EQ(run.failed(), !ok) << factor;
+    }
+}
+
 // An empty database in place of an unreadable source would replace a good one.
 TEST(DbcParser, UnreadableSourceFailsTheParse) {
     brenox::test::TempDir dir;

@@ -63,6 +63,11 @@ std::string allControlCharacters() {
     return s + "\"\\/\x7F";
 }
 
+json deeper(json v, int levels) {
+    for (int i = 0; i < levels; ++i) v = i % 2 ? json{{"k", std::move(v)}} : json::array({v, 2});
+    return v;
+}
+
 TEST(JsonTextWriter, GivesTheTextOfDump) {
     const double inf = std::numeric_limits<double>::infinity();
     const json cases[] = {
@@ -79,6 +84,7 @@ TEST(JsonTextWriter, GivesTheTextOfDump) {
         json{true, false, nullptr, "", json::array({json::array()})},
         json(42),
         json("top"),
+        deeper(json{1, "x"}, 24),  // past the indent written in one go
         json(nullptr),
     };
     for (const json& c : cases) EXPECT_EQ(written(c), c.dump(2)) << c.dump();
@@ -128,6 +134,32 @@ TEST(JsonTextWriter, InvalidUtf8IsRefusedAsDumpRefusesIt) {
         JsonTextWriter w([](std::string_view) {});
         EXPECT_THROW(w.string(bad), std::invalid_argument);
         EXPECT_THROW(w.key(bad), std::invalid_argument);
+    }
+}
+
+TEST(JsonTextWriter, ByteArraysAreWrittenAsArraysOfNumbers) {
+    for (const std::size_t n : {0u, 1u, 256u, 9000u}) {
+        std::vector<std::uint8_t> bytes(n);
+        for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+        for (int depth : {0, 2, 20}) {
+            std::string text;
+            std::size_t largest = 0;
+            JsonTextWriter w([&](std::string_view piece) {
+                largest = std::max(largest, piece.size());
+                text.append(piece);
+            });
+            for (int d = 0; d < depth; ++d) w.beginArray();
+            w.byteArray(bytes);
+            w.byteArray(bytes);
+            for (int d = 0; d < depth; ++d) w.endArray();
+            w.flush();
+            json expected = json::array({json(bytes), json(bytes)});
+            for (int d = 1; d < depth; ++d) expected = json::array({expected});
+            if (depth == 0) expected = json(bytes);
+            const std::string want = depth == 0 ? expected.dump(2) + expected.dump(2) : expected.dump(2);
+            EXPECT_EQ(text, want) << n << " bytes at depth " << depth;
+            EXPECT_LT(largest, 80u * 1024u);
+        }
     }
 }
 

@@ -79,9 +79,7 @@ void DbcFileParser::writeDatabaseText(util::JsonTextWriter& out) const {
     out.endObject();
 
     out.key("ZurazaZurData");
-    out.beginArray();
-    for (std::uint8_t b : configBlock) out.unsignedInteger(b);
-    out.endArray();
+    out.byteArray(configBlock);
 
     // Identifiers as decimal texts in text order; a repeated identifier keeps its last sender.
     out.key("node_sender");

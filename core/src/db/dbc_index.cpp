@@ -33,10 +33,35 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
     return v;
 }
 
+namespace {
+
+// "-12", "0.5", "-.25", "3.": the decimals a database mostly holds, which are numbers without
+// converting them. Short, so that no run of digits can leave a double's range.
+bool isPlainDecimal(std::string_view t) {
+    if (t.size() > 40) return false;
+    std::size_t i = !t.empty() && t.front() == '-' ? 1 : 0;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0;
+}
+
+}  // namespace
+
 bool isNumber(std::string_view text) {
     text = trim(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty() || text.front() == '+') return false;
+    if (isPlainDecimal(text)) return true;
     double v = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     return ec == std::errc() && end == text.data() + text.size();
@@ -227,18 +252,23 @@ std::string_view DbcIndex::nameAt(Kind kind, const char* name) const {
 
 void DbcIndex::build() {
     const std::string_view text = text_->view();
-    // No more entries than lines; the room not used is never touched.
-    std::size_t lineCount =
-        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    if (lineEndCr_)
-        lineCount += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
-    signalMemory_ = LargeBuffer(lineCount * sizeof(SignalEntry));
+    // Room for an entry per 64 characters to start with, doubled when full: counting the lines
+    // first took as long as reading them.
+    std::size_t room = text.size() / 64 + 64;
+    signalMemory_ = LargeBuffer(room * sizeof(SignalEntry));
     auto* entries = reinterpret_cast<SignalEntry*>(signalMemory_.data());
     std::size_t count = 0;
     // Lines of identifiers that no message can have are left out.
     auto add = [&](std::string_view idText, Kind kind, std::string_view name) {
         auto id = parseInteger(idText);
         if (!id || *id < 0 || *id > 0xFFFFFFFFLL || name.empty()) return;
+        if (count == room) {
+            room *= 2;
+            LargeBuffer larger(room * sizeof(SignalEntry));
+            std::memcpy(larger.data(), signalMemory_.data(), count * sizeof(SignalEntry));
+            signalMemory_ = std::move(larger);
+            entries = reinterpret_cast<SignalEntry*>(signalMemory_.data());
+        }
         new (&entries[count++])
             SignalEntry{keyOf(static_cast<std::uint32_t>(*id), name, kind), name.data()};
         valueTables_ += kind == Kind::values;

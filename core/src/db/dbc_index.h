@@ -90,6 +90,7 @@ public:
 
     // The lines of the text, from the first.
     DbcLines lines() const { return DbcLines(text_->view(), isFile_, lineEndCr_); }
+    std::size_t textSize() const { return text_->view().size(); }
     // The text the lines and everything found point into; the index is of no use after this.
     std::unique_ptr<const LargeText> releaseText() { return std::move(text_); }
 

@@ -156,8 +156,16 @@ std::string canInitLine(std::string_view field, std::string_view value) {
     return line;
 }
 
-DbcFileParser::DbcFileParser() = default;
+DbcFileParser::DbcFileParser() : recordMemory_(std::make_unique<LargeArena>()) {}
 DbcFileParser::~DbcFileParser() = default;
+
+void DbcFileParser::freshRecordMemory(std::size_t firstBlock) {
+    auto memory = std::make_unique<LargeArena>(firstBlock);
+    // The tables' room lies in the old memory: they go first, and nothing there may throw.
+    std::destroy_at(&valueTables);
+    recordMemory_ = std::move(memory);
+    std::construct_at(&valueTables, recordMemory_.get());
+}
 
 std::optional<std::vector<std::string>> DbcFileParser::readNodes(std::string_view source,
                                                                  bool isFile) {
@@ -201,14 +209,13 @@ void DbcFileParser::reset() {
     busType = "CAN";
     baudrateText = "500000";
     messages.clear();
-    recordMemory_ = std::make_unique<LargeArena>();
+    freshRecordMemory(std::size_t(256) << 10);
     ilMessages.clear();
     messageIds.clear();
     messageDlcs.clear();
     headerList.clear();
     layoutList.clear();
     initList.clear();
-    valueTables.clear();
     sourceText.reset();
     canChannel = "CAN";
     configBlock.clear();
@@ -273,6 +280,8 @@ nlohmann::json DbcFileParser::parseToDatabaseFile(const std::filesystem::path& p
 void DbcFileParser::parseRecords(std::string_view source, bool isFile) {
     reset();
     index_ = std::make_unique<DbcIndex>(source, isFile);
+    // The records take about half as many bytes as the text they are read from.
+    freshRecordMemory(std::max(std::size_t(256) << 10, index_->textSize() / 2));
     if (auto bt = index_->networkAttribute("BusType")) {
         std::string_view text = trim(*bt);
         busType = removeAll(text.substr(0, text.find(';')), "\"");

@@ -111,9 +111,9 @@ void* LargeArena::do_allocate(std::size_t bytes, std::size_t alignment) {
             return buffers_.back().data() + (used_ - bytes);
         }
     }
-    constexpr std::size_t kFirst = std::size_t(256) << 10, kMost = std::size_t(16) << 20;
+    constexpr std::size_t kMost = std::size_t(16) << 20;
     const std::size_t grown =
-        buffers_.empty() ? kFirst : std::min(2 * buffers_.back().size(), kMost);
+        buffers_.empty() ? first_ : std::min(2 * buffers_.back().size(), std::max(kMost, first_));
     buffers_.emplace_back(std::max(grown, bytes + alignment));
     const auto at = reinterpret_cast<std::uintptr_t>(buffers_.back().data());
     used_ = (alignment - at % alignment) % alignment + bytes;

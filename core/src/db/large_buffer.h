@@ -52,6 +52,11 @@ private:
 // Memory handed out in order from LargeBuffers and given back only all at once, with the arena:
 // for records that live and die together. Small at first; its buffers grow with what it holds.
 class LargeArena : public std::pmr::memory_resource {
+public:
+    // A first block as large as the records are expected to be saves the page faults of small
+    // ones; its room not used is never touched.
+    explicit LargeArena(std::size_t firstBlock = std::size_t(256) << 10) : first_(firstBlock) {}
+
 private:
     void* do_allocate(std::size_t bytes, std::size_t alignment) override;
     void do_deallocate(void*, std::size_t, std::size_t) override {}
@@ -59,6 +64,7 @@ private:
         return this == &other;
     }
 
+    std::size_t first_;
     std::vector<LargeBuffer> buffers_;
     std::size_t used_ = 0;  // of the last buffer
 };

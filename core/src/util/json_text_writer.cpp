@@ -1,5 +1,6 @@
 #include "brenox/util/json_text_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -91,18 +92,30 @@ JsonTextWriter::JsonTextWriter(Sink sink) : sink_(std::move(sink)) {
     buffer_.reserve(kChunk + 4096);
 }
 
+namespace {
+
+// A separator, a line end and the indent of the deepest levels our documents reach.
+constexpr std::string_view kBreak = ",\n                                ";
+
+}  // namespace
+
 void JsonTextWriter::element() {
     if (empty_.empty()) return;
-    if (!empty_.back()) buffer_.push_back(',');
-    empty_.back() = false;
+    const std::size_t blanks = 2 * empty_.size();
+    const bool first = empty_.back() != 0;
+    empty_.back() = 0;
+    if (blanks + 2 <= kBreak.size()) {  // separator, line end and indent in one go
+        buffer_.append(kBreak.substr(first ? 1 : 0, (first ? 1 : 2) + blanks));
+        return;
+    }
+    if (!first) buffer_.push_back(',');
     newLine(empty_.size());
 }
 
 void JsonTextWriter::newLine(std::size_t depth) {
-    static constexpr std::string_view kIndent = "\n                                ";
     const std::size_t blanks = 2 * depth;
-    if (blanks < kIndent.size()) {
-        buffer_.append(kIndent.substr(0, 1 + blanks));
+    if (blanks + 2 <= kBreak.size()) {
+        buffer_.append(kBreak.substr(1, 1 + blanks));
     } else {
         buffer_.push_back('\n');
         buffer_.append(blanks, ' ');
@@ -194,6 +207,39 @@ void JsonTextWriter::unsignedInteger(std::uint64_t v) {
     auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
     buffer_.append(digits, end);
     afterValue();
+}
+
+void JsonTextWriter::byteArray(std::span<const std::uint8_t> bytes) {
+    beginArray();
+    if (bytes.empty()) {
+        endArray();
+        return;
+    }
+    // Each entry: separator, line end, indent and up to three digits, written by hand.
+    const std::size_t blanks = 2 * empty_.size();
+    std::string lead = ",\n";
+    lead.append(blanks, ' ');
+    // Runs of a few KiB keep the pieces handed to the sink near their usual size.
+    const std::size_t kRun = std::max<std::size_t>(1, 8192 / (lead.size() + 3));
+    for (std::size_t from = 0; from < bytes.size(); from += kRun) {
+        const std::size_t n = std::min(kRun, bytes.size() - from);
+        const std::size_t at = buffer_.size();
+        buffer_.resize(at + n * (lead.size() + 3));
+        char* out = buffer_.data() + at;
+        for (std::size_t i = from; i < from + n; ++i) {
+            const bool first = i == 0;
+            std::memcpy(out, lead.data() + first, lead.size() - first);
+            out += lead.size() - first;
+            const unsigned v = bytes[i];
+            if (v >= 100) *out++ = static_cast<char>('0' + v / 100);
+            if (v >= 10) *out++ = static_cast<char>('0' + v / 10 % 10);
+            *out++ = static_cast<char>('0' + v % 10);
+        }
+        buffer_.resize(static_cast<std::size_t>(out - buffer_.data()));
+        afterValue();
+    }
+    empty_.back() = 0;
+    endArray();
 }
 
 void JsonTextWriter::number(double v) {

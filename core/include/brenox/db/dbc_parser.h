@@ -74,6 +74,9 @@ public:
 private:
     // Where the records' signal lists lie; declared before them, so that it outlives them.
     std::unique_ptr<std::pmr::memory_resource> recordMemory_;
+    // A new memory for the records, its first block `firstBlock` bytes; the value tables move
+    // into it.
+    void freshRecordMemory(std::size_t firstBlock);
 
 public:
     // Input state, as parseFile sets it; tests may set it before parseLocal.
@@ -99,7 +102,8 @@ public:
     std::vector<std::vector<std::string>> initList;
     // Signal name and the pairs part of its "VAL_" line ("0 \"Off\" 1 \"On\" ;"), a view into
     // sourceText, in parse order; of a name seen again, the first table counts.
-    std::vector<std::pair<std::string, std::string_view>> valueTables;
+    // In the records' memory, like the signal lists.
+    std::pmr::vector<std::pair<std::string, std::string_view>> valueTables{recordMemory_.get()};
     // The DBC text, kept from parseRecords to the next parse for the views above and in the
     // records.
     std::unique_ptr<const LargeText> sourceText;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ public:
 
     void integer(std::int64_t v);
     void unsignedInteger(std::uint64_t v);
+    // A whole array of bytes as numbers: what unsignedInteger per byte between beginArray and
+    // endArray writes, at a fraction of the cost (a configuration block has a million).
+    void byteArray(std::span<const std::uint8_t> bytes);
     void number(double v);
     void boolean(bool v);
     void null();
@@ -53,7 +57,7 @@ private:
 
     Sink sink_;
     std::string buffer_;
-    std::vector<bool> empty_;  // per open object or array: nothing written into it yet
+    std::vector<std::uint8_t> empty_;  // per open object or array: nothing written into it yet
     bool afterKey_ = false;
 };
 
