@@ -275,6 +275,10 @@ void DbcIndex::build() {
     };
     std::string_view line;
     for (DbcLines all = lines(); all.next(line);) {
+        // Most lines are signal lines and the like, told apart by their first character.
+        if (line.empty()) continue;
+        const char first = line.front();
+        if (first != 'B' && first != 'C' && first != 'V') continue;
         if (startsWith(line, "BO_ ")) {
             messageLines_.push_back(
                 {static_cast<std::size_t>(line.data() - text.data()), all.number()});
