@@ -125,6 +125,30 @@ TEST(DbcParser, CommentsMatchMessageAndExactSignalName) {
     EXPECT_FALSE(s.at(2).comment.has_value());
 }
 
+// Short comment and value-table lines, more of them than the index makes room for at first.
+TEST(DbcParser, CommentsAndTablesOfManySignalsAreAllFound) {
+    std::string text, tail;
+    for (int m = 1; m <= 40; ++m) {
+        text += "BO_ " + std::to_string(m) + " M" + std::to_string(m) + ": 8 E\n";
+        for (int k = 0; k < 10; ++k) {
+            const std::string name = "S" + std::to_string(m) + "_" + std::to_string(k);
+            text += " SG_ " + name + " : " + std::to_string(6 * k) + "|4@1+" + kSig;
+            tail += "CM_ SG_ " + std::to_string(m) + " " + name + " \"c" + name + "\";\n";
+            tail += "VAL_ " + std::to_string(m) + " " + name + " 0 \"v" + name + "\" ;\n";
+        }
+    }
+    auto run = parseDbcText(text + tail);
+    ASSERT_FALSE(run.failed()) << run.error();
+    ASSERT_EQ(run.parser->messages.size(), 40u);
+    for (const auto& message : run.parser->messages) {
+        ASSERT_EQ(message.signals.size(), 10u);
+        for (const auto& signal : message.signals) {
+            EXPECT_EQ(signal.comment, "c" + signal.name);
+            EXPECT_EQ(run.result["Signals_Values_Map"][signal.name]["0"], "v" + signal.name);
+        }
+    }
+}
+
 TEST(DbcParser, ValueTablesReadAsNumberAndQuotedText) {
     using Table = std::map<std::string, std::string>;
     struct Case {
