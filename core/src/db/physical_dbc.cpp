@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 
 #include "brenox/db/physical_values.h"
@@ -30,8 +32,15 @@ struct Cursor {
     std::string_view word(std::string_view stops = {}) {
         skip();
         const std::size_t b = i;
-        while (i < s.size() && !blank(s[i]) && stops.find(s[i]) == stops.npos) ++i;
+        while (i < s.size() && !blank(s[i]) && !isStop(s[i], stops)) ++i;
         return s.substr(b, i - b);
+    }
+    // A loop, not find(): a library call per character of every number cost more than the
+    // number's conversion.
+    static bool isStop(char c, std::string_view stops) {
+        for (char stop : stops)
+            if (c == stop) return true;
+        return false;
     }
     bool number(double& v, std::string_view stops) {
         std::string_view w = word(stops);
@@ -57,6 +66,20 @@ struct Cursor {
 };
 
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// An odd count of quotes leaves a text open. Found with memchr: counted a byte at a time, every
+// attribute and comment line of a large file took longer than reading its signals.
+bool oddQuotes(std::string_view s) {
+    bool odd = false;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)))) !=
+           nullptr) {
+        odd = !odd;
+        ++p;
+    }
+    return odd;
+}
 
 std::string_view leftTrimmed(std::string_view s) {
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
@@ -121,10 +144,14 @@ bool readSignal(std::string_view line, PhysicalSignal& s, MuxMark& mark) {
     return length > 0 && length <= 64 && start < 64 * 8 * 8;
 }
 
+using ValueTable = std::vector<std::pair<std::int64_t, std::string>>;
+
 // "VAL_ <id> <signal> <n> "<text>" ... ;"
-void readValueTable(std::string_view pairs, PhysicalSignal& s) {
+// Read into `out`, a buffer kept across tables, and copied at its final size: a table grown
+// pair by pair cost three allocations where one does.
+void readValueTable(std::string_view pairs, PhysicalSignal& s, ValueTable& out) {
     Cursor c{pairs};
-    std::vector<std::pair<std::int64_t, std::string>> out;
+    out.clear();
     for (;;) {
         c.skip();
         if (c.i >= pairs.size() || pairs[c.i] == ';') break;
@@ -138,7 +165,7 @@ void readValueTable(std::string_view pairs, PhysicalSignal& s) {
     out.erase(std::unique(out.begin(), out.end(),
                           [](const auto& a, const auto& b) { return a.first == b.first; }),
               out.end());
-    s.valueTable = std::move(out);
+    s.valueTable.assign(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
 }
 
 // A statement read before its signal is known: views into the text, or into `joined` for one
@@ -170,11 +197,10 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
         // A text that runs over several lines (comments, attribute texts) is one statement: a
         // comment line must not read as a message or signal.
         auto joinUntilQuotesClose = [&](std::string_view first) {
-            if (std::count(first.begin(), first.end(), '"') % 2 == 0 || pos >= text.size())
+            if (!oddQuotes(first) || pos >= text.size())
                 return first;
             statement.assign(first);
-            while (std::count(statement.begin(), statement.end(), '"') % 2 == 1 &&
-                   pos < text.size()) {
+            while (oddQuotes(statement) && pos < text.size()) {
                 std::size_t e = text.find('\n', pos);
                 if (e == text.npos) e = text.size();
                 statement.push_back('\n');
@@ -183,7 +209,10 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
             }
             return std::string_view(statement);
         };
-        if (startsWith(line, "BO_ ")) {
+        // Most lines are signals, attributes and comments: the first character spares them the
+        // comparisons with every keyword.
+        const char first = line.empty() ? '\0' : line.front();
+        if (first == 'B' && startsWith(line, "BO_ ")) {
             Cursor c{line};
             c.word();
             std::uint32_t rawId = 0;
@@ -205,7 +234,7 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
             db.messages.push_back(std::move(m));
             marks.emplace_back();
             current = &db.messages.back();
-        } else if (startsWith(line, "SG_ ") || startsWith(line, "SG_\t")) {
+        } else if (first == 'S' && (startsWith(line, "SG_ ") || startsWith(line, "SG_\t"))) {
             if (current == nullptr) continue;
             PhysicalSignal s;
             MuxMark mark;
@@ -216,8 +245,9 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
             }
             current->signals.push_back(std::move(s));
             marks.back().push_back(mark);
-        } else if (startsWith(line, "VAL_ ") || startsWith(line, "SIG_VALTYPE_ ") ||
-                   startsWith(line, "SG_MUL_VAL_ ")) {
+        } else if ((first == 'V' && startsWith(line, "VAL_ ")) ||
+                   (first == 'S' &&
+                    (startsWith(line, "SIG_VALTYPE_ ") || startsWith(line, "SG_MUL_VAL_ ")))) {
             current = nullptr;
             std::string_view st = joinUntilQuotesClose(line);
             if (st.data() == statement.data()) st = joined.emplace_back(st);
@@ -229,8 +259,8 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
             auto& list = keyword == "VAL_" ? tables : keyword == "SG_MUL_VAL_" ? extended : floats;
             list.push_back({rawId, name, st.substr(c.i)});
         } else {
-            if (!line.empty() && !startsWith(line, "SG_")) current = nullptr;
-            if (std::count(line.begin(), line.end(), '"') % 2 == 1) joinUntilQuotesClose(line);
+            if (!line.empty() && !(first == 'S' && startsWith(line, "SG_"))) current = nullptr;
+            if (oddQuotes(line)) joinUntilQuotesClose(line);
         }
     }
 
@@ -240,11 +270,12 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
         PhysicalMessage& m = db.messages[it->second];
         return {&m, m.signalIndex(p.signal)};
     };
+    ValueTable scratch;
     for (const Pending& p : tables) {
         auto [m, i] = signalOf(p);
         // Of a signal with two tables the first counts.
         if (m != nullptr && i >= 0 && m->signals[static_cast<std::size_t>(i)].valueTable.empty())
-            readValueTable(p.text, m->signals[static_cast<std::size_t>(i)]);
+            readValueTable(p.text, m->signals[static_cast<std::size_t>(i)], scratch);
     }
     for (const Pending& p : floats) {
         auto [m, i] = signalOf(p);
