@@ -181,11 +181,24 @@ struct Pending {
 PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
     PhysicalDatabase db;
     std::map<std::uint32_t, std::size_t> byRawId;
-    // Per message: the marks of its signals, resolved once every line is read.
-    std::vector<std::vector<MuxMark>> marks;
+    // The marks of all signals in order, resolved once every line is read; a message's begin at
+    // firstMark of its index.
+    std::vector<MuxMark> marks;
+    std::vector<std::size_t> firstMark;
     std::vector<Pending> tables, floats, extended;
     std::deque<std::string> joined;  // elements stay where they are
-    PhysicalMessage* current = nullptr;
+    // Signal lines go to the last message, and only while it is open.
+    bool open = false;
+    // Its signals, moved into it at their final count when the next message begins or the text
+    // ends: a list grown signal by signal in place cost six allocations per message and most of
+    // the first-touch page faults of a large file.
+    std::vector<PhysicalSignal> signals;
+    auto closeLastMessage = [&] {
+        if (signals.empty()) return;
+        db.messages.back().signals.assign(std::make_move_iterator(signals.begin()),
+                                          std::make_move_iterator(signals.end()));
+        signals.clear();
+    };
 
     std::size_t pos = 0;
     std::string statement;
@@ -197,8 +210,7 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
         // A text that runs over several lines (comments, attribute texts) is one statement: a
         // comment line must not read as a message or signal.
         auto joinUntilQuotesClose = [&](std::string_view first) {
-            if (!oddQuotes(first) || pos >= text.size())
-                return first;
+            if (!oddQuotes(first) || pos >= text.size()) return first;
             statement.assign(first);
             while (oddQuotes(statement) && pos < text.size()) {
                 std::size_t e = text.find('\n', pos);
@@ -217,7 +229,7 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
             c.word();
             std::uint32_t rawId = 0;
             if (!c.integer(rawId)) {
-                current = nullptr;
+                open = false;
                 continue;
             }
             PhysicalMessage m;
@@ -227,15 +239,16 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
             c.eat(':');
             c.integer(m.length);
             if (byRawId.count(rawId)) {
-                current = nullptr;  // a repeated message: its first definition counts
+                open = false;  // a repeated message: its first definition counts
                 continue;
             }
+            closeLastMessage();
             byRawId.emplace(rawId, db.messages.size());
             db.messages.push_back(std::move(m));
-            marks.emplace_back();
-            current = &db.messages.back();
+            firstMark.push_back(marks.size());
+            open = true;
         } else if (first == 'S' && (startsWith(line, "SG_ ") || startsWith(line, "SG_\t"))) {
-            if (current == nullptr) continue;
+            if (!open) continue;
             PhysicalSignal s;
             MuxMark mark;
             if (!readSignal(line, s, mark)) {
@@ -243,12 +256,12 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
                     *error = "signal line not read: " + std::string(line.substr(0, 80));
                 continue;
             }
-            current->signals.push_back(std::move(s));
-            marks.back().push_back(mark);
+            signals.push_back(std::move(s));
+            marks.push_back(mark);
         } else if ((first == 'V' && startsWith(line, "VAL_ ")) ||
                    (first == 'S' &&
                     (startsWith(line, "SIG_VALTYPE_ ") || startsWith(line, "SG_MUL_VAL_ ")))) {
-            current = nullptr;
+            open = false;
             std::string_view st = joinUntilQuotesClose(line);
             if (st.data() == statement.data()) st = joined.emplace_back(st);
             Cursor c{st};
@@ -259,10 +272,12 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
             auto& list = keyword == "VAL_" ? tables : keyword == "SG_MUL_VAL_" ? extended : floats;
             list.push_back({rawId, name, st.substr(c.i)});
         } else {
-            if (!line.empty() && !(first == 'S' && startsWith(line, "SG_"))) current = nullptr;
+            if (!line.empty() && !(first == 'S' && startsWith(line, "SG_"))) open = false;
             if (oddQuotes(line)) joinUntilQuotesClose(line);
         }
     }
+
+    closeLastMessage();
 
     auto signalOf = [&](const Pending& p) -> std::pair<PhysicalMessage*, int> {
         auto it = byRawId.find(p.rawId);
@@ -287,16 +302,17 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
     }
     for (std::size_t mi = 0; mi < db.messages.size(); ++mi) {
         PhysicalMessage& m = db.messages[mi];
+        const MuxMark* mark = marks.data() + firstMark[mi];
         int plain = -1;  // the "M" signal
         for (std::size_t i = 0; i < m.signals.size(); ++i) {
-            m.signals[i].isMultiplexer = marks[mi][i].isMultiplexer;
-            if (marks[mi][i].isMultiplexer && !marks[mi][i].multiplexed && plain < 0)
+            m.signals[i].isMultiplexer = mark[i].isMultiplexer;
+            if (mark[i].isMultiplexer && !mark[i].multiplexed && plain < 0)
                 plain = static_cast<int>(i);
         }
         for (std::size_t i = 0; i < m.signals.size(); ++i) {
-            if (!marks[mi][i].multiplexed) continue;
+            if (!mark[i].multiplexed) continue;
             m.signals[i].selector = plain;
-            m.signals[i].selectorValues = {{marks[mi][i].value, marks[mi][i].value}};
+            m.signals[i].selectorValues = {{mark[i].value, mark[i].value}};
         }
     }
     // Extended multiplexing names the selector and its values outright.
