@@ -156,9 +156,9 @@ public:
     LiveDatabase() {
         const char* keep = std::getenv("BRENOX_BENCH_LIVE_DIR");
         temporary_ = keep == nullptr;
-        folder_ = keep ? fs::path(keep)
-                       : fs::temp_directory_path() /
-                             ("brenox-bench-live-" + std::to_string(::getpid()));
+        folder_ =
+            keep ? fs::path(keep)
+                 : fs::temp_directory_path() / ("brenox-bench-live-" + std::to_string(::getpid()));
         const fs::path file = brenox::db::databaseFilePath(folder_, kName);
         if (!fs::exists(file)) convert(file);
     }
@@ -187,9 +187,9 @@ private:
         store.init();
         const std::string password = db::databasePassword(store);
         db::NodeSelection nodes;  // every node, as the tool's default
-        for (const std::string& n : db::DbcFileParser::selectableNodes(
-                 db::DbcFileParser::readNodes(dbc.string(), true).value_or(
-                     std::vector<std::string>{})))
+        for (const std::string& n :
+             db::DbcFileParser::selectableNodes(db::DbcFileParser::readNodes(dbc.string(), true)
+                                                    .value_or(std::vector<std::string>{})))
             nodes.emplace(n, true);
         db::DbcFileParser p;
         p.parseToDatabaseFile(file, dbc.string(), true, "channel0", std::move(nodes),
