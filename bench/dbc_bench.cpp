@@ -23,8 +23,11 @@
 #include <vector>
 
 #include "brenox/db/database_file.h"
+#include "brenox/db/database_selection.h"
 #include "brenox/db/dbc_parser.h"
 #include "brenox/db/physical_values.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
 
 namespace {
 
@@ -140,6 +143,105 @@ void BM_DbcPhysicalSynthetic(benchmark::State& state) {
     fs::remove(path);
 }
 BENCHMARK(BM_DbcPhysicalSynthetic)->Unit(benchmark::kMillisecond);
+
+// What the live view reads when it opens on the 38 MB database: the value tables of the database
+// file and the physical values of the source kept beside it, through settings that select the
+// converted database. BRENOX_BENCH_LIVE_DIR names a folder that holds it (made there when
+// missing, as `brenox-tool db convert synthetic-10000-full.dbc -o DIR` makes it), so that one
+// loader can run alone for its peak memory; bench/live_db_load.sh does that.
+class LiveDatabase {
+public:
+    static constexpr const char* kName = "synthetic-10000-full";
+
+    LiveDatabase() {
+        const char* keep = std::getenv("BRENOX_BENCH_LIVE_DIR");
+        temporary_ = keep == nullptr;
+        folder_ =
+            keep ? fs::path(keep)
+                 : fs::temp_directory_path() / ("brenox-bench-live-" + std::to_string(::getpid()));
+        const fs::path file = brenox::db::databaseFilePath(folder_, kName);
+        if (!fs::exists(file)) convert(file);
+    }
+    ~LiveDatabase() {
+        if (temporary_) fs::remove_all(folder_);
+    }
+    LiveDatabase(const LiveDatabase&) = delete;
+    LiveDatabase& operator=(const LiveDatabase&) = delete;
+
+    // Settings that select the database as the live view finds them.
+    void select(brenox::settings::SettingsStore& store) const {
+        namespace keys = brenox::settings::keys;
+        store.init();
+        store.setString(keys::kApplLocalPath, folder_.string());
+        store.setStringList(keys::kCanDatabases, {kName});
+        store.setString(keys::kCanDatabasesSelected, kName);
+    }
+
+private:
+    void convert(const fs::path& file) const {
+        namespace db = brenox::db;
+        fs::create_directories(folder_);
+        const fs::path dbc = folder_ / (std::string(kName) + ".dbc");
+        writeSyntheticDbc(dbc, 10000, 2);
+        brenox::settings::SettingsStore store("");
+        store.init();
+        const std::string password = db::databasePassword(store);
+        db::NodeSelection nodes;  // every node, as the tool's default
+        for (const std::string& n :
+             db::DbcFileParser::selectableNodes(db::DbcFileParser::readNodes(dbc.string(), true)
+                                                    .value_or(std::vector<std::string>{})))
+            nodes.emplace(n, true);
+        db::DbcFileParser p;
+        p.parseToDatabaseFile(file, dbc.string(), true, "channel0", std::move(nodes),
+                              folder_.string(),
+                              [&password](const fs::path& at, const db::DatabaseTextSource& text) {
+                                  return db::writeDatabaseText(at, text, password);
+                              });
+        db::keepPhysicalSource(file, dbc.string(), true, false);
+        fs::remove(dbc);
+    }
+
+    fs::path folder_;
+    bool temporary_ = true;
+};
+
+const LiveDatabase& liveDatabase() {
+    static const LiveDatabase database;
+    return database;
+}
+
+void BM_LiveSignalComments(benchmark::State& state) {
+    brenox::settings::SettingsStore store("");
+    liveDatabase().select(store);
+    std::size_t tables = 0;
+    for (auto _ : state) {
+        nlohmann::json comments;
+        if (!brenox::db::loadSignalComments(store, comments)) {
+            state.SkipWithError("no value tables");
+            return;
+        }
+        tables = comments.size();
+    }
+    state.counters["tables"] = static_cast<double>(tables);
+}
+BENCHMARK(BM_LiveSignalComments)->Unit(benchmark::kMillisecond);
+
+void BM_LiveSelectedPhysical(benchmark::State& state) {
+    brenox::settings::SettingsStore store("");
+    liveDatabase().select(store);
+    std::size_t signals = 0;
+    for (auto _ : state) {
+        auto physical = brenox::db::loadSelectedPhysical(store);
+        if (!physical) {
+            state.SkipWithError("no physical values");
+            return;
+        }
+        signals = 0;
+        for (const auto& m : physical->messages) signals += m.signals.size();
+    }
+    state.counters["signals"] = static_cast<double>(signals);
+}
+BENCHMARK(BM_LiveSelectedPhysical)->Unit(benchmark::kMillisecond);
 
 void BM_DbcRealFile(benchmark::State& state, std::string path) { parseAndWrite(state, path, true); }
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "brenox/crypto/aescrypt.h"
 #include "brenox/db/database_file.h"
 #include "brenox/db/parse_worker.h"
 #include "brenox/settings/keys.h"
@@ -157,6 +158,94 @@ TEST(DatabaseSelection, ValueTablesOfTheSelectedDatabaseOrNone) {
     EXPECT_EQ(placeholder.size(), 30u);
     EXPECT_EQ(placeholder["signal0"], (json{{"0", "no signal"}}));
     EXPECT_EQ(placeholder["signal29"], (json{{"29", "no signal"}}));
+}
+
+// The value tables are picked out of the text without building the rest; the whole file must
+// still be read as readDatabaseFile reads it: the same member, the same refusals, the same line
+// on the console.
+TEST(DatabaseSelection, ValueTablesPickedFromAnyTextAsTheWholeFileGivesThem) {
+    const std::string tables = R"({"Gear": {"0": "P", "1": "R \"{[\\"}, "e": {}, "n": [1, -2,
+        18446744073709551615, 1.5e3, true, null, [], {"x": [[{"y": "\u00e9\ud83d\ude00"}]]}]})";
+    // Members a reader skips: nested, with braces, brackets and quotes inside strings, escapes.
+    const std::string odd = R"("Data_Map": [[["a", {"Signals_Values_Map": {"deep": 1}}], []],
+        "}]\"{[\\", "\u007b"], "Header_Map": {"k": "v", "": -0.0}, "obj_dlc": [8, 8e0, 1E-2])";
+    const std::string deep32 = std::string(31, '[') + std::string(31, ']');
+    const std::string deep33 = std::string(32, '[') + std::string(32, ']');
+    struct Case {
+        const char* what;
+        std::string text;
+        bool picked;
+    };
+    const Case cases[] = {
+        {"first", "{\"Signals_Values_Map\": " + tables + ", " + odd + "}", true},
+        {"last", "{" + odd + ",\n \"Signals_Values_Map\": " + tables + "}", true},
+        {"absent", "{" + odd + "}", false},
+        {"an array", "{\"Signals_Values_Map\": [" + tables + "], " + odd + "}", false},
+        {"a text", "{\"Signals_Values_Map\": \"{}\"}", false},
+        {"null", "{\"Signals_Values_Map\": null}", false},
+        {"empty object", "{\"Signals_Values_Map\": {}}", true},
+        {"repeated: the last counts",
+         "{\"Signals_Values_Map\": {\"a\": {}}, " + odd + ", \"Signals_Values_Map\": " + tables +
+             "}",
+         true},
+        {"repeated, the last no object",
+         "{\"Signals_Values_Map\": " + tables + ", \"Signals_Values_Map\": 1}", false},
+        {"name escaped", "{\"Signals\\u005fValues_Map\": " + tables + "}", true},
+        {"byte order mark", "\xEF\xBB\xBF{\"Signals_Values_Map\": " + tables + "}", true},
+        {"32 levels", "{\"Signals_Values_Map\": " + tables + ", \"x\": " + deep32 + "}", true},
+        {"33 levels", "{\"Signals_Values_Map\": " + tables + ", \"x\": " + deep33 + "}", false},
+        {"cut short", "{\"Signals_Values_Map\": " + tables + ", " + odd, false},
+        {"text after the object", "{\"Signals_Values_Map\": " + tables + "} {}", false},
+        {"broken member after", "{\"Signals_Values_Map\": " + tables + ", \"x\": [1,]}", false},
+        {"bad byte in a skipped text", "{\"Signals_Values_Map\": {}, \"x\": \"\xC0\xAF\"}", false},
+        {"lone surrogate skipped", "{\"Signals_Values_Map\": {}, \"x\": \"\\udc00\"}", false},
+        {"number too large skipped", "{\"Signals_Values_Map\": {}, \"x\": 1e999}", false},
+        {"control byte skipped", "{\"Signals_Values_Map\": {}, \"x\": \"a\tb\"}", false},
+        {"an array of objects", "[{\"Signals_Values_Map\": {}}]", false},
+        {"a lone text", "\"Signals_Values_Map\"", false},
+        {"empty", "", false},
+    };
+    for (const auto& [what, text, picked] : cases) {
+        Env e;
+        e.store.setStringList(keys::kCanDatabases, {"A"});
+        e.store.setString(keys::kCanDatabasesSelected, "A");
+        const auto path = databaseFilePath(e.folder, "A");
+        auto enc = crypto::aesCryptEncrypt(
+            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+            settings::defaults::kDatabasePassword);
+        test::writeText(path, std::string(enc.data.begin(), enc.data.end()));
+
+        json whole;
+        const std::string err =
+            readDatabaseFile(path, settings::defaults::kDatabasePassword, whole);
+        const bool expected = err.empty() && whole.contains("Signals_Values_Map") &&
+                              whole["Signals_Values_Map"].is_object();
+        std::vector<std::string> lines;
+        auto old = util::setConsoleSink([&](std::string_view l) { lines.emplace_back(l); });
+        json out = "untouched";
+        const bool ok = loadSignalComments(e.store, out);
+        util::setConsoleSink(old);
+
+        EXPECT_EQ(expected, picked) << what << ": " << err;
+        EXPECT_EQ(ok, expected) << what << ": " << err;
+        EXPECT_EQ(out, expected ? whole["Signals_Values_Map"] : json("untouched")) << what;
+        EXPECT_EQ(lines, err.empty() ? std::vector<std::string>{} : std::vector{err}) << what;
+    }
+}
+
+TEST(DatabaseSelection, ValueTablesOfAFileThePasswordDoesNotOpenAreNone) {
+    Env e;
+    e.store.setStringList(keys::kCanDatabases, {"A"});
+    e.store.setString(keys::kCanDatabasesSelected, "A");
+    const auto path = databaseFilePath(e.folder, "A");
+    ASSERT_EQ(writeDatabaseFile(path, kCanDb, "other"), "");
+    std::vector<std::string> lines;
+    auto old = util::setConsoleSink([&](std::string_view l) { lines.emplace_back(l); });
+    json out;
+    EXPECT_FALSE(loadSignalComments(e.store, out));
+    util::setConsoleSink(old);
+    EXPECT_EQ(lines, (std::vector<std::string>{"cannot open database " + path.string() +
+                                               ": wrong password or damaged file header"}));
 }
 
 TEST(ParseWorker, ArgumentsComeFromTheSettings) {

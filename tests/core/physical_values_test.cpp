@@ -133,6 +133,42 @@ TEST(PhysicalValues, SimpleAndExtendedMultiplexingChooseTheSignalsOfAFrame) {
     EXPECT_EQ(physicalSignalValue(db, 200, "Nope", Bytes{1, 9, 0}), std::nullopt);
 }
 
+// Which message a signal line belongs to: the open one, and only until another statement.
+TEST(PhysicalValues, SignalLinesBelongToTheMessageTheyFollow) {
+    const PhysicalDatabase db = readDbcPhysical(
+        "BO_ 100 A: 8 ECU\n"
+        " SG_ A1 : 0|8@1+ (1,0) [0|0] \"\" X\n"
+        " SG_ A2 : 8|8@1+ (1,0) [0|0] \"\" X\n"
+        "BO_ 200 Empty: 8 ECU\n"
+        "BO_ 100 Again: 8 ECU\n"
+        " SG_ OfTheRepeat : 0|8@1+ (1,0) [0|0] \"\" X\n"
+        "BO_ 300 C: 8 ECU\n"
+        " SG_ C1 : 0|8@1+ (1,0) [0|0] \"\" X\n"
+        "CM_ BO_ 300 \"a comment over lines\n"
+        " SG_ InTheComment : 0|8@1+ (1,0) [0|0] X\n"
+        "BO_ 400 InTheComment: 8 ECU\";\n"
+        " SG_ AfterTheComment : 8|8@1+ (1,0) [0|0] \"\" X\n"
+        "BO_ 500 M: 8 ECU\n"
+        " SG_ Sel M : 0|8@1+ (1,0) [0|0] \"\" X\n"
+        " SG_ Sub m1 : 8|8@1+ (1,0) [0|0] \"\" X\n"
+        "VAL_ 100 A2 1 \"one\" 0 \"zero\" ;\n");
+    std::vector<std::pair<std::uint32_t, std::vector<std::string>>> got;
+    for (const PhysicalMessage& m : db.messages) {
+        got.emplace_back(m.id, std::vector<std::string>{});
+        for (const PhysicalSignal& s : m.signals) got.back().second.push_back(s.name);
+    }
+    const decltype(got) expected = {
+        {100, {"A1", "A2"}}, {200, {}}, {300, {"C1"}}, {500, {"Sel", "Sub"}}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(db.messages[0].signals[1].valueTable,
+              (std::vector<std::pair<std::int64_t, std::string>>{{0, "zero"}, {1, "one"}}));
+    const PhysicalMessage& m = db.messages[3];
+    EXPECT_TRUE(m.signals[0].isMultiplexer);
+    EXPECT_EQ(m.signals[1].selector, 0);
+    EXPECT_EQ(m.signals[1].selectorValues,
+              (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 1}}));
+}
+
 TEST(PhysicalValues, EncodingRoundsAndRefusesWhatDoesNotFit) {
     const PhysicalDatabase db = readDbcPhysical(
         "BO_ 300 E: 8 ECU\n"

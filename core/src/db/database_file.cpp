@@ -8,6 +8,8 @@
 #include "brenox/settings/settings_store.h"
 #include "brenox/util/atomic_file.h"
 #include "brenox/util/json_text_writer.h"
+#include "json_members.h"
+#include "large_buffer.h"
 
 namespace brenox::db {
 
@@ -111,9 +113,12 @@ bool nestingDeeperThan(std::span<const std::uint8_t> text, int limit) {
     bool inString = false, escaped = false;
     for (std::uint8_t c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
@@ -125,21 +130,9 @@ bool nestingDeeperThan(std::span<const std::uint8_t> text, int limit) {
     return false;
 }
 
-}  // namespace
-
-std::string readDatabaseFile(const std::filesystem::path& path, std::string_view password,
-                             nlohmann::json& out) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return "database file not found: " + path.string();
-    std::string raw;
-    if (!util::readWholeFile(path, raw)) return "cannot read database file " + path.string();
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw.data());
-    return decodeDatabase(std::span(bytes, raw.size()), password, path.string(), out);
-}
-
-std::string decodeDatabase(std::span<const std::uint8_t> file, std::string_view password,
-                           std::string_view name, nlohmann::json& out) {
+// The decrypted text of a database file, checked for nesting; "" or the message.
+std::string decryptDatabase(std::span<const std::uint8_t> file, std::string_view password,
+                            std::string_view name, std::vector<std::uint8_t>& text) {
     crypto::AesCryptResult dec = crypto::aesCryptDecrypt(file, password);
     if (!dec.ok())
         return "cannot open database " + std::string(name) + ": " +
@@ -147,10 +140,61 @@ std::string decodeDatabase(std::span<const std::uint8_t> file, std::string_view 
     if (nestingDeeperThan(dec.data, kMaxDatabaseNesting))
         return "database " + std::string(name) + " is nested deeper than a database file can be (" +
                std::to_string(kMaxDatabaseNesting) + " levels)";
-    nlohmann::json parsed = nlohmann::json::parse(dec.data.begin(), dec.data.end(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
-        return "database " + std::string(name) + " does not hold a JSON object";
+    text = std::move(dec.data);
+    return {};
+}
+
+// The encrypted bytes are let go before the caller parses the text: a large database is held
+// twice for the decryption only.
+std::string readDecrypted(const std::filesystem::path& path, std::string_view password,
+                          std::vector<std::uint8_t>& text) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return "database file not found: " + path.string();
+    LargeText raw;  // large pages, not zero-filled first
+    if (!raw.readFile(path)) return "cannot read database file " + path.string();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw.view().data());
+    return decryptDatabase(std::span(bytes, raw.view().size()), password, path.string(), text);
+}
+
+std::string notAnObject(std::string_view name) {
+    return "database " + std::string(name) + " does not hold a JSON object";
+}
+
+std::string parseDatabase(std::span<const std::uint8_t> text, std::string_view name,
+                          nlohmann::json& out) {
+    nlohmann::json parsed = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return notAnObject(name);
     out = std::move(parsed);
+    return {};
+}
+
+}  // namespace
+
+std::string readDatabaseFile(const std::filesystem::path& path, std::string_view password,
+                             nlohmann::json& out) {
+    std::vector<std::uint8_t> text;
+    std::string err = readDecrypted(path, password, text);
+    if (!err.empty()) return err;
+    return parseDatabase(text, path.string(), out);
+}
+
+std::string decodeDatabase(std::span<const std::uint8_t> file, std::string_view password,
+                           std::string_view name, nlohmann::json& out) {
+    std::vector<std::uint8_t> text;
+    std::string err = decryptDatabase(file, password, name, text);
+    if (!err.empty()) return err;
+    return parseDatabase(text, name, out);
+}
+
+std::string readDatabaseMembers(const std::filesystem::path& path, std::string_view password,
+                                std::span<const std::string_view> members, nlohmann::json& out) {
+    std::vector<std::uint8_t> text;
+    std::string err = readDecrypted(path, password, text);
+    if (!err.empty()) return err;
+    nlohmann::json picked;
+    if (!pickMembers(text, members, picked)) return notAnObject(path.string());
+    out = std::move(picked);
     return {};
 }
 

@@ -193,13 +193,14 @@ bool loadSignalComments(const settings::SettingsStore& store, json& out) {
     if (folder.empty() || !selected || !contains(names, *selected)) return false;
     const auto path = databaseFilePath(folder, *selected);
     if (!fileExists(path)) return false;
+    static constexpr std::string_view kMember[] = {"Signals_Values_Map"};
     json content;
-    std::string err = readDatabaseFile(path, databasePassword(store), content);
+    std::string err = readDatabaseMembers(path, databasePassword(store), kMember, content);
     if (!err.empty()) {
         util::consoleLine(err);
         return false;
     }
-    auto it = content.find("Signals_Values_Map");
+    auto it = content.find(kMember[0]);
     if (it == content.end() || !it->is_object()) return false;
     out = std::move(*it);
     return true;

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 
 #include "brenox/db/physical_values.h"
@@ -30,8 +32,15 @@ struct Cursor {
     std::string_view word(std::string_view stops = {}) {
         skip();
         const std::size_t b = i;
-        while (i < s.size() && !blank(s[i]) && stops.find(s[i]) == stops.npos) ++i;
+        while (i < s.size() && !blank(s[i]) && !isStop(s[i], stops)) ++i;
         return s.substr(b, i - b);
+    }
+    // A loop, not find(): a library call per character of every number cost more than the
+    // number's conversion.
+    static bool isStop(char c, std::string_view stops) {
+        for (char stop : stops)
+            if (c == stop) return true;
+        return false;
     }
     bool number(double& v, std::string_view stops) {
         std::string_view w = word(stops);
@@ -57,6 +66,20 @@ struct Cursor {
 };
 
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// An odd count of quotes leaves a text open. Found with memchr: counted a byte at a time, every
+// attribute and comment line of a large file took longer than reading its signals.
+bool oddQuotes(std::string_view s) {
+    bool odd = false;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)))) !=
+           nullptr) {
+        odd = !odd;
+        ++p;
+    }
+    return odd;
+}
 
 std::string_view leftTrimmed(std::string_view s) {
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
@@ -121,10 +144,14 @@ bool readSignal(std::string_view line, PhysicalSignal& s, MuxMark& mark) {
     return length > 0 && length <= 64 && start < 64 * 8 * 8;
 }
 
+using ValueTable = std::vector<std::pair<std::int64_t, std::string>>;
+
 // "VAL_ <id> <signal> <n> "<text>" ... ;"
-void readValueTable(std::string_view pairs, PhysicalSignal& s) {
+// Read into `out`, a buffer kept across tables, and copied at its final size: a table grown
+// pair by pair cost three allocations where one does.
+void readValueTable(std::string_view pairs, PhysicalSignal& s, ValueTable& out) {
     Cursor c{pairs};
-    std::vector<std::pair<std::int64_t, std::string>> out;
+    out.clear();
     for (;;) {
         c.skip();
         if (c.i >= pairs.size() || pairs[c.i] == ';') break;
@@ -138,7 +165,7 @@ void readValueTable(std::string_view pairs, PhysicalSignal& s) {
     out.erase(std::unique(out.begin(), out.end(),
                           [](const auto& a, const auto& b) { return a.first == b.first; }),
               out.end());
-    s.valueTable = std::move(out);
+    s.valueTable.assign(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
 }
 
 // A statement read before its signal is known: views into the text, or into `joined` for one
@@ -154,11 +181,24 @@ struct Pending {
 PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
     PhysicalDatabase db;
     std::map<std::uint32_t, std::size_t> byRawId;
-    // Per message: the marks of its signals, resolved once every line is read.
-    std::vector<std::vector<MuxMark>> marks;
+    // The marks of all signals in order, resolved once every line is read; a message's begin at
+    // firstMark of its index.
+    std::vector<MuxMark> marks;
+    std::vector<std::size_t> firstMark;
     std::vector<Pending> tables, floats, extended;
     std::deque<std::string> joined;  // elements stay where they are
-    PhysicalMessage* current = nullptr;
+    // Signal lines go to the last message, and only while it is open.
+    bool open = false;
+    // Its signals, moved into it at their final count when the next message begins or the text
+    // ends: a list grown signal by signal in place cost six allocations per message and most of
+    // the first-touch page faults of a large file.
+    std::vector<PhysicalSignal> signals;
+    auto closeLastMessage = [&] {
+        if (signals.empty()) return;
+        db.messages.back().signals.assign(std::make_move_iterator(signals.begin()),
+                                          std::make_move_iterator(signals.end()));
+        signals.clear();
+    };
 
     std::size_t pos = 0;
     std::string statement;
@@ -170,11 +210,9 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
         // A text that runs over several lines (comments, attribute texts) is one statement: a
         // comment line must not read as a message or signal.
         auto joinUntilQuotesClose = [&](std::string_view first) {
-            if (std::count(first.begin(), first.end(), '"') % 2 == 0 || pos >= text.size())
-                return first;
+            if (!oddQuotes(first) || pos >= text.size()) return first;
             statement.assign(first);
-            while (std::count(statement.begin(), statement.end(), '"') % 2 == 1 &&
-                   pos < text.size()) {
+            while (oddQuotes(statement) && pos < text.size()) {
                 std::size_t e = text.find('\n', pos);
                 if (e == text.npos) e = text.size();
                 statement.push_back('\n');
@@ -183,12 +221,15 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
             }
             return std::string_view(statement);
         };
-        if (startsWith(line, "BO_ ")) {
+        // Most lines are signals, attributes and comments: the first character spares them the
+        // comparisons with every keyword.
+        const char first = line.empty() ? '\0' : line.front();
+        if (first == 'B' && startsWith(line, "BO_ ")) {
             Cursor c{line};
             c.word();
             std::uint32_t rawId = 0;
             if (!c.integer(rawId)) {
-                current = nullptr;
+                open = false;
                 continue;
             }
             PhysicalMessage m;
@@ -198,15 +239,16 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
             c.eat(':');
             c.integer(m.length);
             if (byRawId.count(rawId)) {
-                current = nullptr;  // a repeated message: its first definition counts
+                open = false;  // a repeated message: its first definition counts
                 continue;
             }
+            closeLastMessage();
             byRawId.emplace(rawId, db.messages.size());
             db.messages.push_back(std::move(m));
-            marks.emplace_back();
-            current = &db.messages.back();
-        } else if (startsWith(line, "SG_ ") || startsWith(line, "SG_\t")) {
-            if (current == nullptr) continue;
+            firstMark.push_back(marks.size());
+            open = true;
+        } else if (first == 'S' && (startsWith(line, "SG_ ") || startsWith(line, "SG_\t"))) {
+            if (!open) continue;
             PhysicalSignal s;
             MuxMark mark;
             if (!readSignal(line, s, mark)) {
@@ -214,11 +256,12 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
                     *error = "signal line not read: " + std::string(line.substr(0, 80));
                 continue;
             }
-            current->signals.push_back(std::move(s));
-            marks.back().push_back(mark);
-        } else if (startsWith(line, "VAL_ ") || startsWith(line, "SIG_VALTYPE_ ") ||
-                   startsWith(line, "SG_MUL_VAL_ ")) {
-            current = nullptr;
+            signals.push_back(std::move(s));
+            marks.push_back(mark);
+        } else if ((first == 'V' && startsWith(line, "VAL_ ")) ||
+                   (first == 'S' &&
+                    (startsWith(line, "SIG_VALTYPE_ ") || startsWith(line, "SG_MUL_VAL_ ")))) {
+            open = false;
             std::string_view st = joinUntilQuotesClose(line);
             if (st.data() == statement.data()) st = joined.emplace_back(st);
             Cursor c{st};
@@ -229,10 +272,12 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
             auto& list = keyword == "VAL_" ? tables : keyword == "SG_MUL_VAL_" ? extended : floats;
             list.push_back({rawId, name, st.substr(c.i)});
         } else {
-            if (!line.empty() && !startsWith(line, "SG_")) current = nullptr;
-            if (std::count(line.begin(), line.end(), '"') % 2 == 1) joinUntilQuotesClose(line);
+            if (!line.empty() && !(first == 'S' && startsWith(line, "SG_"))) open = false;
+            if (oddQuotes(line)) joinUntilQuotesClose(line);
         }
     }
+
+    closeLastMessage();
 
     auto signalOf = [&](const Pending& p) -> std::pair<PhysicalMessage*, int> {
         auto it = byRawId.find(p.rawId);
@@ -240,11 +285,12 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
         PhysicalMessage& m = db.messages[it->second];
         return {&m, m.signalIndex(p.signal)};
     };
+    ValueTable scratch;
     for (const Pending& p : tables) {
         auto [m, i] = signalOf(p);
         // Of a signal with two tables the first counts.
         if (m != nullptr && i >= 0 && m->signals[static_cast<std::size_t>(i)].valueTable.empty())
-            readValueTable(p.text, m->signals[static_cast<std::size_t>(i)]);
+            readValueTable(p.text, m->signals[static_cast<std::size_t>(i)], scratch);
     }
     for (const Pending& p : floats) {
         auto [m, i] = signalOf(p);
@@ -256,16 +302,17 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
     }
     for (std::size_t mi = 0; mi < db.messages.size(); ++mi) {
         PhysicalMessage& m = db.messages[mi];
+        const MuxMark* mark = marks.data() + firstMark[mi];
         int plain = -1;  // the "M" signal
         for (std::size_t i = 0; i < m.signals.size(); ++i) {
-            m.signals[i].isMultiplexer = marks[mi][i].isMultiplexer;
-            if (marks[mi][i].isMultiplexer && !marks[mi][i].multiplexed && plain < 0)
+            m.signals[i].isMultiplexer = mark[i].isMultiplexer;
+            if (mark[i].isMultiplexer && !mark[i].multiplexed && plain < 0)
                 plain = static_cast<int>(i);
         }
         for (std::size_t i = 0; i < m.signals.size(); ++i) {
-            if (!marks[mi][i].multiplexed) continue;
+            if (!mark[i].multiplexed) continue;
             m.signals[i].selector = plain;
-            m.signals[i].selectorValues = {{marks[mi][i].value, marks[mi][i].value}};
+            m.signals[i].selectorValues = {{mark[i].value, mark[i].value}};
         }
     }
     // Extended multiplexing names the selector and its values outright.

@@ -56,6 +56,12 @@ std::string writeDatabaseText(const std::filesystem::path& path, const DatabaseT
 std::string readDatabaseFile(const std::filesystem::path& path, std::string_view password,
                              nlohmann::json& out);
 
+// readDatabaseFile for a reader that wants only a few top-level members: the file is checked
+// as readDatabaseFile checks it (same messages) but only `members` are built; `out` becomes an
+// object of those present. The other members of a large database are never held as a tree.
+std::string readDatabaseMembers(const std::filesystem::path& path, std::string_view password,
+                                std::span<const std::string_view> members, nlohmann::json& out);
+
 // The same from the bytes of a database file; `name` stands for the file in messages.
 std::string decodeDatabase(std::span<const std::uint8_t> file, std::string_view password,
                            std::string_view name, nlohmann::json& out);
