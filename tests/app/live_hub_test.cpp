@@ -68,6 +68,14 @@ class LiveHubTest : public QObject {
         return QTest::qWaitFor([&] { return box_->received("BRENOXHELLOBOXZ"); }, 5000);
     }
 
+    // The box reads what the hub wrote some event-loop turns later; once a mark written after
+    // it has arrived, everything before it has too, so counts of commands are final.
+    bool boxReadAllWritten() {
+        static int marks = 0;
+        const QByteArray mark = "TEST_MARK" + QByteArray::number(++marks);
+        return hub_->send(mark) && QTest::qWaitFor([&] { return box_->received(mark); }, 5000);
+    }
+
 private Q_SLOTS:
     void init() {
         test::freshStore(dir_, store_);
@@ -121,6 +129,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(boxInfo.macText()), QString("24:0A:C4:01:02:FF"));
         QTRY_COMPARE(hub_->records(), 2u);
         QCOMPARE(hub_->skippedBytes(), 0u);
+        QVERIFY(boxReadAllWritten());
         QCOMPARE(box_->count("START_SENDING"), 1);
         QVERIFY(!box_->received("SEND_BRENOX_CONFIG"));
     }
