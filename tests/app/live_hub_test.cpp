@@ -148,6 +148,23 @@ private Q_SLOTS:
                  notices.at(0).at(0).toString());
     }
 
+    // The box closes the link: the hub finishes and ticks no more, since the screens that
+    // showed it let go of it at once.
+    void finishedHubStopsTicking() {
+        QVERIFY(connectHub());
+        QSignalSpy finished(hub_, &LiveHub::finished);
+        QSignalSpy ticks(hub_, &LiveHub::repaintTick);
+        box_->send(greeting());
+        box_->send(frame(0x100, 1));
+        QTRY_COMPARE(hub_->records(), 1u);
+        QVERIFY(ticks.count() > 0 || ticks.wait(5000));
+        box_->close();
+        QVERIFY(finished.wait(5000));
+        ticks.clear();
+        QTest::qWait(LiveHub::kRepaintMs * 3);
+        QCOMPARE(ticks.count(), 0);
+    }
+
     // A box that never answers (or speaks with another link key) is named as such.
     void silentBoxIsReported() {
         QVERIFY(connectHub());
