@@ -153,6 +153,10 @@ void LiveHub::finish() {
     if (finished_) return;
     if (!restarting_) stream_.flush();
     finished_ = true;
+    // The screens let go of a finished hub before it is deleted: a tick in between would reach
+    // a page that no longer has it (and an idle link would restart the page).
+    if (repaint_) repaint_->stop();
+    if (second_) second_->stop();
     flushMirror(true);
     if (traceModel_->flushPending(clock_.elapsed() + 1000)) traceDirty_ = true;
     Q_EMIT repaintTick();

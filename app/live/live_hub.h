@@ -85,7 +85,7 @@ public:
     void onPeerText(const QByteArray& text);
     // One chunk of the transport (what the input stream delivers).
     void onChunk(const QByteArray& bytes);
-    // The transport closed: every record that arrived whole is handed on.
+    // The transport closed: every record that arrived whole is handed on, and the timers stop.
     void finish();
 
     const std::shared_ptr<const db::ParameterCanObj>& model() const { return model_; }

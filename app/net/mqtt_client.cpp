@@ -66,7 +66,15 @@ quint64 MqttClient::unacknowledged() const {
 }
 
 void MqttClient::onPublishCb(mosquitto*, void* self, int) {
-    static_cast<MqttClient*>(self)->completed_.fetch_add(1);
+    auto* c = static_cast<MqttClient*>(self);
+    c->completed_.fetch_add(1);
+    if (c->holding_.load())
+        QMetaObject::invokeMethod(
+            c,
+            [c] {
+                if (c->completed_.load() >= c->published_) c->releasePending();
+            },
+            Qt::QueuedConnection);
 }
 
 MqttClient::~MqttClient() {
@@ -158,6 +166,17 @@ void MqttClient::handleConnect(int rc) {
         return;
     }
     const quint64 waited = waitedLines_;
+    // The library resends what was unacknowledged at the drop only after its connect callback:
+    // lines published at once would overtake those. Held first, then checked, so that no
+    // completion in between goes unseen.
+    const int connect = ++connects_;
+    holding_ = true;
+    if (completed_.load() >= published_)
+        holding_ = false;
+    else
+        QTimer::singleShot(kResendWaitMs, this, [this, connect] {
+            if (connect == connects_) releasePending();
+        });
     sendPending();
     QString back = texts::kMqttBackPrefix + QString::number(waited) + " lines sent late";
     if (droppedLines_) back += ", " + QString::number(droppedLines_) + " lines dropped in all";
@@ -193,7 +212,7 @@ void MqttClient::publishText(const QString& text) {
     const std::string bytes = net::payloadFromUtf16(
         std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
     QByteArray payload(bytes.data(), qsizetype(bytes.size()));
-    if (connected_ && pending_.empty() && publishNow(payload)) return;
+    if (connected_ && !holding_ && pending_.empty() && publishNow(payload)) return;
     waitedLines_ += lineCount(payload);
     pendingBytes_ += payload.size();
     pending_.push_back(std::move(payload));
@@ -207,8 +226,13 @@ void MqttClient::publishText(const QString& text) {
     if (connected_) sendPending();
 }
 
+void MqttClient::releasePending() {
+    if (!holding_.exchange(false)) return;
+    sendPending();
+}
+
 void MqttClient::sendPending() {
-    while (connected_ && !pending_.empty()) {
+    while (connected_ && !holding_ && !pending_.empty()) {
         if (!publishNow(pending_.front())) return;
         pendingBytes_ -= pending_.front().size();
         pending_.pop_front();

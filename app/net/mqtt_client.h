@@ -43,6 +43,8 @@ public:
     static constexpr qsizetype kMaxPendingBytes = 16 << 20;
     // A first connect that has not been acknowledged by then counts as failed.
     static constexpr int kConnectTimeoutMs = 10000;
+    // How long our lines wait at most behind the library's resends after a reconnection.
+    static constexpr int kResendWaitMs = 5000;
 
     explicit MqttClient(Options options, QObject* parent = nullptr);
     // Disconnects and waits for the network thread.
@@ -90,6 +92,8 @@ private:
     void handleDisconnect(int rc);
     void failConnect(const QString& status);
     void sendPending();
+    // Ends the wait behind the library's own resends (all completed, or the wait ran out).
+    void releasePending();
     bool publishNow(const QByteArray& payload);
     void stopThread();
 
@@ -110,6 +114,10 @@ private:
     quint64 published_ = 0;
     quint64 publishedLines_ = 0;
     std::atomic<quint64> completed_{0};  // written on the network thread
+    // After a reconnection our lines wait until what the library held from before the drop
+    // went out again; read on the network thread.
+    std::atomic<bool> holding_{false};
+    int connects_ = 0;
     QString failure_;
 };
 

@@ -98,6 +98,33 @@ class CardsPageTest : public QObject {
         return test::greetedHome(root, QSize(1000, 820));
     }
 
+    // Until the box has the configuration it plays every message of the database, those
+    // without a cycle too. Frames reach the hub in the order the box sent them, so once an
+    // EngineData frame stamped after the box took the configuration has arrived, nothing it
+    // played before can still come.
+    bool configurationInEffect(LiveHub& hub) {
+        std::uint64_t configuredAt = 0;
+        if (!QTest::qWaitFor(
+                [&] {
+                    const auto configs = logged(logPath(), "CONFIG_CAN_ID");
+                    if (configs.empty()) return false;
+                    configuredAt = configs.front().value("t_us", std::uint64_t(0));
+                    return true;
+                },
+                5000))
+            return false;
+        const live::TraceMemory& memory = hub.traceModel().memory();
+        return QTest::qWaitFor(
+            [&] {
+                live::TraceEntry e;
+                for (std::uint64_t seq = memory.frameCount(); seq-- > 0;)
+                    if (memory.find(seq, e) && e.frame.identifier == kEngineData)
+                        return e.frame.timestampMicros > configuredAt;
+                return false;
+            },
+            5000);
+    }
+
 private Q_SLOTS:
     void init() {
         test::freshStore(dir_, store_);
@@ -126,6 +153,7 @@ private Q_SLOTS:
         // Messages without a cycle of their own are not played (at most once before the
         // configuration reached the box); every other one is.
         const std::set<std::uint32_t> silent = {kDashboardButtons, 0x7DF, 0x7E8};
+        QVERIFY(configurationInEffect(*hub));
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 for (std::size_t m = 0; m < model.messageIds.size(); ++m)
@@ -401,8 +429,7 @@ private Q_SLOTS:
         live::CardsState& cards = *home->liveHub()->cards();
         // A message without a cycle: what the card shows next is the box's echo of the send,
         // once the box runs the uploaded configuration (before it, it may play the message once).
-        QTRY_VERIFY(!logged(logPath(), "CONFIG_CAN_ID").empty());
-        QTest::qWait(500);
+        QVERIFY(configurationInEffect(*home->liveHub()));
         const int m = messageIndex(*home->liveHub()->model(), kDashboardButtons);
         strip->scrollToCard(m, 0);
         QCOMPARE(strip->currentCard(), m);
@@ -421,6 +448,11 @@ private Q_SLOTS:
 
         QVERIFY(tap());
         CardEditor* editor = page->editor();
+        // The fields left alone go out as the card shows them: their start values, or what the
+        // box played before it had the configuration.
+        const QString menu = valueOn(cards, m, "ButtonMenu");
+        const QString back = valueOn(cards, m, "ButtonBack");
+        QCOMPARE(editor->field(editorField(editor, "ButtonBack"))->text(), back);
         retype(editor->field(editorField(editor, "ButtonOk")), "1");
         retype(editor->field(editorField(editor, "Brightness")), "c");
         const auto before = cards.counter(m);
@@ -432,7 +464,8 @@ private Q_SLOTS:
         QCOMPARE(cards.activity(m), CardActivity::active);
         QCOMPARE(valueOn(cards, m, "ButtonOk"), QString("1"));
         QCOMPARE(valueOn(cards, m, "Brightness"), QString("C"));
-        QCOMPARE(valueOn(cards, m, "ButtonBack"), QString("0"));
+        QCOMPARE(valueOn(cards, m, "ButtonBack"), back);
+        QCOMPARE(valueOn(cards, m, "ButtonMenu"), menu);
         auto sends = logged(logPath(), "SEND_MESSAGE");
         QCOMPARE(sends.size(), 1u);
         const auto& e = sends[0];
@@ -441,7 +474,9 @@ private Q_SLOTS:
         QCOMPARE(e.value("channel", ""), std::string("channel1"));
         // The layout runs to 32 bits: ButtonOk is bit 1, Brightness bits 8 to 11.
         QCOMPARE(e.value("count", 0), 4);
-        QCOMPARE(e.value("data", ""), std::string("020C0000"));
+        const int firstByte = menu.toInt() | 1 << 1 | back.toInt() << 2;
+        QCOMPARE(QString::fromStdString(e.value("data", "")),
+                 QString("%1").arg(firstByte, 2, 16, QChar('0')).toUpper() + "0C0000");
 
         // A double tap goes back to the first card and opens no editor, also after the
         // double-click time.

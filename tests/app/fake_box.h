@@ -48,6 +48,10 @@ public:
         if (client_) client_->write(bytes);
     }
     bool connected() const { return client_ != nullptr; }
+    // The box ends the link.
+    void close() {
+        if (client_) client_->disconnectFromHost();
+    }
     int count(const QByteArray& prefix) const {
         int n = 0;
         for (const auto& c : commands)

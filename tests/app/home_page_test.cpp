@@ -309,15 +309,18 @@ private Q_SLOTS:
         QCOMPARE(sheet->height(), body->height());
         drag(5000);
         QCOMPARE(sheet->height(), smallest);
+        // This box sends nothing: two seconds after the start the link is idle, which NM Sleep
+        // shows. Its taps come after that, so the idle cannot flip the entry under them.
+        QTRY_COMPARE_WITH_TIMEOUT(bar->entryText(0), QString("○ NM Sleep"), 5000);
         // "NM Sleep" tapped on the sheet goes to the box.
         bar->setContext(true, true, "CAN Variant", "channel0");
         QTest::mouseClick(bar->entry(0), Qt::LeftButton);
-        QTRY_VERIFY(box.commands.contains("SLEEP_MESSAGE1"));
+        QTRY_VERIFY(box.commands.contains("SLEEP_MESSAGE0"));
         // Back to wide: the bar returns to the split view with its state.
         root.resize(1200, 800);
         QTRY_VERIFY(!sheet->isVisible());
         QVERIFY(split->isAncestorOf(bar));
-        QCOMPARE(home->bottomBar()->entryText(0), QString("○ NM Sleep"));
+        QCOMPARE(home->bottomBar()->entryText(0), QString("● NM Sleep"));
         root.resize(900, 800);
         QTRY_VERIFY(sheet->isVisible());
 
@@ -379,8 +382,8 @@ private Q_SLOTS:
 
         // "NM Sleep" flips back.
         QTest::mouseClick(home->bottomBar()->entry(0), Qt::LeftButton);
-        QTRY_VERIFY(box.commands.contains("SLEEP_MESSAGE0"));
-        QCOMPARE(home->bottomBar()->entryText(0), QString("● NM Sleep"));
+        QTRY_VERIFY(box.commands.contains("SLEEP_MESSAGE1"));
+        QCOMPARE(home->bottomBar()->entryText(0), QString("○ NM Sleep"));
 
         // The second entry assigned and the first not: frames move the second's mark.
         home->bottomState().assign({std::nullopt, std::pair{0, 0}, std::nullopt, std::nullopt},

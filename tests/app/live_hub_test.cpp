@@ -68,6 +68,14 @@ class LiveHubTest : public QObject {
         return QTest::qWaitFor([&] { return box_->received("BRENOXHELLOBOXZ"); }, 5000);
     }
 
+    // The box reads what the hub wrote some event-loop turns later; once a mark written after
+    // it has arrived, everything before it has too, so counts of commands are final.
+    bool boxReadAllWritten() {
+        static int marks = 0;
+        const QByteArray mark = "TEST_MARK" + QByteArray::number(++marks);
+        return hub_->send(mark) && QTest::qWaitFor([&] { return box_->received(mark); }, 5000);
+    }
+
 private Q_SLOTS:
     void init() {
         test::freshStore(dir_, store_);
@@ -121,6 +129,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(boxInfo.macText()), QString("24:0A:C4:01:02:FF"));
         QTRY_COMPARE(hub_->records(), 2u);
         QCOMPARE(hub_->skippedBytes(), 0u);
+        QVERIFY(boxReadAllWritten());
         QCOMPARE(box_->count("START_SENDING"), 1);
         QVERIFY(!box_->received("SEND_BRENOX_CONFIG"));
     }
@@ -137,6 +146,23 @@ private Q_SLOTS:
         QCOMPARE(hub_->records(), 0u);  // a status record is no bus frame
         QCOMPARE(QString::fromStdString(statusLineOf(*hub_).notice),
                  notices.at(0).at(0).toString());
+    }
+
+    // The box closes the link: the hub finishes and ticks no more, since the screens that
+    // showed it let go of it at once.
+    void finishedHubStopsTicking() {
+        QVERIFY(connectHub());
+        QSignalSpy finished(hub_, &LiveHub::finished);
+        QSignalSpy ticks(hub_, &LiveHub::repaintTick);
+        box_->send(greeting());
+        box_->send(frame(0x100, 1));
+        QTRY_COMPARE(hub_->records(), 1u);
+        QVERIFY(ticks.count() > 0 || ticks.wait(5000));
+        box_->close();
+        QVERIFY(finished.wait(5000));
+        ticks.clear();
+        QTest::qWait(LiveHub::kRepaintMs * 3);
+        QCOMPARE(ticks.count(), 0);
     }
 
     // A box that never answers (or speaks with another link key) is named as such.

@@ -262,9 +262,14 @@ private Q_SLOTS:
         QVERIFY(m.hasMatch());
         const int sentLate = m.captured(1).toInt();
         QVERIFY(sentLate > 0);
-        QTest::qWait(300);
-        const QStringList lines = mirrorKeys(parseSub(sub->output()).lines);
-        QVERIFY2(lines.size() >= sentLate, qPrintable(QString::number(lines.size())));
+        QStringList lines;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         lines = mirrorKeys(parseSub(sub->output()).lines);
+                         return lines.size() >= sentLate;
+                     },
+                     5000),
+                 qPrintable(QString("%1 sent late, %2 received").arg(sentLate).arg(lines.size())));
         // In the order of the box's time stamps: nothing was sent out of turn.
         QStringList times;
         for (const QString& k : lines) times << k.section('|', 1, 1);
