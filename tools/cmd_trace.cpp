@@ -156,6 +156,11 @@ int convert(const Args& a) {
     if (!from || !toFormat) return 2;
     trace::Trace t;
     if (!load(in, *from, t)) return 1;
+    if (t.timesFromStart && *toFormat != TraceFormat::asc)
+        std::fprintf(stderr,
+                     "brenox-tool trace: note: %s has no date that reads: time stamps count from "
+                     "the start of measurement, not from 1970\n",
+                     in.c_str());
     // Checked before writing: every writer leaves out what its format cannot hold.
     const trace::WriteCheck check = trace::checkWrite(*toFormat, t);
     const std::size_t lost = reportLoss(t, *toFormat, check);

@@ -126,12 +126,15 @@ TEST(TraceInterchangeTest, AscCommonSubset) {
     ASSERT_TRUE(r.ok) << r.line << ": " << r.message;
     ASSERT_EQ(t.frames.size(), 4u);
     EXPECT_EQ(t.skipped, 2u);
-    EXPECT_EQ(t.frames[0].timestampMicros, 2000u);
+    // Times count from the trigger block's date: 2024-06-26 14:59:04.588 UTC.
+    constexpr std::uint64_t kStart = 1'719'413'944'588'000ULL;
+    EXPECT_FALSE(t.timesFromStart);
+    EXPECT_EQ(t.frames[0].timestampMicros, kStart + 2000u);
     EXPECT_EQ(t.frames[0].flags, live::kFrameRx);
     EXPECT_EQ(t.frames[1].identifier, 0x1ABu);
     EXPECT_EQ(t.frames[1].flags, live::kFrameChannel1 | live::kFrameExtended);
     EXPECT_EQ(bytesOf(t.frames[1]), (std::vector<std::uint8_t>{0xAA, 0xBB}));
-    EXPECT_EQ(t.frames[2].timestampMicros, 1500000u);
+    EXPECT_EQ(t.frames[2].timestampMicros, kStart + 1500000u);
     EXPECT_EQ(t.frames[2].identifier, 0x3C5u);
     EXPECT_EQ(t.frames[2].length, 32);
     EXPECT_EQ(t.frames[2].data[31], 0x1F);
@@ -172,11 +175,11 @@ TEST(TraceInterchangeTest, RandomFramesSurviveEachFormat) {
         const ReadResult r = readTrace(format, writeTrace(format, in), out);
         ASSERT_TRUE(r.ok) << formatName(format) << " line " << r.line << ": " << r.message;
         ASSERT_EQ(out.frames.size(), in.frames.size());
-        const std::uint64_t base = format == TraceFormat::asc ? in.frames[0].timestampMicros : 0;
+        // Absolute time stamps survive ASC too (its date and event times carry them).
         for (std::size_t i = 0; i < in.frames.size(); ++i) {
             const TraceFrame& a = in.frames[i];
             const TraceFrame& b = out.frames[i];
-            ASSERT_EQ(b.timestampMicros + base, a.timestampMicros) << formatName(format) << i;
+            ASSERT_EQ(b.timestampMicros, a.timestampMicros) << formatName(format) << i;
             ASSERT_EQ(b.identifier, a.identifier) << formatName(format) << i;
             ASSERT_EQ(b.flags, a.flags) << formatName(format) << i;
             ASSERT_EQ(bytesOf(b), bytesOf(a)) << formatName(format) << i;
@@ -367,6 +370,37 @@ TEST(TraceInterchangeTest, AscTimestampsRelativeCountFromTheEventBefore) {
         t);
     EXPECT_FALSE(sum.ok);
     EXPECT_EQ(sum.line, 3u);
+}
+
+TEST(TraceInterchangeTest, AscDateGivesTheStartOfMeasurement) {
+    const std::string frame = "   0.250000 1  123             Rx   d 1 11\n";
+    // 2023-11-14 22:13:20 UTC is 1700000000 s.
+    constexpr std::uint64_t k = 1'700'000'000'000'000ULL;
+    const struct {
+        const char* header;
+        std::uint64_t time;  // of the frame
+        bool fromStart;
+    } cases[] = {
+        {"date Tue Nov 14 10:13:20.000 pm 2023\n", k + 250'000, false},
+        {"date Tue Nov 14 10:13:20 PM 2023\n", k + 250'000, false},
+        {"date Tue Nov 14 22:13:20.5 2023\n", k + 750'000, false},
+        {"date Tue Nov 14 12:00:00.000 am 2023\n", k - 80'000'000'000 + 250'000, false},
+        {"date Di Dez 14 22:13:20.000 2023\n", k + 2'592'000'000'000 + 250'000, false},
+        // The trigger block's date wins over the file's (python-can dates the file when written).
+        {"date Wed Jan 01 01:00:00.000 am 2025\n"
+         "Begin Triggerblock Tue Nov 14 10:13:20.001 pm 2023\n",
+         k + 251'000, false},
+        {"date sometime\n", 250'000, true},
+        {"", 250'000, true},
+    };
+    for (const auto& c : cases) {
+        Trace t;
+        const ReadResult r = readAsc(std::string(c.header) + "base hex\n" + frame, t);
+        ASSERT_TRUE(r.ok) << c.header << r.message;
+        ASSERT_EQ(t.frames.size(), 1u) << c.header;
+        EXPECT_EQ(t.frames[0].timestampMicros, c.time) << c.header;
+        EXPECT_EQ(t.timesFromStart, c.fromStart) << c.header;
+    }
 }
 
 TEST(TraceInterchangeTest, LoneCarriageReturnEndsALine) {

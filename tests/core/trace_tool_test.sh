@@ -69,9 +69,23 @@ grep -q '(read as candump): line 1: not a candump log' "$out/err" || fail "asc a
 : > "$out/empty_file.asc"
 [ "$(status trace info "$out/empty_file.asc")" = 0 ] || fail "an empty file is an empty trace"
 
-# ASC time stamps relative to the event before.
+# ASC time stamps relative to the event before, from the file's date.
 [ "$(status trace info "$fixtures/relative.asc")" = 0 ] || fail "relative asc: refused"
-grep -q '^time span: 0.001000 .. 0.003500 s' "$out/stdout" || fail "relative asc: times"
+grep -q '^time span: 1700000000.001000 .. 1700000000.003500 s' "$out/stdout" ||
+    fail "relative asc: times"
+
+# candump -> ASC -> candump keeps the absolute time stamps, to the microsecond.
+printf '(1700000000.123456) can0 123#11\n(1700000001.000001) can1 1ABCDEF0##1AABB\n' > "$out/abs.log"
+[ "$(status trace convert "$out/abs.log" "$out/abs.asc")" = 0 ] || fail "abs: to asc"
+[ "$(status trace convert "$out/abs.asc" "$out/abs_back.log")" = 0 ] || fail "abs: back"
+[ "$(status trace convert "$out/abs.log" "$out/abs_same.log")" = 0 ] || fail "abs: candump"
+cmp -s "$out/abs_same.log" "$out/abs_back.log" ||
+    { diff "$out/abs_same.log" "$out/abs_back.log"; fail "abs: times"; }
+# An ASC without a date says that its times count from the start of measurement.
+grep -v '^date\|^Begin' "$out/abs.asc" > "$out/nodate.asc"
+[ "$(status trace convert "$out/nodate.asc" "$out/nodate.log")" = 0 ] || fail "no date: refused"
+grep -q 'has no date that reads: time stamps count from the start of measurement' "$out/err" ||
+    fail "no date: not said"
 
 # A lone carriage return ends a line.
 printf '(1.000000) can0 123#11\r(2.000000) can0 124#22\r(3.000000) can0 125#33\r' > "$out/cr.log"

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "brenox/link/record.h"
 #include "brenox/trace/interchange.h"
@@ -166,6 +167,66 @@ bool isHeaderWord(std::string_view first) {
            equalsNoCase(first, "end") || first.starts_with("//");
 }
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// "Wed Jun 26 02:59:04.588 pm 2024" (the weekday first; seconds' fraction and am/pm optional;
+// English or German month abbreviations) as microseconds since 1970, read as UTC as the writer
+// writes it.
+std::optional<std::uint64_t> ascDateMicros(std::string_view text) {
+    static constexpr std::string_view kGerman[][2] = {
+        {"M\xE4r", "Mar"}, {"M\xC3\xA4r", "Mar"}, {"Mai", "May"}, {"Okt", "Oct"}, {"Dez", "Dec"}};
+    scan::nextToken(text);  // weekday
+    std::string_view month = scan::nextToken(text);
+    for (const auto& g : kGerman)
+        if (month == g[0]) month = g[1];
+    unsigned mon = 0;
+    for (unsigned i = 0; i < 12; ++i)
+        if (equalsNoCase(month, kMonths[i])) mon = i + 1;
+    std::uint64_t day = 0, year = 0;
+    if (mon == 0 || !scan::parseDecimal(scan::nextToken(text), day) || day < 1 || day > 31)
+        return std::nullopt;
+    const std::string_view clock = scan::nextToken(text);
+    std::string_view next = scan::nextToken(text);
+    int half = 0;  // 1 am, 2 pm
+    if (equalsNoCase(next, "am") || equalsNoCase(next, "pm")) {
+        half = equalsNoCase(next, "am") ? 1 : 2;
+        next = scan::nextToken(text);
+    }
+    if (!scan::parseDecimal(next, year) || year < 1970 || year > 9999 ||
+        !scan::nextToken(text).empty())
+        return std::nullopt;
+    // hh:mm:ss[.fraction]
+    if (clock.size() < 8 || clock[2] != ':' || clock[5] != ':') return std::nullopt;
+    std::uint64_t h = 0, m = 0, sec = 0, micros = 0;
+    if (!scan::parseDecimal(clock.substr(0, 2), h) || !scan::parseDecimal(clock.substr(3, 2), m) ||
+        !scan::parseDecimal(clock.substr(6, 2), sec) || m > 59 || sec > 59)
+        return std::nullopt;
+    if (clock.size() > 8) {
+        const std::string_view frac = clock.substr(9);
+        if (clock[8] != '.' || frac.empty() || frac.size() > 6 || !scan::parseDecimal(frac, micros))
+            return std::nullopt;
+        for (std::size_t i = frac.size(); i < 6; ++i) micros *= 10;
+    }
+    if (half != 0) {
+        if (h < 1 || h > 12) return std::nullopt;
+        h = h % 12 + (half == 2 ? 12 : 0);
+    } else if (h > 23) {
+        return std::nullopt;
+    }
+    const std::int64_t days =
+        daysFromCivil(static_cast<std::int64_t>(year), mon, static_cast<unsigned>(day));
+    const auto secs = static_cast<std::uint64_t>(days) * 86'400 + h * 3600 + m * 60 + sec;
+    return secs * 1'000'000 + micros;
+}
+
 std::string ascDate(std::uint64_t micros) {
     const std::time_t secs = static_cast<std::time_t>(micros / 1'000'000);
     const std::tm tm = util::utcCalendar(secs);
@@ -188,6 +249,9 @@ ReadResult readAsc(std::string_view text, Trace& out, const Progress& progress) 
     };
     bool relative = false;
     std::uint64_t previous = 0;  // time of the last event, for relative time stamps
+    // The measurement's start from the header: the trigger block's date, else the file's. Event
+    // times count from it; without it they stay counted from the start of measurement.
+    std::optional<std::uint64_t> fileDate, blockDate;
     bool understood = false;     // some line read as ASC
     std::size_t firstStranger = 0;
     scan::LineCursor cursor(text);
@@ -214,6 +278,13 @@ ReadResult readAsc(std::string_view text, Trace& out, const Progress& progress) 
             }
             understood = true;
             continue;
+        }
+        if (equalsNoCase(first, "date")) {
+            fileDate = ascDateMicros(rest);
+        } else if (equalsNoCase(first, "begin")) {
+            std::string_view words = rest;
+            if (equalsNoCase(scan::nextToken(words), "triggerblock") && !blockDate)
+                blockDate = ascDateMicros(words);
         }
         live::TraceFrame f;
         std::string err;
@@ -243,6 +314,16 @@ ReadResult readAsc(std::string_view text, Trace& out, const Progress& progress) 
     progress.report(text.size(), text.size());
     if (!understood && firstStranger != 0)
         return fail(firstStranger, "not an ASC file: no line of it reads as ASC");
+    const std::optional<std::uint64_t> start = blockDate ? blockDate : fileDate;
+    if (!start) {
+        out.timesFromStart = true;
+        return {};
+    }
+    for (live::TraceFrame& f : out.frames) {
+        if (f.timestampMicros > UINT64_MAX - *start)
+            return fail(0, "time stamp does not fit 64 bits of microseconds after the file's date");
+        f.timestampMicros += *start;
+    }
     return {};
 }
 
@@ -257,6 +338,9 @@ std::string writeAsc(const Trace& trace) {
         start = first ? f.timestampMicros : std::min(start, f.timestampMicros);
         first = false;
     }
+    // The date holds milliseconds: the start goes down to a whole one, so that the date and
+    // the event times give every time stamp back exactly.
+    start -= start % 1000;
     const std::string date = ascDate(start);
     std::string out;
     out.reserve(trace.frames.size() * 64 + 256);

@@ -52,11 +52,13 @@ ReadResult readCandumpFile(const std::filesystem::path& path, FrameSink sink,
 std::string writeCandump(const Trace& trace);
 
 // ASC: "base hex" files with classic and CANFD lines, Rx/Tx; every other event line is passed
-// over. Time stamps are the file's seconds since the start of measurement, in microseconds;
-// with "timestamps relative" in the base line each event's time counts from the event before.
-// The writer writes absolute time stamps, puts the first frame at 0 and dates the file by the
-// first frame's time stamp taken as microseconds since 1970 (UTC); it leaves out frames with
-// identifiers above 29 bits.
+// over. Time stamps are microseconds since 1970 (UTC): the date of the header ("Begin
+// Triggerblock", else "date") plus the event's seconds since the start of measurement; with
+// "timestamps relative" in the base line each event's time counts from the event before.
+// Without a date that reads, the times count from the start of measurement and
+// Trace::timesFromStart says so. The writer writes absolute event times from the first frame's
+// time stamp cut to the millisecond, and dates the file by it (UTC), so that its reader gives
+// every time stamp back; it leaves out frames with identifiers above 29 bits.
 ReadResult readAsc(std::string_view text, Trace& out, const Progress& progress = {});
 std::string writeAsc(const Trace& trace);
 

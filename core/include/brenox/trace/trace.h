@@ -28,6 +28,9 @@ struct Trace {
     std::vector<std::pair<std::size_t, std::string>> verbatimIds;
     // Frames a reader recognised but cannot hold (remote and error frames).
     std::size_t skipped = 0;
+    // ASC without a date that reads: time stamps count from the start of measurement, not from
+    // 1970.
+    bool timesFromStart = false;
 
     // The frame's row as the trace list shows it.
     live::TraceRow row(std::size_t i, const live::RowOptions& options = {}) const;
