@@ -153,10 +153,9 @@ int main(int argc, char** argv) {
         model.stepUpLong();
         redraw();
     });
-    std::vector<std::string> offers;
-    timed("go-to-time offers", [&] { offers = model.goToTimeStampOffers(); });
-    timed("go to time (middle offer)", [&] {
-        model.goToTimeStamp(offers[offers.size() / 2]);
+    const auto middle = model.memory().entry(model.memory().blockCount() / 2, 0);
+    timed("go to time (middle of the trace)", [&] {
+        model.goToTime(std::int64_t(middle.frame.timestampMicros % 86'400'000'000ULL));
         redraw();
     });
     view.setFilter(live::GridColumnId::messageId, {live::FilterKind::contains, "1A"});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "brenox/live/trace_feed.h"
@@ -58,17 +59,12 @@ TEST(TraceModel, ChangeMarksAndHoldCount) {
     }
 }
 
-TEST(TraceModel, GridRowMarksAndHeights) {
+TEST(TraceModel, GridRowMarks) {
     TraceEntry e = entry(0x1A3, 1'000, 1'000, {0x11, 0x22, 0x33});
     e.marks = 0b101;
     const GridRow g = gridRow(e, {});
     EXPECT_EQ(g.messageId, "0x1A3(RX0)**");
     EXPECT_EQ(g.data, "11**-22-33**");
-    EXPECT_EQ(g.height, 30);
-    struct H {
-        int n, h;
-    } heights[] = {{0, 90}, {1, 30}, {16, 30}, {17, 50}, {32, 50}, {33, 70}, {48, 70}, {64, 90}};
-    for (const H& h : heights) EXPECT_EQ(rowHeight(h.n), h.h) << h.n;
 }
 
 TEST(TraceModel, BlocksRefreshAndCutBack) {
@@ -151,68 +147,187 @@ TEST(TraceModel, SortOrdersKeepOneRowPerKey) {
     }
 }
 
+std::vector<std::uint64_t> gridTimes(const TraceModel& m) {
+    std::vector<std::uint64_t> t;
+    for (const TraceEntry& e : m.grid()) t.push_back(e.frame.timestampMicros);
+    return t;
+}
+
 TEST(TraceModel, PauseAndBrowse) {
     TraceModel m = model();
+    // 4 full blocks and 50 frames in the filling one; 0x100 at odd times.
     for (int i = 0; i < 450; ++i)
         m.addLive(entry(i % 2 ? 0x100 : 0x1A3, std::uint64_t(i) * 1000, 1000, {1}), 0);
     m.setFlags({"1", "0", "1"});  // hide 1A3
-    m.pause();
-    EXPECT_EQ(m.currentBlock(), 3u);
-    EXPECT_EQ(m.grid().size(), 50u);
-    EXPECT_EQ(m.grid().front().frame.timestampMicros, 301'000u);
-    m.stepDown();  // blocks 2 and 1, 100 rows
-    EXPECT_EQ(m.currentBlock(), 0u);
-    EXPECT_EQ(m.grid().size(), 100u);
-    const auto before = m.grid().size();
-    m.stepDown();  // block 0: nothing changes
-    EXPECT_EQ(m.grid().size(), before);
-    m.stepDownLong();
-    EXPECT_EQ(m.grid().size(), 50u);
-    m.stepUpLong();
-    EXPECT_EQ(m.currentBlock(), 3u);
+    struct Step {
+        const char* what;
+        void (TraceModel::*step)();
+        std::size_t first, current, rows;
+        std::uint64_t newest;
+    } steps[] = {
+        {"pause: the newest frames, the filling block's too", &TraceModel::pause, 2, 4, 125, 449'000},
+        {"step down", &TraceModel::stepDown, 0, 1, 100, 199'000},
+        {"step down on block 0: stays", &TraceModel::stepDown, 0, 1, 100, 199'000},
+        {"step up", &TraceModel::stepUp, 2, 3, 100, 399'000},
+        {"step up to the filling block", &TraceModel::stepUp, 4, 4, 25, 449'000},
+        {"step up at the end: stays", &TraceModel::stepUp, 4, 4, 25, 449'000},
+        {"oldest", &TraceModel::stepDownLong, 0, 1, 100, 199'000},
+        {"newest", &TraceModel::stepUpLong, 2, 4, 125, 449'000},
+    };
+    for (const Step& st : steps) {
+        (m.*st.step)();
+        EXPECT_EQ(m.firstBlock(), st.first) << st.what;
+        EXPECT_EQ(m.currentBlock(), st.current) << st.what;
+        const auto times = gridTimes(m);
+        ASSERT_EQ(times.size(), st.rows) << st.what;
+        EXPECT_EQ(times.front(), st.newest) << st.what;
+        // Newest first, as the live view, page after page.
+        EXPECT_TRUE(std::is_sorted(times.rbegin(), times.rend())) << st.what;
+    }
     m.addLive(entry(0x100, 0, 1, {1}), 10'000);  // paused: not shown
-    EXPECT_EQ(m.grid().size(), 50u);
+    EXPECT_EQ(m.grid().size(), 125u);
     m.run();
     EXPECT_FALSE(m.paused());
 }
 
-TEST(TraceModel, GoToTimeStamp) {
+TEST(TraceModel, PagesShowEveryFrameOnceInOrder) {
+    for (int frames : {1, 3, 99, 100, 101, 150, 250, 3002}) {
+        TraceModel m = model();
+        for (int i = 0; i < frames; ++i)
+            m.addLive(entry(0x100, std::uint64_t(i) * 1000, 1000, {1}), 0);
+        m.pause();
+        m.stepDownLong();
+        std::vector<std::uint64_t> seen;
+        for (int page = 0; page <= frames; ++page) {
+            const auto times = gridTimes(m);
+            seen.insert(seen.end(), times.rbegin(), times.rend());
+            const std::size_t before = m.currentBlock();
+            m.stepUp();
+            if (m.currentBlock() == before) break;
+        }
+        ASSERT_EQ(seen.size(), std::size_t(frames)) << frames;
+        for (int i = 0; i < frames; ++i) ASSERT_EQ(seen[std::size_t(i)], std::uint64_t(i) * 1000) << frames;
+    }
+}
+
+TEST(TraceModel, GoToTime) {
     TraceModel m = model();
     for (int i = 0; i < 300; ++i)
         m.addLive(entry(0x100, std::uint64_t(i) * 1'000'000, 1000, {1}), 0);
+    EXPECT_EQ(m.timeSpan(), (std::pair<std::string, std::string>{"00:00:00.000", "00:04:59.000"}));
     m.pause();
-    const auto offers = m.goToTimeStampOffers();
-    EXPECT_EQ(offers, (std::vector<std::string>{"00:01:39.000", "00:03:19.000", "00:04:59.000"}));
-    m.goToTimeStamp("00:03:19.000");
-    EXPECT_EQ(m.currentBlock(), 1u);
-    ASSERT_FALSE(m.rowsToShow().empty());
-    EXPECT_EQ(entryTime(m.rowsToShow().back()), "00:03:19.000");
+    const struct {
+        const char* typed;
+        std::uint64_t newest;  // the page's newest row, in seconds
+        std::size_t rows;
+    } cases[] = {
+        {"00:03:19", 199, 100},
+        {"00:02:30.5", 151, 152},  // the first frame after the time; older rows below
+        {"00:00", 0, 1},           // before the first frame
+        {"23:00:00", 299, 100},    // after the last
+    };
+    for (const auto& c : cases) {
+        const auto t = parseTimeOfDay(c.typed);
+        ASSERT_TRUE(t) << c.typed;
+        ASSERT_TRUE(m.goToTime(*t));
+        const auto times = gridTimes(m);
+        ASSERT_EQ(times.size(), c.rows) << c.typed;
+        EXPECT_EQ(times.front(), c.newest * 1'000'000) << c.typed;
+    }
+    // From a page cut inside its block, step up shows that block whole.
+    m.goToTime(*parseTimeOfDay("00:02:30.5"));
+    m.stepUp();
+    EXPECT_EQ(gridTimes(m).front(), 199'000'000u);
+
+    // A trace over midnight: the time is found where the clock passes it.
+    TraceModel night = model();
+    const std::uint64_t day = 86'400'000'000ULL;
+    for (int i = 0; i < 120; ++i)
+        night.addLive(entry(0x100, 7 * day - 60'000'000 + std::uint64_t(i) * 1'000'000, 1000, {1}), 0);
+    night.pause();
+    ASSERT_TRUE(night.goToTime(*parseTimeOfDay("00:00:30")));
+    EXPECT_EQ(night.grid().front().frame.timestampMicros, 7 * day + 30'000'000);
+    EXPECT_FALSE(model().goToTime(0));
+}
+
+TEST(TraceModel, TypedTimeOfDay) {
+    const struct {
+        const char* text;
+        std::int64_t micros;  // -1: refused
+    } cases[] = {
+        {"10:13", 36'780'000'000},       {"10:13:20", 36'800'000'000},
+        {"10:13:20.5", 36'800'500'000},  {" 1:02:03.000123 ", 3'723'000'123},
+        {"23:59:59.999999", 86'399'999'999},
+        {"24:00", -1}, {"10:60", -1}, {"10:13:2", -1}, {"10:13:20.", -1},
+        {"10:13:20.1234567", -1}, {"10:13:20,5", -1}, {"abc", -1}, {"", -1},
+    };
+    for (const auto& c : cases) {
+        const auto t = parseTimeOfDay(c.text);
+        EXPECT_EQ(t.value_or(-1), c.micros) << c.text;
+    }
 }
 
 TEST(TraceModel, LoadedTraceAndClear) {
-    trace::Trace t;
-    for (int i = 0; i < 150; ++i) {
-        TraceFrame f;
-        f.identifier = 0x7FF;
-        f.timestampMicros = std::uint64_t(i) * 100'000;
-        f.deltaMicros = 100'000;
-        f.flags = kFrameFromFile;
-        f.length = 1;
-        f.data[0] = static_cast<std::uint8_t>(i);
-        t.frames.push_back(f);
-    }
+    const auto load = [](int frames) {
+        trace::Trace t;
+        for (int i = 0; i < frames; ++i) {
+            TraceFrame f;
+            f.identifier = 0x7FF;
+            f.timestampMicros = std::uint64_t(i) * 100'000;
+            f.deltaMicros = 100'000;
+            f.flags = kFrameFromFile;
+            f.length = 1;
+            f.data[0] = static_cast<std::uint8_t>(i);
+            t.frames.push_back(f);
+        }
+        return t;
+    };
     TraceModel m = model(true);
     m.addLive(entry(0x100, 0, 1, {1}), 0);
-    m.loadTrace(t);
+    m.loadTrace(load(150));
     EXPECT_TRUE(m.paused());
     EXPECT_FALSE(m.options().perIdentifier);
     EXPECT_EQ(m.memory().frameCount(), 150u);
     EXPECT_EQ(m.grid().size(), 100u);
     EXPECT_EQ(m.gridRow(0).messageId, "0x7FF**");
     EXPECT_EQ(m.identifiers().back(), "7FF");
+    // The tail that forms no full block is the next page.
+    m.stepUp();
+    EXPECT_EQ(m.grid().size(), 50u);
+    EXPECT_EQ(m.grid().front().frame.timestampMicros, 149 * 100'000u);
     m.clear();
     EXPECT_TRUE(m.grid().empty());
     EXPECT_EQ(m.memory().frameCount(), 150u);
+
+    // A file shorter than a block shows whole.
+    TraceModel small = model();
+    small.loadTrace(load(3));
+    EXPECT_FALSE(small.loading());
+    EXPECT_EQ(small.grid().size(), 3u);
+}
+
+TEST(TraceModel, ScrollModeWhilePausedShowsThePageByIdentifier) {
+    TraceModel m = model();
+    for (int i = 0; i < 150; ++i)
+        m.addLive(entry(i % 3 == 0 ? 0x1A3 : 0x100, std::uint64_t(i) * 1000, 1000, {std::uint8_t(i)}, i % 2), 0);
+    m.pause();
+    m.toggleScrollMode();
+    // One row per key of the page (two identifiers on two channels), each the key's newest.
+    ASSERT_EQ(m.grid().size(), 4u);
+    for (const TraceEntry& e : m.grid()) {
+        const auto newer = std::count_if(m.rowsToShow().begin(), m.rowsToShow().end(),
+                                         [&](const TraceEntry& r) {
+                                             return identifierKey(r.frame) == identifierKey(e.frame) &&
+                                                    r.frame.timestampMicros > e.frame.timestampMicros;
+                                         });
+        EXPECT_EQ(newer, 0);
+    }
+    m.toggleScrollMode();
+    EXPECT_EQ(m.grid().size(), m.rowsToShow().size());
+    // The other toggles keep the page.
+    m.toggleTimeMode();
+    m.toggleAscii();
+    EXPECT_EQ(m.grid().size(), m.rowsToShow().size());
 }
 
 TEST(TraceFilter, DialogRules) {
@@ -325,8 +440,11 @@ TEST(TraceFilter, IndexOfAllFramesPagesAsAFullReadDoes) {
         ASSERT_EQ(rows(indexed), rows(plain)) << step;
         ASSERT_EQ(indexed.currentBlock(), plain.currentBlock()) << step;
     }
-    indexed.goToTimeStamp(entryTime(indexed.memory().entry(10, kTraceBlockRows - 1)));
-    plain.goToTimeStamp(entryTime(plain.memory().entry(10, kTraceBlockRows - 1)));
+    const auto at = [](const TraceModel& m) {
+        return std::int64_t(m.memory().entry(10, kTraceBlockRows - 1).frame.timestampMicros);
+    };
+    indexed.goToTime(at(indexed));
+    plain.goToTime(at(plain));
     EXPECT_EQ(indexed.rowsToShow().size(), plain.rowsToShow().size());
     // New flags drop the index: every block is read again.
     indexed.setFlags({"1", "1", "1"});

@@ -147,14 +147,14 @@ void TraceMemory::unpackInto(const Block& b, std::size_t row, TraceEntry& e) {
 }
 
 TraceEntry TraceMemory::entry(std::size_t block, std::size_t row) const {
-    return unpack(*full_[block], row);
+    return unpack(block < full_.size() ? *full_[block] : filling_, row);
 }
 
 std::vector<TraceEntry> TraceMemory::block(std::size_t block) const {
     std::vector<TraceEntry> out;
-    if (block >= full_.size()) return out;
+    if (block > full_.size()) return out;
     out.reserve(kTraceBlockRows);
-    const Block& b = *full_[block];
+    const Block& b = block < full_.size() ? *full_[block] : filling_;
     out.resize(b.frames.size());
     for (std::size_t r = 0; r < b.frames.size(); ++r) unpackInto(b, r, out[r]);
     return out;

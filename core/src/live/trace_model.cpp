@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::int64_t kRefreshMillis = 500;
 constexpr std::size_t kGridCutBack = 300;
-constexpr std::size_t kBrowseRows = 200;
+// Rows a page of browsing gathers blocks for: one block's worth when nothing is hidden.
+constexpr std::size_t kPageRows = kTraceBlockRows;
 
 std::uint32_t hexNumber(std::string_view s) {
     std::uint32_t v = 0;
@@ -33,12 +34,8 @@ std::string keyText(const TraceEntry& e) {
     return s;
 }
 
-int minuteOf(const std::string& time) {
-    if (time.size() < 5) return 0;
-    return (time[3] - '0') * 10 + (time[4] - '0');
-}
-
 constexpr std::uint32_t kSmallIds = kSmallIdentifiers;
+constexpr std::int64_t kDayMicros = 86'400'000'000LL;
 
 std::int64_t deltaOfDay(const TraceEntry& e) {
     if (e.verbatim) return 0;
@@ -281,7 +278,22 @@ bool TraceModel::chronologicalRefresh(bool showAll) {
 }
 
 bool TraceModel::perIdentifierRefresh() {
-    shown_ = latest_;
+    if (paused_) {
+        // The browsed page, one row per identifier key: its newest.
+        shown_.clear();
+        std::unordered_map<std::uint64_t, std::size_t> at;
+        for (const TraceEntry& e : rowsToShow_) {
+            if (!shown(e.frame.identifier)) continue;
+            auto [it, fresh] = at.try_emplace(identifierKey(e.frame), shown_.size());
+            if (fresh) {
+                shown_.push_back(e);
+            } else {
+                shown_[it->second] = e;
+            }
+        }
+    } else {
+        shown_ = latest_;
+    }
     auto byKey = [](const TraceEntry& a, const TraceEntry& b) { return keyText(a) < keyText(b); };
     const bool desc = sortOrder_ == SortOrder::descending;
     auto ordered = [&](auto value) {
@@ -322,13 +334,53 @@ void TraceModel::readForward(std::size_t block) {
     }
     if (index_ && index_->passes(memory_.epoch(), memory_.removedBlocks() + block)) return;
     for (TraceEntry& e : memory_.block(block))
-        if (shown(e.frame.identifier)) rowsToShow_.insert(rowsToShow_.begin(), std::move(e));
+        if (shown(e.frame.identifier)) rowsToShow_.push_back(std::move(e));
 }
 
 void TraceModel::readBackward(std::size_t block) {
     if (index_ && index_->passes(memory_.epoch(), memory_.removedBlocks() + block)) return;
+    std::vector<TraceEntry> rows;
     for (TraceEntry& e : memory_.block(block))
-        if (shown(e.frame.identifier)) rowsToShow_.push_back(std::move(e));
+        if (shown(e.frame.identifier)) rows.push_back(std::move(e));
+    rowsToShow_.insert(rowsToShow_.begin(), std::make_move_iterator(rows.begin()),
+                       std::make_move_iterator(rows.end()));
+}
+
+bool TraceModel::pageUp(std::size_t block) {
+    const std::size_t n = memory_.blockCount();
+    if (block >= n) return false;
+    std::vector<TraceEntry> rows;
+    rows.swap(rowsToShow_);
+    std::size_t b = block;
+    for (; b < n; ++b) {
+        readForward(b);
+        if (rowsToShow_.size() >= kPageRows) break;
+    }
+    if (rowsToShow_.empty()) {
+        rowsToShow_.swap(rows);
+        return false;
+    }
+    first_ = block;
+    current_ = std::min(b, n - 1);
+    cut_ = false;
+    return true;
+}
+
+bool TraceModel::pageDown(std::size_t block) {
+    const std::size_t n = memory_.blockCount();
+    if (block >= n) return false;
+    std::vector<TraceEntry> rows;
+    rows.swap(rowsToShow_);
+    std::size_t b = block + 1;
+    while (b > 0 && rowsToShow_.size() < kPageRows) readBackward(--b);
+    if (rowsToShow_.empty()) {
+        rowsToShow_.swap(rows);
+        return false;
+    }
+    first_ = b;
+    current_ = block;
+    cut_ = false;
+    return true;
 }
 
 void TraceModel::pause() {
@@ -337,11 +389,9 @@ void TraceModel::pause() {
     paused_ = true;
     clearSort();
     shown_.clear();
-    if (memory_.fullBlockCount() > 0) {
-        current_ = memory_.fullBlockCount() - 1;
-        rowsToShow_.clear();
-        readForward(current_);
-    }
+    rowsToShow_.clear();
+    const std::size_t n = memory_.blockCount();
+    if (n > 0) pageDown(n - 1);
     grid_.clear();
     refresh(false);
 }
@@ -352,119 +402,105 @@ void TraceModel::run() {
 }
 
 void TraceModel::stepUp() {
-    const std::size_t n = memory_.fullBlockCount();
-    if (n == 0) return;
-    const std::vector<TraceEntry> saved = rowsToShow_;
+    const std::size_t n = memory_.blockCount();
+    // A column filter that passes nothing of a page moves on to the next one.
     while (true) {
-        if (current_ + 1 < n) {
-            ++current_;
-            rowsToShow_.clear();
-        }
-        while (current_ < n && rowsToShow_.empty()) {
-            readForward(current_);
-            if (rowsToShow_.size() >= kBrowseRows) break;
-            ++current_;
-        }
-        if (rowsToShow_.empty()) rowsToShow_ = saved;
+        const std::size_t next = cut_ ? current_ : current_ + 1;
+        if (next >= n || !pageUp(next)) break;
         clearSort();
         grid_.clear();
-        const bool ok = refresh(false);
-        if (ok || current_ + 1 >= n) break;
+        if (refresh(false)) break;
     }
-    current_ = std::min(current_, n - 1);
 }
 
 void TraceModel::stepUpLong() {
-    const std::size_t n = memory_.fullBlockCount();
+    const std::size_t n = memory_.blockCount();
     if (n == 0) return;
-    current_ = n - 1;
-    rowsToShow_ = memory_.block(current_);
+    pageDown(n - 1);
     clearSort();
     grid_.clear();
     refresh(false);
 }
 
 void TraceModel::stepDown() {
-    if (memory_.fullBlockCount() == 0) return;
-    const std::vector<TraceEntry> saved = rowsToShow_;
     while (true) {
-        std::size_t read = 0;
-        if (current_ > 0) {
-            --current_;
-            rowsToShow_.clear();
-        }
-        while (current_ >= 1 && rowsToShow_.size() < kBrowseRows) {
-            readBackward(current_);
-            ++read;
-            --current_;
-        }
-        if (rowsToShow_.empty()) {
-            rowsToShow_ = saved;
-        } else if (read > 1) {
-            std::reverse(rowsToShow_.begin(), rowsToShow_.end());
-        }
+        if (first_ == 0 || first_ > memory_.blockCount() || !pageDown(first_ - 1)) break;
         clearSort();
         grid_.clear();
-        const bool ok = refresh(false);
-        if (ok || current_ == 0) break;
+        if (refresh(false)) break;
     }
 }
 
 void TraceModel::stepDownLong() {
-    if (memory_.fullBlockCount() == 0) return;
-    current_ = 0;
-    rowsToShow_ = memory_.block(0);
+    if (memory_.blockCount() == 0) return;
+    pageUp(0);
     clearSort();
     grid_.clear();
     refresh(false);
 }
 
-std::vector<std::string> TraceModel::goToTimeStampOffers() const {
-    const std::size_t n = memory_.fullBlockCount();
-    std::vector<std::string> lastTimes;
-    for (std::size_t b = 0; b < n; ++b)
-        lastTimes.push_back(entryTime(memory_.entry(b, kTraceBlockRows - 1)));
+std::pair<std::string, std::string> TraceModel::timeSpan() const {
+    const std::size_t n = memory_.blockCount();
     if (n == 0) return {};
-    const int d = std::abs(minuteOf(lastTimes.front()) - minuteOf(lastTimes.back()));
-    const int step = d >= 2 && d <= 20 ? 1 : d >= 21 && d <= 100 ? 5 : d >= 101 && d <= 299 ? 10 : 20;
-    std::vector<std::string> offers;
-    for (std::size_t b = 0; b + 1 < n; ++b) {
-        if (std::abs(minuteOf(lastTimes[b]) - minuteOf(lastTimes[b + 1])) < step) continue;
-        if (std::find(offers.begin(), offers.end(), lastTimes[b]) == offers.end())
-            offers.push_back(lastTimes[b]);
-    }
-    if (offers.size() < 20) return lastTimes;
-    return offers;
+    return {entryTime(memory_.entry(0, 0)),
+            entryTime(memory_.entry(n - 1, memory_.blockSize(n - 1) - 1))};
 }
 
-void TraceModel::goToTimeStamp(const std::string& time) {
-    const std::size_t n = memory_.fullBlockCount();
-    std::size_t b = 0;
-    while (b < n && entryTime(memory_.entry(b, kTraceBlockRows - 1)) != time) ++b;
-    if (b == n) return;
-    current_ = b;
-    const std::vector<TraceEntry> saved = rowsToShow_;
-    rowsToShow_.clear();
-    for (std::size_t k = b; k < n && rowsToShow_.empty(); ++k) readBackward(k);
-    if (rowsToShow_.empty()) rowsToShow_ = saved;
-    std::size_t cut = rowsToShow_.size();
-    for (std::size_t i = 0; i < rowsToShow_.size(); ++i) {
-        if (entryTime(rowsToShow_[i]) == time) {
-            cut = i;
-            break;
-        }
-    }
-    if (cut == rowsToShow_.size()) {
-        for (std::size_t i = 0; i < rowsToShow_.size(); ++i) {
-            if (entryTime(rowsToShow_[i]) < time) {
-                cut = i;
-                break;
+bool TraceModel::goToTime(std::int64_t microsOfDay) {
+    const std::size_t n = memory_.blockCount();
+    if (n == 0) return false;
+    const auto timeOfDay = [this](std::size_t b, std::size_t r) {
+        const auto t = static_cast<std::int64_t>(memory_.entry(b, r).frame.timestampMicros);
+        return t % kDayMicros;
+    };
+    // The first frame where the times pass the one asked for (a trace may run over midnight);
+    // a time before the first frame is the first frame, one after the last the last frame.
+    std::size_t block = n - 1, row = memory_.blockSize(n - 1) - 1;
+    {
+        std::int64_t before = timeOfDay(0, 0);
+        bool found = false;
+        for (std::size_t b = 0; b < n && !found; ++b) {
+            const std::size_t last = memory_.blockSize(b) - 1;
+            const std::int64_t first = timeOfDay(b, 0), end = timeOfDay(b, last);
+            // Only a block whose ends bracket the time, or that turns over midnight, is read.
+            const bool inside = (before < microsOfDay && microsOfDay <= first) ||
+                                (first < microsOfDay && microsOfDay <= end) || end < first ||
+                                first < before;
+            if (inside) {
+                std::int64_t prev = before;
+                for (std::size_t r = 0; r <= last; ++r) {
+                    const std::int64_t t = timeOfDay(b, r);
+                    if (prev < microsOfDay && microsOfDay <= t) {
+                        block = b, row = r, found = true;
+                        break;
+                    }
+                    prev = t;
+                }
             }
+            before = end;
         }
+        if (!found && timeOfDay(0, 0) >= microsOfDay) block = 0, row = 0;
     }
-    if (cut < rowsToShow_.size()) rowsToShow_.resize(cut + 1);
+    // The page ends at that frame: its block up to it, older blocks below.
+    std::vector<TraceEntry> rows;
+    rows.swap(rowsToShow_);
+    std::vector<TraceEntry> head = memory_.block(block);
+    head.resize(row + 1);
+    for (TraceEntry& e : head)
+        if (shown(e.frame.identifier)) rowsToShow_.push_back(std::move(e));
+    std::size_t b = block;
+    while (b > 0 && rowsToShow_.size() < kPageRows) readBackward(--b);
+    if (rowsToShow_.empty()) {
+        rowsToShow_.swap(rows);
+        return true;
+    }
+    first_ = b;
+    current_ = block;
+    cut_ = row + 1 < memory_.blockSize(block);
+    clearSort();
     grid_.clear();
     refresh(false);
+    return true;
 }
 
 void TraceModel::loadStarted() {
@@ -495,11 +531,12 @@ void TraceModel::loadFrame(const TraceFrame& f, std::shared_ptr<const TraceRow> 
 }
 
 void TraceModel::loadFinished() {
-    current_ = 0;
-    if (memory_.fullBlockCount() > 0) {
-        rowsToShow_ = memory_.block(0);
-        refresh(true);
-    }
+    // The first block, partial as it may be: a short file shows every frame.
+    first_ = current_ = 0;
+    cut_ = false;
+    rowsToShow_ = memory_.block(0);
+    grid_.clear();
+    refresh(true);
     loading_ = false;
 }
 
@@ -511,34 +548,32 @@ void TraceModel::clear() {
     grid_.clear();
 }
 
+// While paused the two column toggles only change how the browsed page is drawn: the page
+// stays (it is not traded for a frame that arrived meanwhile).
 bool TraceModel::toggleTimeMode() {
     options_.deltaTime = !options_.deltaTime;
-    if (paused_ && !pending_.empty()) {
-        TraceEntry first;
-        rowsToShow_.clear();
-        if (memory_.find(pending_.front(), first)) rowsToShow_.push_back(first);
-        refresh(false);
-        pending_.erase(pending_.begin());
-    }
     return options_.deltaTime;
 }
 
-void TraceModel::toggleAscii() {
-    ascii_ = !ascii_;
-    if (paused_ && !pending_.empty()) {
-        TraceEntry first;
-        rowsToShow_.clear();
-        if (memory_.find(pending_.front(), first)) rowsToShow_.push_back(first);
-        refresh(false);
-        pending_.erase(pending_.begin());
-    }
-}
+void TraceModel::toggleAscii() { ascii_ = !ascii_; }
 
 bool TraceModel::toggleScrollMode() {
-    // While paused only the browsed rows change form; run() restores the mode of the pause.
+    // While paused only the browsed page changes form; run() restores the mode of the pause.
     options_.perIdentifier = !options_.perIdentifier;
     scrollSetting_ = !scrollSetting_;
+    if (paused_) {
+        grid_.clear();
+        refresh(false);
+    }
     return scrollSetting_;
+}
+
+void TraceModel::showFiltered(std::vector<TraceEntry> rows) {
+    rowsToShow_ = std::move(rows);
+    first_ = current_ = memory_.blockCount() ? memory_.blockCount() - 1 : 0;
+    cut_ = false;
+    grid_.clear();
+    refresh(true);
 }
 
 }  // namespace brenox::live

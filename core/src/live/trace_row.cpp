@@ -63,6 +63,40 @@ std::string formatTimeOfDay(std::int64_t micros) {
     return s;
 }
 
+std::optional<std::int64_t> parseTimeOfDay(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    // Digits of one part; 0 when there are none or too many.
+    const auto part = [&text](std::size_t maxDigits, int& value) {
+        std::size_t n = 0;
+        value = 0;
+        while (n < text.size() && n < maxDigits && text[n] >= '0' && text[n] <= '9')
+            value = value * 10 + (text[n++] - '0');
+        text.remove_prefix(n);
+        return n;
+    };
+    int h = 0, m = 0, s = 0, frac = 0;
+    if (part(2, h) == 0 || text.empty() || text.front() != ':') return std::nullopt;
+    text.remove_prefix(1);
+    if (part(2, m) != 2) return std::nullopt;
+    std::int64_t micros = 0;
+    if (!text.empty()) {
+        if (text.front() != ':') return std::nullopt;
+        text.remove_prefix(1);
+        if (part(2, s) != 2) return std::nullopt;
+        if (!text.empty()) {
+            if (text.front() != '.') return std::nullopt;
+            text.remove_prefix(1);
+            const std::size_t digits = part(6, frac);
+            if (digits == 0 || !text.empty()) return std::nullopt;
+            for (std::size_t d = digits; d < 6; ++d) frac *= 10;
+            micros = frac;
+        }
+    }
+    if (h > 23 || m > 59 || s > 59) return std::nullopt;
+    return ((std::int64_t{h} * 60 + m) * 60 + s) * 1'000'000 + micros;
+}
+
 void appendHexData(std::string& out, std::span<const std::uint8_t> bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i) out.push_back('-');

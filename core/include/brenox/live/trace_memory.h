@@ -29,7 +29,13 @@ public:
     std::size_t frameCount() const { return full_.size() * kTraceBlockRows + fillingCount(); }
     bool empty() const { return frameCount() == 0; }
 
-    TraceEntry entry(std::size_t block, std::size_t row) const;  // full blocks only
+    // Full blocks and, when it holds frames, the filling block after them: what browsing shows.
+    std::size_t blockCount() const { return full_.size() + (filling_.frames.empty() ? 0 : 1); }
+    std::size_t blockSize(std::size_t block) const {
+        return block < full_.size() ? kTraceBlockRows : fillingCount();
+    }
+    // Block fullBlockCount() is the filling block.
+    TraceEntry entry(std::size_t block, std::size_t row) const;
     std::vector<TraceEntry> block(std::size_t block) const;
     // The frame with that sequence number, when it is still held.
     bool find(std::uint64_t seq, TraceEntry& out) const;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "brenox/live/trace_entry.h"
@@ -61,6 +62,10 @@ public:
     void updateFiltereMessage() { refresh(true); }
     void deleteMaps();
 
+    // Browsing while paused pages through memory().blockCount() blocks, the filling one
+    // included, so that the newest frames and the tail of a loaded file show. A page holds the
+    // blocks needed for 100 shown rows; rows to show stay in memory order, so the grid is newest
+    // first as in the live view.
     void pause();
     void run();
     bool paused() const { return paused_; }
@@ -68,9 +73,15 @@ public:
     void stepUpLong();
     void stepDown();
     void stepDownLong();
+    // The blocks the shown page came from.
+    std::size_t firstBlock() const { return first_; }
     std::size_t currentBlock() const { return current_; }
-    std::vector<std::string> goToTimeStampOffers() const;
-    void goToTimeStamp(const std::string& time);
+    // Go to time stamp: the page whose newest row is the first frame at that time of day
+    // (microseconds from midnight) or the first after it; the last frame when none comes after.
+    // False when nothing is held.
+    bool goToTime(std::int64_t microsOfDay);
+    // Field 1 of the first and the last held frame, "" when nothing is held.
+    std::pair<std::string, std::string> timeSpan() const;
 
     // Loaded-trace channel: a load starts, the trace arrives, or the file could not be read.
     void loadStarted();
@@ -97,6 +108,8 @@ public:
     GridRow gridRow(std::size_t i) const { return live::gridRow(grid_[i], options_.row); }
     const std::vector<TraceEntry>& rowsToShow() const { return rowsToShow_; }
     void setRowsToShow(std::vector<TraceEntry> rows) { rowsToShow_ = std::move(rows); }
+    // The background filter's rows of the newest block become the page (paused).
+    void showFiltered(std::vector<TraceEntry> rows);
     const std::vector<TraceEntry>& shownMap() const { return shown_; }
     void setShownMap(std::vector<TraceEntry> rows) { shown_ = std::move(rows); }
     std::size_t pendingCount() const { return pending_.size(); }
@@ -113,8 +126,13 @@ private:
     int position(std::uint32_t id) const;
     void routePerIdentifier(const TraceEntry& e);
     void setLatest(const TraceEntry& e);
+    // Shown rows of a block after, or before, the rows to show.
     void readForward(std::size_t block);
     void readBackward(std::size_t block);
+    // A page from `block` towards newer, or older, blocks; false when it shows nothing (the
+    // page before stays then).
+    bool pageUp(std::size_t block);
+    bool pageDown(std::size_t block);
     bool chronologicalRefresh(bool showAll);
     bool perIdentifierRefresh();
     void clearSort() { sortColumn_ = SortColumn::none, sortOrder_ = SortOrder::none; }
@@ -162,7 +180,9 @@ private:
     bool pausedPerIdentifier_ = false;
     bool ascii_ = false;
     bool loading_ = false;
+    std::size_t first_ = 0;
     std::size_t current_ = 0;
+    bool cut_ = false;  // the page ends inside block current_ (go to time stamp)
     std::int64_t lastRefresh_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -92,6 +93,9 @@ struct RowOptions {
 // count back from midnight (as the time of day of a date before it would).
 void appendTimeOfDay(std::string& out, std::int64_t micros);
 std::string formatTimeOfDay(std::int64_t micros);
+// A time of day typed by a user, "HH:MM", "HH:MM:SS" or "HH:MM:SS.f" with up to six fraction
+// digits, as microseconds from midnight; nothing when it is not such a time.
+std::optional<std::int64_t> parseTimeOfDay(std::string_view text);
 
 // "11-22-33" (upper case) and the character form "a-b-c".
 void appendHexData(std::string& out, std::span<const std::uint8_t> bytes);
