@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace brenox::app {
@@ -88,6 +90,22 @@ QColor readablePrimary(const QPalette& palette) {
     return c;
 }
 
+// One line per row: a CAN FD frame of 64 bytes would otherwise need a row seven lines high.
+constexpr int kRowHeight = 30;
+constexpr qsizetype kTooltipBytesPerLine = 16;
+
+// The whole data of a long frame, 16 bytes a line after their offset; none for a short one,
+// whose cell shows it all.
+QVariant bytesTooltip(const QString& cell) {
+    const QStringList bytes = cell.split(QLatin1Char('-'));
+    if (bytes.size() <= 8) return {};
+    QStringList lines;
+    for (qsizetype i = 0; i < bytes.size(); i += kTooltipBytesPerLine)
+        lines << QStringLiteral("%1: %2").arg(i, 2).arg(
+                     bytes.mid(i, kTooltipBytesPerLine).join(QLatin1Char(' ')));
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 TraceGridModel::TraceGridModel(bool lin, QObject* parent)
@@ -143,7 +161,11 @@ QVariant TraceGridModel::data(const QModelIndex& index, int role) const {
         case kMarkedTextRole:
             return qs(live::cellText(row, col.id));
         case Qt::SizeHintRole:
-            return QSize(col.width, row.height);
+            return QSize(col.width, kRowHeight);
+        case Qt::ToolTipRole:
+            if (col.id == live::GridColumnId::data || col.id == live::GridColumnId::ascii)
+                return bytesTooltip(QString::fromLatin1(live::withoutMarks(live::cellText(row, col.id))));
+            return {};
         case Qt::TextAlignmentRole:
             return int((col.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         default:
@@ -212,6 +234,25 @@ void MarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (whole) ranges = {{0, int(plain.size()), bold}};
     const QRect r =
         style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w).adjusted(2, 0, -2, 0);
+    // Too long for the cell: cut it with an ellipsis as the unmarked cells are (measured bold,
+    // so the marked bytes fit as well).
+    QFont boldFont = opt.font;
+    boldFont.setBold(true);
+    const QFontMetrics fm(boldFont);
+    if (fm.horizontalAdvance(plain) > r.width()) {
+        const QString ellipsis(QChar(0x2026));
+        const int room = r.width() - fm.horizontalAdvance(ellipsis);
+        int lo = 0, hi = int(plain.size());
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (fm.horizontalAdvance(plain.left(mid)) <= room)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        plain = plain.left(lo) + ellipsis;
+        for (auto& range : ranges) range.length = std::max(0, std::min(range.length, lo - range.start));
+    }
     QTextLayout layout(plain, opt.font);
     layout.setFormats(ranges);
     layout.beginLayout();

@@ -25,13 +25,6 @@ std::string marksText(std::uint64_t marks) {
     return s;
 }
 
-int rowHeight(int n) {
-    if (n >= 1 && n <= 16) return 30;
-    if (n >= 17 && n <= 32) return 50;
-    if (n >= 33 && n <= 48) return 70;
-    return 90;
-}
-
 GridRow gridRow(const TraceEntry& e, const RowOptions& options) {
     TraceRow row = entryRow(e, options);
     GridRow g;
@@ -62,9 +55,6 @@ GridRow gridRow(const TraceEntry& e, const RowOptions& options) {
     g.headerTime = row[field::kLinHeader];
     g.responseTime = row[field::kLinResponse];
     g.linBaud = row[field::kLinBaud];
-    int n = 0;
-    for (char c : row[field::kLength]) n = n * 10 + (c - '0');
-    g.height = rowHeight(n);
     return g;
 }
 

@@ -57,10 +57,9 @@ std::string marksText(std::uint64_t marks);
 struct GridRow {
     std::string deltaTime, time, messageId, dlc, data, ascii;
     std::string checksum, breakLength, headerTime, responseTime, linBaud;  // LIN variant
-    int height = 30;
 };
+// Every row is one line high whatever its length: the grid elides a long data cell and gives
+// the whole of it as the cell's tooltip.
 GridRow gridRow(const TraceEntry& e, const RowOptions& options);
-// 30 for 1..16 bytes, 50 for 17..32, 70 for 33..48, 90 otherwise (0 included).
-int rowHeight(int byteCount);
 
 }  // namespace brenox::live
