@@ -1,6 +1,5 @@
 #include "live/trace_dialogs.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "brenox/live/trace_row.h"
 #include "brenox/live/trace_sheet_texts.h"
 #include "viz/plot_elements_widget.h"
 #include "widgets/action_icons.h"
@@ -102,7 +102,8 @@ void MyFilterMessageDialog::fill() {
     }
 }
 
-TimeStampDialog::TimeStampDialog(const std::vector<std::string>& times, QWidget* parent)
+TimeStampDialog::TimeStampDialog(const std::pair<std::string, std::string>& span,
+                                 QWidget* parent)
     : QDialog(parent) {
     setObjectName("timeStampDialog");
     setWindowTitle(qs(live::texts::kTimeStampTitle));
@@ -112,34 +113,49 @@ TimeStampDialog::TimeStampDialog(const std::vector<std::string>& times, QWidget*
     v->addWidget(title);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(qs(live::texts::kTimeStampLabel), this));
-    choice_ = new QComboBox(this);
-    for (const auto& t : times) choice_->addItem(QString::fromStdString(t));
-    // The last choice of this run when it is offered again, else the first time.
-    auto at = std::find(times.begin(), times.end(), rememberedTime());
-    choice_->setCurrentIndex(at == times.end() ? 0 : int(at - times.begin()));
-    connect(choice_, &QComboBox::currentTextChanged, this,
-            [](const QString& t) { rememberedTime() = t.toStdString(); });
-    row->addWidget(choice_, 1);
+    field_ = new QLineEdit(this);
+    field_->setObjectName("timeStampField");
+    field_->setPlaceholderText(qs(live::texts::kTimeStampPlaceholder));
+    // The last time of this run, else the first held frame's.
+    field_->setText(QString::fromStdString(rememberedTime().empty() ? span.first
+                                                                    : rememberedTime()));
+    row->addWidget(field_, 1);
     v->addLayout(row);
+    auto* hint = new QLabel(
+        qs(live::texts::kTimeStampSpan)
+            .arg(QString::fromStdString(span.first), QString::fromStdString(span.second)),
+        this);
+    hint->setObjectName("muted");
+    v->addWidget(hint);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new QPushButton(qs(live::texts::kCancel), this);
-    auto* go = new QPushButton(qs(live::texts::kGo), this);
+    go_ = new QPushButton(qs(live::texts::kGo), this);
     cancel->setAutoDefault(false);
+    go_->setDefault(true);
     buttons->addWidget(cancel);
-    buttons->addWidget(go);
+    buttons->addWidget(go_);
     v->addLayout(buttons);
+    const auto check = [this] {
+        go_->setEnabled(live::parseTimeOfDay(field_->text().toStdString()).has_value());
+    };
+    connect(field_, &QLineEdit::textChanged, this, check);
+    check();
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(go, &QPushButton::clicked, this, [this] {
-        chosen_ = choice_->currentText().toStdString();
+    connect(go_, &QPushButton::clicked, this, [this] {
+        const std::string text = field_->text().trimmed().toStdString();
+        const auto micros = live::parseTimeOfDay(text);
+        if (!micros) return;
+        chosen_ = text;
+        chosenMicros_ = *micros;
         rememberedTime() = chosen_;
         accept();
     });
 }
 
-std::string TimeStampDialog::openTimeStamps(const std::vector<std::string>& times,
+std::string TimeStampDialog::openTimeStamps(const std::pair<std::string, std::string>& span,
                                             QWidget* parent) {
-    TimeStampDialog d(times, parent);
+    TimeStampDialog d(span, parent);
     return d.exec() == QDialog::Accepted ? d.chosen() : std::string();
 }
 

@@ -4,13 +4,14 @@
 // from brenox/live/trace_filter.h) and "Select timeStamp:".
 
 #include <QDialog>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brenox/live/trace_filter.h"
 
-class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -46,20 +47,28 @@ private:
     QPushButton* select_;
 };
 
+// A time field rather than a list of times: the user types a time of day and goes there.
 class TimeStampDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TimeStampDialog(const std::vector<std::string>& times, QWidget* parent);
-    QComboBox* choice() const { return choice_; }
-    // The time chosen with "Go", "" when cancelled.
+    // `span`: the times of the first and the last held frame.
+    TimeStampDialog(const std::pair<std::string, std::string>& span, QWidget* parent);
+    QLineEdit* field() const { return field_; }
+    QPushButton* goButton() const { return go_; }
+    // The time typed when "Go" was pressed, "" when cancelled.
     const std::string& chosen() const { return chosen_; }
+    // Microseconds from midnight of chosen().
+    std::int64_t chosenMicros() const { return chosenMicros_; }
 
     // `openTimeStamps`: the chosen time, or "" when cancelled (a modal run).
-    static std::string openTimeStamps(const std::vector<std::string>& times, QWidget* parent);
+    static std::string openTimeStamps(const std::pair<std::string, std::string>& span,
+                                      QWidget* parent);
 
 private:
-    QComboBox* choice_;
+    QLineEdit* field_;
+    QPushButton* go_;
     std::string chosen_;
+    std::int64_t chosenMicros_ = 0;
 };
 
 }  // namespace brenox::app

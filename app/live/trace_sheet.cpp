@@ -352,13 +352,15 @@ void BottomSheetTraceData::stepDown(bool longPress) {
 
 TimeStampDialog* BottomSheetTraceData::openGoToTime() {
     if (!paused()) return nullptr;
-    const auto offers = deps_.trace->goToTimeStampOffers();
-    if (offers.empty()) return nullptr;
-    auto* d = new TimeStampDialog(offers, window());
+    const auto span = deps_.trace->timeSpan();
+    if (span.first.empty()) return nullptr;
+    auto* d = new TimeStampDialog(span, window());
     d->setAttribute(Qt::WA_DeleteOnClose);
     connect(d, &QDialog::accepted, this, [this, d] {
-        deps_.trace->goToTimeStamp(d->chosen());
+        deps_.trace->goToTime(d->chosenMicros());
         afterBrowse();
+        // The frame gone to is the page's newest row.
+        if (grid_->model()->rowCount() > 0) grid_->table()->selectRow(0);
     });
     d->open();
     return d;
@@ -402,9 +404,8 @@ void BottomSheetTraceData::toggleAscii() {
 
 void BottomSheetTraceData::toggleScrollMode() {
     auto& t = *deps_.trace;
+    // While paused the browsed page takes the new form at once.
     deps_.store->setBool(keys::kToogleScrollMode, t.toggleScrollMode());
-    // While paused the browsed rows take the new form at once.
-    if (t.paused()) t.refresh(false);
     redraw(true);
 }
 

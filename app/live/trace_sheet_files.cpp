@@ -289,27 +289,23 @@ void BottomSheetTraceData::refilterAllFrames() {
 
 void BottomSheetTraceData::getFiltereMessage() {
     auto& t = *deps_.trace;
-    const std::size_t blocks = t.memory().fullBlockCount();
+    // The newest block, the filling one included.
+    const std::size_t blocks = t.memory().blockCount();
     if (!t.paused() || blocks == 0) return;
     if (filterWatch_ && filterWatch_->isRunning()) return;
     if (!filterWatch_) {
         filterWatch_ = new QFutureWatcher<live::TraceFilterResult>(this);
         connect(filterWatch_, &QFutureWatcherBase::finished, this, [this] {
             live::TraceFilterResult r = filterWatch_->result();
-            auto& t = *deps_.trace;
-            // Nothing kept is an empty result: the list shows nothing rather than waiting.
-            if (!r.rows.empty() || r.byKey.empty())
-                t.setRowsToShow(std::move(r.rows));
-            else
-                t.setShownMap(std::move(r.byKey));
-            t.updateFiltereMessage();
+            // Nothing kept is an empty result: the list shows nothing rather than waiting. The
+            // per-identifier form is made from these rows by the trace model.
+            deps_.trace->showFiltered(std::move(r.rows));
             redraw(true);
             Q_EMIT refiltered();
         });
     }
     filterWatch_->setFuture(QtConcurrent::run(live::isolateTraceData, t.memory().block(blocks - 1),
-                                              t.identifiers(), t.flags(), t.options().perIdentifier,
-                                              false));
+                                              t.identifiers(), t.flags(), false, false));
     QTimer::singleShot(kMomentMs, this, [this] { updateButtons(); });
 }
 

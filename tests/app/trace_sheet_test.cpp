@@ -28,6 +28,7 @@
 #include <tuple>
 
 #include "brenox/live/trace_grid_view.h"
+#include "brenox/trace/interchange.h"
 #include "brenox/live/trace_sheet_texts.h"
 #include "fake_box.h"
 #include "live/live_hub.h"
@@ -95,6 +96,23 @@ std::map<FrameKey, std::size_t> arrivalOrder(const live::TraceMemory& memory) {
             at[frameKey(e)] = memory.fullBlockCount() * 100 + i;
     }
     return at;
+}
+
+// The frames of the blocks the shown page came from.
+std::vector<live::TraceEntry> pageFrames(const live::TraceModel& t) {
+    std::vector<live::TraceEntry> rows;
+    for (std::size_t b = t.firstBlock(); b <= t.currentBlock(); ++b)
+        for (auto& e : t.memory().block(b)) rows.push_back(e);
+    return rows;
+}
+
+// The grid in the memory's order, newest first (frames alike in time, identifier and flags
+// count as one).
+bool newestFirst(const live::TraceModel& t) {
+    const auto at = arrivalOrder(t.memory());
+    for (std::size_t i = 1; i < t.grid().size(); ++i)
+        if (at.at(frameKey(t.grid()[i - 1])) < at.at(frameKey(t.grid()[i]))) return false;
+    return true;
 }
 
 // The same frames, whatever their order.
@@ -280,8 +298,10 @@ private Q_SLOTS:
         sheet->button(qs(ltx::kTipRunPause))->click();
         QVERIFY(sheet->paused());
         const std::size_t n = trace.memory().fullBlockCount();
-        const auto last = trace.memory().block(n - 1);
-        QVERIFY(sameFrames(trace.grid(), last));
+        // The newest frames, those of the filling block too, newest first.
+        QCOMPARE(trace.currentBlock(), trace.memory().blockCount() - 1);
+        QVERIFY(sameFrames(trace.grid(), pageFrames(trace)));
+        QVERIFY(newestFirst(trace));
         QVERIFY(sheet->grid()->filterRow()->isVisible());
         for (auto tip : {ltx::kTipStepDown, ltx::kTipStepUp, ltx::kTipGoToTime})
             QVERIFY(sheet->button(qs(tip))->isVisible());
@@ -291,47 +311,62 @@ private Q_SLOTS:
             QVERIFY(sheet->grab().save(QDir(folder).filePath("trace-paused-light.png")));
             sheet->grid()->filterField(live::GridColumnId::messageId)->clear();
         }
-        // Pages of 15: 100 rows give 7 pages.
-        QCOMPARE(sheet->grid()->pageSelector()->maximum(), 7);
-        sheet->grid()->pageSelector()->setValue(7);
-        QCOMPARE(sheet->grid()->model()->rowCount(), 10);
+        // Pages of 15.
+        const int rows = int(trace.grid().size());
+        const int pages = (rows + 14) / 15;
+        QCOMPARE(sheet->grid()->pageSelector()->maximum(), pages);
+        sheet->grid()->pageSelector()->setValue(pages);
+        QCOMPARE(sheet->grid()->model()->rowCount(), rows - 15 * (pages - 1));
 
         // Frames keep coming while paused; the shown rows stay.
         const auto shown = trace.grid().front().frame.timestampMicros;
         QTest::qWait(800);
         QCOMPARE(trace.grid().front().frame.timestampMicros, shown);
 
-        // A column filter of the filter row narrows the block.
+        // A column filter of the filter row narrows the page.
         sheet->grid()->filterField(live::GridColumnId::messageId)->setText("0x240");
         QVERIFY(sheet->grid()->model()->rowCount() > 0);
         for (int r = 0; r < sheet->grid()->model()->rowCount(); ++r)
             QVERIFY(cell(sheet, r, live::GridColumnId::messageId).startsWith("0x240"));
         sheet->grid()->filterField(live::GridColumnId::messageId)->clear();
-        QCOMPARE(sheet->grid()->model()->view().order().size(), last.size());
+        QCOMPARE(sheet->grid()->model()->view().order().size(), std::size_t(rows));
 
-        // Older blocks, then the oldest, then the newest again.
+        // Older blocks, then the oldest, then the newest again: each page newest first.
+        const std::size_t pageStart = trace.firstBlock();
         sheet->stepDown(false);
         QVERIFY(!trace.grid().empty());
+        QVERIFY(newestFirst(trace));
         const auto arrival = arrivalOrder(trace.memory());
+        // (the synthetic 0x240 stream may repeat a time stamp: its key then names the later frame)
         for (const auto& e : trace.grid())
-            QVERIFY(arrival.at(frameKey(e)) < (n - 1) * 100 || e.frame.identifier == 0x240);
+            QVERIFY(arrival.at(frameKey(e)) < pageStart * 100 || e.frame.identifier == 0x240);
         sheet->stepDown(true);
         QVERIFY(sameFrames(trace.grid(), trace.memory().block(0)));
         sheet->stepUp(true);
-        QVERIFY(
-            sameFrames(trace.grid(), trace.memory().block(trace.memory().fullBlockCount() - 1)));
+        QCOMPARE(trace.currentBlock(), trace.memory().blockCount() - 1);
+        QVERIFY(sameFrames(trace.grid(), pageFrames(trace)));
 
-        // Go to a time stamp: the rows up to that time.
+        // Toggling the scroll mode while paused shows the page one row per identifier.
+        sheet->button(qs(ltx::kTipScrollMode))->click();
+        QVERIFY(sheet->grid()->model()->rowCount() > 0);
+        std::set<std::uint64_t> keys;
+        for (const auto& e : trace.grid()) QVERIFY(keys.insert(live::identifierKey(e.frame)).second);
+        sheet->button(qs(ltx::kTipScrollMode))->click();
+        QCOMPARE(trace.grid().size(), pageFrames(trace).size());
+
+        // Go to a time typed into the field: the frame at that time heads the page, selected.
+        const live::TraceEntry target = trace.memory().entry(1, 50);
         TimeStampDialog* d = sheet->openGoToTime();
         QVERIFY(d);
         QCOMPARE(d->windowTitle(), qs(ltx::kTimeStampTitle));
-        d->choice()->setCurrentIndex(1);
-        const std::string chosen = d->choice()->currentText().toStdString();
-        for (auto* b : d->findChildren<QPushButton*>())
-            if (b->text() == qs(ltx::kGo)) b->click();
-        std::string newest;
-        for (const auto& e : trace.grid()) newest = std::max(newest, live::entryTime(e));
-        QCOMPARE(newest, chosen);
+        d->field()->setText("25:00");
+        QVERIFY(!d->goButton()->isEnabled());
+        d->field()->setText(QString::fromStdString(live::entryTime(target)));
+        QVERIFY(d->goButton()->isEnabled());
+        d->goButton()->click();
+        QCOMPARE(live::entryTime(trace.grid().front()), live::entryTime(target));
+        QVERIFY(newestFirst(trace));
+        QCOMPARE(sheet->grid()->table()->selectionModel()->selectedRows().value(0).row(), 0);
 
         // Hiding an identifier while paused re-filters every held frame in the background;
         // the pages then pass over what it hides.
@@ -514,6 +549,111 @@ private Q_SLOTS:
         }
         QCOMPARE(back.grid().size(), std::size_t(100));
         QCOMPARE(cell(sheet, 0, live::GridColumnId::messageId).left(2), QString("0x"));
+    }
+
+    // Every frame of a loaded file shows, the last partial block included, for every size and
+    // format the sheet loads: the pages from the oldest to the newest hold each frame once, in
+    // file order, with its identifier, extended and FD flags and data.
+    void loadedTraceFilesShowEveryFrame() {
+        RestartableRoot root;
+        MyHomePage* home = offlineHome(root);
+        QVERIFY(home);
+        BottomSheetTraceData* sheet = home->traceSheet();
+        for (int frames : {1, 3, 99, 100, 101, 150, 3002}) {
+            // Standard and extended identifiers, classic and FD frames; the last two are an
+            // extended-id and a 64-byte FD frame.
+            trace::Trace file;
+            for (int i = 0; i < frames; ++i) {
+                live::TraceFrame f;
+                f.timestampMicros = 1'700'000'000'000'000ULL + std::uint64_t(i) * 1000;
+                f.flags = live::kFrameRx;
+                const bool ext = i % 7 == 3 || i == frames - 2;
+                const bool fd = i % 5 == 1 || i == frames - 1;
+                f.identifier = ext ? 0x18DAF100u + std::uint32_t(i % 256) : 0x100u + std::uint32_t(i % 64);
+                if (ext) f.flags |= live::kFrameExtended;
+                if (fd) f.flags |= live::kFrameFd | live::kFrameBrs;
+                f.length = std::uint8_t(i == frames - 1 ? 64 : fd ? 12 : 1 + i % 8);
+                for (int b = 0; b < f.length; ++b) f.data[std::size_t(b)] = std::uint8_t(i + b);
+                file.frames.push_back(f);
+            }
+            for (auto format : {trace::TraceFormat::project, trace::TraceFormat::candump,
+                                trace::TraceFormat::asc}) {
+                const char* ext = format == trace::TraceFormat::project   ? "csv"
+                                  : format == trace::TraceFormat::candump ? "log"
+                                                                          : "asc";
+                const QString what = QStringLiteral("%1 frames, .%2").arg(frames).arg(ext);
+                const QString path = dir_->filePath(QStringLiteral("f%1.%2").arg(frames).arg(ext));
+                {
+                    std::ofstream out(path.toStdString(), std::ios::binary);
+                    out << trace::writeTrace(format, file);
+                }
+                QSignalSpy loaded(sheet, &BottomSheetTraceData::loaded);
+                sheet->loadTraceFile(path);
+                QVERIFY2(loaded.wait(10000), qPrintable(what));
+                QVERIFY2(loaded.at(0).at(0).toBool(), qPrintable(what));
+                live::TraceModel& t = sheet->trace();
+                QCOMPARE(t.memory().frameCount(), std::size_t(frames));
+                // The first page is on the grid widget.
+                QVERIFY2(sheet->grid()->model()->rowCount() > 0, qPrintable(what));
+
+                std::vector<live::TraceEntry> seen;
+                sheet->stepDown(true);
+                for (int page = 0; page <= frames; ++page) {
+                    seen.insert(seen.end(), t.grid().rbegin(), t.grid().rend());
+                    const std::size_t before = t.currentBlock();
+                    sheet->stepUp(false);
+                    if (t.currentBlock() == before) break;
+                }
+                QCOMPARE(seen.size(), std::size_t(frames));
+                const bool flagsKept = format != trace::TraceFormat::project;
+                for (int i = 0; i < frames; ++i) {
+                    const live::TraceFrame& want = file.frames[std::size_t(i)];
+                    const live::TraceFrame& got = seen[std::size_t(i)].frame;
+                    const QString at = what + QStringLiteral(", frame %1").arg(i);
+                    QVERIFY2(got.timestampMicros == want.timestampMicros, qPrintable(at));
+                    QVERIFY2(got.identifier == want.identifier, qPrintable(at));
+                    QVERIFY2(got.length == want.length && std::equal(want.data.begin(),
+                                                                     want.data.begin() + want.length,
+                                                                     got.data.begin()),
+                             qPrintable(at));
+                    if (flagsKept) {
+                        QVERIFY2(got.extended() == want.extended(), qPrintable(at));
+                        QVERIFY2(bool(got.flags & live::kFrameFd) == bool(want.flags & live::kFrameFd),
+                                 qPrintable(at));
+                    }
+                }
+                // The newest page's top row on the widget is the file's last frame.
+                sheet->stepUp(true);
+                const live::TraceFrame& last = file.frames.back();
+                QCOMPARE(cell(sheet, 0, live::GridColumnId::time),
+                         QString::fromStdString(live::formatTimeOfDay(std::int64_t(last.timestampMicros))));
+                QCOMPARE(cell(sheet, 0, live::GridColumnId::dlc), QString::number(last.length));
+            }
+        }
+    }
+
+    // A 64-byte FD row is one line like the others; its data cell gives the whole in a tooltip.
+    void longFdRowsStayOneLine() {
+        RestartableRoot root;
+        MyHomePage* home = offlineHome(root);
+        QVERIFY(home);
+        BottomSheetTraceData* sheet = home->traceSheet();
+        live::TraceModel& trace = sheet->trace();
+        std::vector<std::uint8_t> wide(64);
+        for (std::size_t b = 0; b < wide.size(); ++b) wide[b] = std::uint8_t(b);
+        trace.addLive(entry(0x301, 1'000'000, {0x11, 0x22}, 0), 0);
+        trace.addLive(entry(0x300, 1'001'000, wide, 0), 1000);  // newest: the top row
+        sheet->grid()->model()->reload();
+        QTableView* table = sheet->grid()->table();
+        QCOMPARE(sheet->grid()->model()->rowCount(), 2);
+        QCOMPARE(table->rowHeight(0), table->rowHeight(1));
+        auto* m = sheet->grid()->model();
+        const QModelIndex data = m->index(0, m->columnOf(live::GridColumnId::data));
+        const QString tip = data.data(Qt::ToolTipRole).toString();
+        QCOMPARE(tip.count('\n'), 3);  // four lines of 16 bytes
+        QVERIFY(tip.startsWith(" 0: 00 01 02"));
+        QVERIFY(tip.endsWith("3E 3F"));
+        QVERIFY(m->index(1, m->columnOf(live::GridColumnId::data)).data(Qt::ToolTipRole).isNull());
     }
 
     void droppedCandumpAndCorruptFilesLoad() {

@@ -37,6 +37,9 @@ inline constexpr std::string_view kDone = "done";
 // Time-stamp dialog.
 inline constexpr std::string_view kTimeStampTitle = "Select timeStamp:";
 inline constexpr std::string_view kTimeStampLabel = "Select timeStamp :";
+// The go-to-time field: its placeholder and the span of the held frames below it.
+inline constexpr std::string_view kTimeStampPlaceholder = "HH:MM:SS.mmm";
+inline constexpr std::string_view kTimeStampSpan = "held frames from %1 to %2";
 inline constexpr std::string_view kCancel = "cancel";
 inline constexpr std::string_view kGo = "Go";
 
