@@ -642,18 +642,24 @@ private Q_SLOTS:
         std::vector<std::uint8_t> wide(64);
         for (std::size_t b = 0; b < wide.size(); ++b) wide[b] = std::uint8_t(b);
         trace.addLive(entry(0x301, 1'000'000, {0x11, 0x22}, 0), 0);
-        trace.addLive(entry(0x300, 1'001'000, wide, 0), 1000);  // newest: the top row
+        trace.addLive(entry(0x300, 1'001'000, wide, 0), 0);
+        wide[1] = 0xEE;  // a change mark in the second row
+        trace.addLive(entry(0x300, 1'101'000, wide, 100'000), 1000);
+        std::reverse(wide.begin(), wide.end());
+        trace.addLive(entry(0x300, 1'201'000, wide, 100'000), 2000);  // newest: the top row
         sheet->grid()->model()->reload();
         QTableView* table = sheet->grid()->table();
-        QCOMPARE(sheet->grid()->model()->rowCount(), 2);
-        QCOMPARE(table->rowHeight(0), table->rowHeight(1));
+        QCOMPARE(sheet->grid()->model()->rowCount(), 4);
+        for (int r = 1; r < 4; ++r) QCOMPARE(table->rowHeight(r), table->rowHeight(0));
+        if (const QString folder = qEnvironmentVariable("BRENOX_TRACE_SHOTS"); !folder.isEmpty())
+            QVERIFY(sheet->grab().save(QDir(folder).filePath("trace-fd-rows-light.png")));
         auto* m = sheet->grid()->model();
         const QModelIndex data = m->index(0, m->columnOf(live::GridColumnId::data));
         const QString tip = data.data(Qt::ToolTipRole).toString();
         QCOMPARE(tip.count('\n'), 3);  // four lines of 16 bytes
-        QVERIFY(tip.startsWith(" 0: 00 01 02"));
-        QVERIFY(tip.endsWith("3E 3F"));
-        QVERIFY(m->index(1, m->columnOf(live::GridColumnId::data)).data(Qt::ToolTipRole).isNull());
+        QVERIFY(tip.startsWith(" 0: 3F 3E 3D"));
+        QVERIFY(tip.endsWith("EE 00"));
+        QVERIFY(m->index(3, m->columnOf(live::GridColumnId::data)).data(Qt::ToolTipRole).isNull());
     }
 
     void droppedCandumpAndCorruptFilesLoad() {
