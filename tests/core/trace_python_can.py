@@ -7,6 +7,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 import can
 
@@ -45,7 +46,11 @@ def expected(relative):
 
 
 def read(path, relative):
-    reader = can.ASCReader(path) if path.endswith(".asc") else can.CanutilsLogReader(path)
+    if path.endswith(".asc"):
+        # Absolute: python-can adds the trigger block's date, read in local time (UTC here).
+        reader = can.ASCReader(path, relative_timestamp=relative)
+    else:
+        reader = can.CanutilsLogReader(path)
     msgs = list(reader)
     base = msgs[0].timestamp - (MESSAGES[0].timestamp - T0) if relative else 0
     return [key(m, base) for m in msgs]
@@ -73,6 +78,9 @@ def check(name, got, want):
 
 
 def main():
+    # Dates in ASC files are read and written as UTC by brenox-tool, in local time by python-can.
+    os.environ["TZ"] = "UTC"
+    time.tzset()
     ok = True
     with tempfile.TemporaryDirectory() as d:
         py_log, py_asc = os.path.join(d, "py.log"), os.path.join(d, "py.asc")
@@ -82,7 +90,8 @@ def main():
         ok &= check("python-can log itself", read(py_log, False), expected(False))
 
         for src, dst, relative in [(py_log, "ours.asc", True), (py_asc, "ours.log", True),
-                                   (py_log, "ours_again.log", False)]:
+                                   (py_log, "ours_again.log", False),
+                                   (py_log, "ours_absolute.asc", False)]:
             out = os.path.join(d, dst)
             convert(src, out)
             ok &= check(f"{os.path.basename(src)} -> {dst}", read(out, relative),
