@@ -102,8 +102,7 @@ void MyFilterMessageDialog::fill() {
     }
 }
 
-TimeStampDialog::TimeStampDialog(const std::pair<std::string, std::string>& span,
-                                 QWidget* parent)
+TimeStampDialog::TimeStampDialog(const std::pair<std::string, std::string>& span, QWidget* parent)
     : QDialog(parent) {
     setObjectName("timeStampDialog");
     setWindowTitle(qs(live::texts::kTimeStampTitle));
@@ -117,8 +116,8 @@ TimeStampDialog::TimeStampDialog(const std::pair<std::string, std::string>& span
     field_->setObjectName("timeStampField");
     field_->setPlaceholderText(qs(live::texts::kTimeStampPlaceholder));
     // The last time of this run, else the first held frame's.
-    field_->setText(QString::fromStdString(rememberedTime().empty() ? span.first
-                                                                    : rememberedTime()));
+    field_->setText(
+        QString::fromStdString(rememberedTime().empty() ? span.first : rememberedTime()));
     row->addWidget(field_, 1);
     v->addLayout(row);
     auto* hint = new QLabel(

@@ -102,7 +102,7 @@ QVariant bytesTooltip(const QString& cell) {
     QStringList lines;
     for (qsizetype i = 0; i < bytes.size(); i += kTooltipBytesPerLine)
         lines << QStringLiteral("%1: %2").arg(i, 2).arg(
-                     bytes.mid(i, kTooltipBytesPerLine).join(QLatin1Char(' ')));
+            bytes.mid(i, kTooltipBytesPerLine).join(QLatin1Char(' ')));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -164,7 +164,8 @@ QVariant TraceGridModel::data(const QModelIndex& index, int role) const {
             return QSize(col.width, kRowHeight);
         case Qt::ToolTipRole:
             if (col.id == live::GridColumnId::data || col.id == live::GridColumnId::ascii)
-                return bytesTooltip(QString::fromLatin1(live::withoutMarks(live::cellText(row, col.id))));
+                return bytesTooltip(
+                    QString::fromLatin1(live::withoutMarks(live::cellText(row, col.id))));
             return {};
         case Qt::TextAlignmentRole:
             return int((col.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
@@ -251,7 +252,8 @@ void MarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                 hi = mid - 1;
         }
         plain = plain.left(lo) + ellipsis;
-        for (auto& range : ranges) range.length = std::max(0, std::min(range.length, lo - range.start));
+        for (auto& range : ranges)
+            range.length = std::max(0, std::min(range.length, lo - range.start));
     }
     QTextLayout layout(plain, opt.font);
     layout.setFormats(ranges);

@@ -1,7 +1,8 @@
 // The trace sheet on the offscreen platform: against the simulated box over loopback TCP with the
 // demo database (live rows, per-identifier view, pause and browse, filters, transmit card and
 // LIN dialogs, whose commands the box logs), and without a box for saving and loading traces.
-// With BRENOX_TRACE_SHOTS=<folder> the paused sheet is written there as trace-paused-light.png.
+// With BRENOX_TRACE_SHOTS=<folder> the paused sheet is written there as trace-paused-light.png
+// and rows of 64-byte CAN FD frames as trace-fd-rows-light.png.
 
 #include "sim_process.h"
 #include "live/trace_sheet.h"
@@ -28,8 +29,8 @@
 #include <tuple>
 
 #include "brenox/live/trace_grid_view.h"
-#include "brenox/trace/interchange.h"
 #include "brenox/live/trace_sheet_texts.h"
+#include "brenox/trace/interchange.h"
 #include "fake_box.h"
 #include "live/live_hub.h"
 #include "live/live_view.h"
@@ -350,7 +351,8 @@ private Q_SLOTS:
         sheet->button(qs(ltx::kTipScrollMode))->click();
         QVERIFY(sheet->grid()->model()->rowCount() > 0);
         std::set<std::uint64_t> keys;
-        for (const auto& e : trace.grid()) QVERIFY(keys.insert(live::identifierKey(e.frame)).second);
+        for (const auto& e : trace.grid())
+            QVERIFY(keys.insert(live::identifierKey(e.frame)).second);
         sheet->button(qs(ltx::kTipScrollMode))->click();
         QCOMPARE(trace.grid().size(), pageFrames(trace).size());
 
@@ -569,7 +571,8 @@ private Q_SLOTS:
                 f.flags = live::kFrameRx;
                 const bool ext = i % 7 == 3 || i == frames - 2;
                 const bool fd = i % 5 == 1 || i == frames - 1;
-                f.identifier = ext ? 0x18DAF100u + std::uint32_t(i % 256) : 0x100u + std::uint32_t(i % 64);
+                f.identifier =
+                    ext ? 0x18DAF100u + std::uint32_t(i % 256) : 0x100u + std::uint32_t(i % 64);
                 if (ext) f.flags |= live::kFrameExtended;
                 if (fd) f.flags |= live::kFrameFd | live::kFrameBrs;
                 f.length = std::uint8_t(i == frames - 1 ? 64 : fd ? 12 : 1 + i % 8);
@@ -612,21 +615,23 @@ private Q_SLOTS:
                     const QString at = what + QStringLiteral(", frame %1").arg(i);
                     QVERIFY2(got.timestampMicros == want.timestampMicros, qPrintable(at));
                     QVERIFY2(got.identifier == want.identifier, qPrintable(at));
-                    QVERIFY2(got.length == want.length && std::equal(want.data.begin(),
-                                                                     want.data.begin() + want.length,
-                                                                     got.data.begin()),
+                    QVERIFY2(got.length == want.length &&
+                                 std::equal(want.data.begin(), want.data.begin() + want.length,
+                                            got.data.begin()),
                              qPrintable(at));
                     if (flagsKept) {
                         QVERIFY2(got.extended() == want.extended(), qPrintable(at));
-                        QVERIFY2(bool(got.flags & live::kFrameFd) == bool(want.flags & live::kFrameFd),
-                                 qPrintable(at));
+                        QVERIFY2(
+                            bool(got.flags & live::kFrameFd) == bool(want.flags & live::kFrameFd),
+                            qPrintable(at));
                     }
                 }
                 // The newest page's top row on the widget is the file's last frame.
                 sheet->stepUp(true);
                 const live::TraceFrame& last = file.frames.back();
                 QCOMPARE(cell(sheet, 0, live::GridColumnId::time),
-                         QString::fromStdString(live::formatTimeOfDay(std::int64_t(last.timestampMicros))));
+                         QString::fromStdString(
+                             live::formatTimeOfDay(std::int64_t(last.timestampMicros))));
                 QCOMPARE(cell(sheet, 0, live::GridColumnId::dlc), QString::number(last.length));
             }
         }

@@ -165,7 +165,8 @@ TEST(TraceModel, PauseAndBrowse) {
         std::size_t first, current, rows;
         std::uint64_t newest;
     } steps[] = {
-        {"pause: the newest frames, the filling block's too", &TraceModel::pause, 2, 4, 125, 449'000},
+        {"pause: the newest frames, the filling block's too", &TraceModel::pause, 2, 4, 125,
+         449'000},
         {"step down", &TraceModel::stepDown, 0, 1, 100, 199'000},
         {"step down on block 0: stays", &TraceModel::stepDown, 0, 1, 100, 199'000},
         {"step up", &TraceModel::stepUp, 2, 3, 100, 399'000},
@@ -206,7 +207,8 @@ TEST(TraceModel, PagesShowEveryFrameOnceInOrder) {
             if (m.currentBlock() == before) break;
         }
         ASSERT_EQ(seen.size(), std::size_t(frames)) << frames;
-        for (int i = 0; i < frames; ++i) ASSERT_EQ(seen[std::size_t(i)], std::uint64_t(i) * 1000) << frames;
+        for (int i = 0; i < frames; ++i)
+            ASSERT_EQ(seen[std::size_t(i)], std::uint64_t(i) * 1000) << frames;
     }
 }
 
@@ -243,7 +245,8 @@ TEST(TraceModel, GoToTime) {
     TraceModel night = model();
     const std::uint64_t day = 86'400'000'000ULL;
     for (int i = 0; i < 120; ++i)
-        night.addLive(entry(0x100, 7 * day - 60'000'000 + std::uint64_t(i) * 1'000'000, 1000, {1}), 0);
+        night.addLive(entry(0x100, 7 * day - 60'000'000 + std::uint64_t(i) * 1'000'000, 1000, {1}),
+                      0);
     night.pause();
     ASSERT_TRUE(night.goToTime(*parseTimeOfDay("00:00:30")));
     EXPECT_EQ(night.grid().front().frame.timestampMicros, 7 * day + 30'000'000);
@@ -255,11 +258,19 @@ TEST(TraceModel, TypedTimeOfDay) {
         const char* text;
         std::int64_t micros;  // -1: refused
     } cases[] = {
-        {"10:13", 36'780'000'000},       {"10:13:20", 36'800'000'000},
-        {"10:13:20.5", 36'800'500'000},  {" 1:02:03.000123 ", 3'723'000'123},
+        {"10:13", 36'780'000'000},
+        {"10:13:20", 36'800'000'000},
+        {"10:13:20.5", 36'800'500'000},
+        {" 1:02:03.000123 ", 3'723'000'123},
         {"23:59:59.999999", 86'399'999'999},
-        {"24:00", -1}, {"10:60", -1}, {"10:13:2", -1}, {"10:13:20.", -1},
-        {"10:13:20.1234567", -1}, {"10:13:20,5", -1}, {"abc", -1}, {"", -1},
+        {"24:00", -1},
+        {"10:60", -1},
+        {"10:13:2", -1},
+        {"10:13:20.", -1},
+        {"10:13:20.1234567", -1},
+        {"10:13:20,5", -1},
+        {"abc", -1},
+        {"", -1},
     };
     for (const auto& c : cases) {
         const auto t = parseTimeOfDay(c.text);
@@ -309,17 +320,19 @@ TEST(TraceModel, LoadedTraceAndClear) {
 TEST(TraceModel, ScrollModeWhilePausedShowsThePageByIdentifier) {
     TraceModel m = model();
     for (int i = 0; i < 150; ++i)
-        m.addLive(entry(i % 3 == 0 ? 0x1A3 : 0x100, std::uint64_t(i) * 1000, 1000, {std::uint8_t(i)}, i % 2), 0);
+        m.addLive(entry(i % 3 == 0 ? 0x1A3 : 0x100, std::uint64_t(i) * 1000, 1000,
+                        {std::uint8_t(i)}, i % 2),
+                  0);
     m.pause();
     m.toggleScrollMode();
     // One row per key of the page (two identifiers on two channels), each the key's newest.
     ASSERT_EQ(m.grid().size(), 4u);
     for (const TraceEntry& e : m.grid()) {
-        const auto newer = std::count_if(m.rowsToShow().begin(), m.rowsToShow().end(),
-                                         [&](const TraceEntry& r) {
-                                             return identifierKey(r.frame) == identifierKey(e.frame) &&
-                                                    r.frame.timestampMicros > e.frame.timestampMicros;
-                                         });
+        const auto newer =
+            std::count_if(m.rowsToShow().begin(), m.rowsToShow().end(), [&](const TraceEntry& r) {
+                return identifierKey(r.frame) == identifierKey(e.frame) &&
+                       r.frame.timestampMicros > e.frame.timestampMicros;
+            });
         EXPECT_EQ(newer, 0);
     }
     m.toggleScrollMode();

@@ -111,7 +111,6 @@ public:
     // The background filter's rows of the newest block become the page (paused).
     void showFiltered(std::vector<TraceEntry> rows);
     const std::vector<TraceEntry>& shownMap() const { return shown_; }
-    void setShownMap(std::vector<TraceEntry> rows) { shown_ = std::move(rows); }
     std::size_t pendingCount() const { return pending_.size(); }
 
     TraceMemory& memory() { return memory_; }
