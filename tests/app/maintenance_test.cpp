@@ -264,6 +264,83 @@ private Q_SLOTS:
         }
     }
 
+    // Without update addresses nothing pretends to have looked: the user is told where to set
+    // them; an address that is not https is not used.
+    void missingUpdateAddressIsSaid() {
+        QWidget screen;
+        struct Case {
+            const char* address;
+            const char* says;
+        } cases[] = {
+            {"", "no update address set: enter it on the preferences page under Utilities"},
+            {"http://updates.example.com/v.json",
+             "application update address not used: not https (http only to this computer)"},
+        };
+        for (const auto& c : cases) {
+            store_->setString(keys::kApplVersionUrl, c.address);
+            ApplicationUpdate update(&screen, nullptr);
+            QSignalSpy banners(&update, &ApplicationUpdate::banner);
+            update.run();
+            QTRY_COMPARE(banners.size(), 1);
+            QCOMPARE(banners[0][0].toString(), QString(c.says));
+        }
+        FirmwareUpdate::Host host;
+        host.screen = &screen;
+        FirmwareUpdate firmware(std::move(host));
+        QSignalSpy toasts(&firmware, &FirmwareUpdate::toast);
+        firmware.checkAfterConnect("01.20");
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts[0][0].toString(), QString("no update address set for the box firmware: "
+                                                  "enter it on the preferences page under Utilities"));
+    }
+
+    // "Update ZurazaZur" without a key file says why, offers to make one, and the key it makes
+    // signs (sealed with the key file password, readable by the user only).
+    void missingSigningKeyIsOfferedAndMade() {
+        QDir(support()).removeRecursively();
+        const QString fw = dir_->filePath("fw.bin");
+        QVERIFY(writeFile(fw, bytesOf(image(100))));
+        QWidget screen;
+        FirmwareUpdate::Host host;
+        host.screen = &screen;
+        host.hasPort = [] { return false; };
+        FirmwareUpdate firmware(std::move(host));
+        QSignalSpy banners(&firmware, &FirmwareUpdate::banner);
+        firmware.flashFile(fw, true);
+        QTRY_COMPARE(banners.size(), 1);
+        const QString keyFile = firmware.signer()->keyFilePath();
+        QCOMPARE(banners[0][0].toString(), "wasNotOk: no key file " + keyFile);
+        QVERIFY(answerYes(&screen));
+        QTRY_COMPARE(banners.size(), 2);
+        const QString pub = QFileInfo(keyFile).path() + "/" + QFileInfo(keyFile).completeBaseName() +
+                            ".pub.pem";
+        QCOMPARE(banners[1][0].toString(),
+                 "signing key made: " + keyFile + "; its public key for the box: " + pub);
+        QCOMPARE(QFileInfo(keyFile).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFileDevice::Permissions{});
+        QFile pubFile(pub);
+        QVERIFY(pubFile.open(QIODevice::ReadOnly));
+        const std::string publicKey = pubFile.readAll().toStdString();
+        FirmwareSigner signer(*store_, AppServices::instance().signingTool, support());
+        QString result, out;
+        signer.sign(fw, [&](const QString& r, const QString& p, const QString&) {
+            result = r;
+            out = p;
+        });
+        QTRY_COMPARE(result, QString("wasOk"));
+        QFile signedFile(out);
+        QVERIFY(signedFile.open(QIODevice::ReadOnly));
+        const QByteArray bytes = signedFile.readAll();
+        const auto check = maint::verifyFirmware(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())),
+            publicKey);
+        QCOMPARE(int(check.status), int(maint::SignatureCheck::Valid));
+        // A key file that exists is never replaced.
+        QString error;
+        QVERIFY(firmware.signer()->makeKeyFile(&error).isEmpty());
+        QVERIFY(error.contains("exists already"));
+    }
+
     // The application update against a document and installer served on 127.0.0.1.
     void applicationUpdateChecksTheInstallerBeforeStartingIt() {
         test::LocalHttp http;
