@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 #include <numeric>
 
@@ -17,6 +18,7 @@
 #include "maint/app_update.h"
 #include "maint/download_dialog.h"
 #include "prefs/preferences_page.h"
+#include "prefs/settings_transfer.h"
 #include "maint/firmware_signer.h"
 #include "maint/firmware_update.h"
 #include "sim_process.h"
@@ -419,7 +421,30 @@ private Q_SLOTS:
             auto* page = home->openPreferences();
             QTest::qWait(300);
             QVERIFY(page->grab().save(out + "/preferences-" + theme + ".png"));
+            // What the application reset deletes, named before the user confirms.
+            page->findChild<QToolButton*>("prefResetAppl")->click();
+            QDialog* reset = page->lastDialog();
+            reset->adjustSize();
+            QTest::qWait(200);
+            QVERIFY(reset->grab().save(out + "/reset-confirm-" + theme + ".png"));
+            reset->reject();
             page->close();
+            // A shared settings file: its changes listed, what it may not change left out.
+            const QString shared = dir_->filePath("shared.json");
+            QVERIFY(writeFile(shared, R"({"COLOR_PAR":5,"CAN_BAUDRATE":"250KBITS",)"
+                                      R"("UPDATE_PUBLIC_KEY":"-----BEGIN PUBLIC KEY-----\n",)"
+                                      R"("APPL_VERSION_URL":"http://updates.example.net/v.json",)"
+                                      R"("LINK_CIPHER_KEY":"0123456789abcdef",)"
+                                      R"("_controllerLocalServerIp":"0.0.0.0"})"));
+            SettingsTransferHost transfer;
+            transfer.screen = home;
+            QVERIFY(importSettingsFrom(shared, transfer));
+            auto* confirm = home->findChild<QDialog*>("settingsImportDialog");
+            QVERIFY(confirm);
+            confirm->resize(760, 330);
+            QTest::qWait(200);
+            QVERIFY(confirm->grab().save(out + "/settings-import-" + theme + ".png"));
+            confirm->reject();
             root.resize(1000, 700);
             auto* d = openDialogDownload(home, "New brenox Version 1.5.0 is available !!",
                                          "do you want to update?",
