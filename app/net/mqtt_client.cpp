@@ -309,6 +309,10 @@ void mqttMainTask(const QString& role, QObject* context,
         o.topic = target.topic;
         o.subscribe = role != QLatin1String("Publish");
         o.credentials = net::credentialsToSend(target.user, password.value_or("").toStdString());
+        if (!target.user.empty() && !o.credentials)
+            util::consoleLine(std::string("MQTT: no password for user ") + target.user +
+                              "; without a keychain give it in " + kMqttPasswordFileVariable +
+                              " (a file only you can read) or " + kMqttPasswordVariable);
         auto& holder = MqttClientAppl::instance();
         auto* client = new MqttClient(std::move(o), &holder);
         holder.replace(client, QString::fromStdString(target.topic));

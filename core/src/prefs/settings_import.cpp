@@ -213,8 +213,9 @@ std::map<std::string_view, Check> allowList(const std::vector<fs::path>& userFol
                               "not four hexadecimal identifiers")},
         {keys::kLinBaudrate, digits},
         {keys::kConfigureUartTag, hexText},
-        {keys::kSchedulerActive, nonNegative},
-        {keys::kNadSelected, nonNegative},
+        // Negative values stand for "none chosen" here.
+        {keys::kSchedulerActive, intRange(-1'000'000, 1'000'000)},
+        {keys::kNadSelected, intRange(-1'000'000, 1'000'000)},
         {keys::kNadSelectedBo, flag},
         {keys::kNadSelectedEdited, hexText},
         {keys::kCanDatabasesSelected, textWhere(isPlainName, "not a database name")},
