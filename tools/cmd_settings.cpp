@@ -40,7 +40,8 @@ int runSettings(int argc, char** argv) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto parsed = prefs::parseSettingsFile(bytes);
     if (!parsed.ok) {
-        std::fprintf(stderr, "brenox-tool: %s was not loaded: %s\n", file.c_str(), parsed.error.c_str());
+        std::fprintf(stderr, "brenox-tool: %s was not loaded: %s\n", file.c_str(),
+                     parsed.error.c_str());
         return 1;
     }
     settings::SettingsStore store(storePath);

@@ -46,8 +46,9 @@ void moveLegacySecrets(settings::SettingsStore& store, CredentialStore& secrets,
             guard->write(wifiSecretName(), value, [st, tell, next](bool ok) {
                 if (ok) {
                     st->remove(keys::kValideIpPasswordTag);
-                    tell("the box's Wi-Fi pass phrase moved from the settings file to the "
-                         "credential store");
+                    tell(
+                        "the box's Wi-Fi pass phrase moved from the settings file to the "
+                        "credential store");
                 }
                 next();
             });
@@ -69,7 +70,8 @@ void moveLegacySecrets(settings::SettingsStore& store, CredentialStore& secrets,
     if (!fields.password.empty()) {
         steps->push_back([st, guard, tell, fields](auto next) {
             if (!guard) return next();
-            guard->read(kMqttPasswordName, [st, guard, tell, fields, next](std::optional<QString> have) {
+            guard->read(kMqttPasswordName, [st, guard, tell, fields,
+                                            next](std::optional<QString> have) {
                 auto clear = [st, tell, fields, next] {
                     prefs::saveMqttFields(*st, fields);  // written without the password part
                     tell("the MQTT password moved from the settings file to the credential store");

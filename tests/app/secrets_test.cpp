@@ -2,13 +2,14 @@
 // preferences page typing the password and the bridge handing it over, a headless logger given
 // its password by a file or the environment, and old pass phrases leaving the settings file.
 
+#include <sys/stat.h>
+
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
-#include <sys/stat.h>
 
 #include "app_test_env.h"
 #include "net/credential_store.h"
@@ -60,7 +61,8 @@ class SecretsTest : public QObject {
     QString tag(const Broker& b) const {
         return QString("127.0.0.1/%1/%2//Room0").arg(b.port()).arg(kUser);
     }
-    QString headlessSettings(const QString& name, const std::function<void(settings::SettingsStore&)>& more) {
+    QString headlessSettings(const QString& name,
+                             const std::function<void(settings::SettingsStore&)>& more) {
         QDir().mkpath(dir_->filePath(name));
         const QString path = dir_->filePath(name + "/settings.json");
         settings::SettingsStore s(path.toStdString());
@@ -73,9 +75,9 @@ class SecretsTest : public QObject {
         return path;
     }
     std::unique_ptr<Child> headless(const QString& settingsPath, int simPort) {
-        return std::make_unique<Child>(BRENOX_APP_PATH,
-                                       QStringList{"--headless", "--settings", settingsPath, "--port",
-                                                   QString::number(simPort)});
+        return std::make_unique<Child>(
+            BRENOX_APP_PATH, QStringList{"--headless", "--settings", settingsPath, "--port",
+                                         QString::number(simPort)});
     }
     // The bridge as the home page starts it; true when the broker let it in.
     bool bridgeConnects() {
@@ -171,10 +173,10 @@ private Q_SLOTS:
             EnvGuard env(c.variable, c.value);
             auto pub = headless(settingsPath, sim.port());
             QVERIFY2(pub->waitFor(c.says, 15000), c.name);
-            if (c.connects)
-                QVERIFY2(pub->waitFor(texts::kMqttConnectedPrefix, 10000), c.name);
+            if (c.connects) QVERIFY2(pub->waitFor(texts::kMqttConnectedPrefix, 10000), c.name);
             QCOMPARE(pub->interrupt(), 0);
-            QVERIFY2(pub->output().contains(texts::kMqttConnectedPrefix.toUtf8()) == c.connects, c.name);
+            QVERIFY2(pub->output().contains(texts::kMqttConnectedPrefix.toUtf8()) == c.connects,
+                     c.name);
             QVERIFY2(!pub->output().contains(kPassword.toUtf8()), "the password reached the log");
         }
     }
@@ -208,7 +210,8 @@ private Q_SLOTS:
         QTRY_VERIFY(written);
         QStringList said;
         bool done = false;
-        moveLegacySecrets(*store_, *secrets_, [&](const QString& l) { said << l; }, [&] { done = true; });
+        moveLegacySecrets(
+            *store_, *secrets_, [&](const QString& l) { said << l; }, [&] { done = true; });
         QTRY_VERIFY(done);
         QVERIFY(!store_->getString(keys::kValideIpPasswordTag));
         QCOMPARE(store_->stringOr(keys::kMqttServerTag, ""), std::string("h/1883/me//Room0"));

@@ -18,7 +18,8 @@ fs::path writeFile(const fs::path& dir, const char* name, const std::string& byt
 }
 
 TEST(SecretFile, OnlyAFileOfTheOwnerAloneIsRead) {
-    const fs::path dir = fs::temp_directory_path() / ("secret_file_test_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("secret_file_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     struct Case {
         const char* name;
@@ -40,7 +41,8 @@ TEST(SecretFile, OnlyAFileOfTheOwnerAloneIsRead) {
         if (c.ok) {
             EXPECT_EQ(r.secret, c.secretOrError) << c.name;
         } else {
-            EXPECT_NE(r.error.find(c.secretOrError), std::string::npos) << c.name << ": " << r.error;
+            EXPECT_NE(r.error.find(c.secretOrError), std::string::npos)
+                << c.name << ": " << r.error;
             EXPECT_TRUE(r.secret.empty());
             EXPECT_EQ(r.error.find("abc"), std::string::npos) << "the secret leaked into the error";
         }

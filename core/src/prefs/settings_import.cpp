@@ -24,7 +24,8 @@ constexpr std::size_t kMaxText = 512;
 const std::string* text(const Value& v) { return std::get_if<std::string>(&v); }
 
 bool isDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 bool isHex(std::string_view s) {
     if (s.rfind("0x", 0) == 0 || s.rfind("0X", 0) == 0) s.remove_prefix(2);
@@ -57,7 +58,8 @@ template <std::size_t N>
 Check oneOf(const std::array<std::string_view, N>& allowed) {
     return [allowed](const Value& v) {
         auto* t = text(v);
-        if (t && std::find(allowed.begin(), allowed.end(), *t) != allowed.end()) return std::string();
+        if (t && std::find(allowed.begin(), allowed.end(), *t) != allowed.end())
+            return std::string();
         return std::string("not one of the offered values");
     };
 }
@@ -105,7 +107,8 @@ bool isMqttTag(std::string_view s) {
     auto parts = splitSlash(s);
     if (parts.size() != 5 || parts[0].empty()) return false;
     if (!parts[1].empty() && !isPort(parts[1])) return false;
-    return std::none_of(parts[0].begin(), parts[0].end(), [](char c) { return c == ' ' || c == '\t'; });
+    return std::none_of(parts[0].begin(), parts[0].end(),
+                        [](char c) { return c == ' ' || c == '\t'; });
 }
 
 // Slot values: message index, "/", signal indices separated by ";".
@@ -296,8 +299,8 @@ ImportPlan planImport(const settings::SettingsStore& store,
         if (key == keys::kMqttServerTag) {
             const std::string clean = withoutMqttPassword(std::get<std::string>(value));
             if (clean != std::get<std::string>(value))
-                plan.refused.push_back({key + " (password part)",
-                                        "a password, never taken from a file"});
+                plan.refused.push_back(
+                    {key + " (password part)", "a password, never taken from a file"});
             value = clean;
         }
         auto before = store.get(key);

@@ -40,7 +40,7 @@ struct ImportRefusal {
 struct ImportPlan {
     std::vector<ImportChange> changes;  // in key order; exactly what applying stores
     std::vector<ImportRefusal> refused;
-    std::size_t unchanged = 0;          // taken, but equal to the stored value
+    std::size_t unchanged = 0;  // taken, but equal to the stored value
     std::map<std::string, settings::Value> values() const;
 };
 
