@@ -93,10 +93,9 @@ int runWindow(int argc, char** argv, const brenox::shell::AppOptions& options) {
     app.setStyle("Fusion");
     {
         auto& services = AppServices::instance();
-        brenox::app::moveLegacySecrets(services.settings(), services.credentials(),
-                                       [](const QString& line) {
-                                           brenox::util::consoleLine(line.toStdString());
-                                       });
+        brenox::app::moveLegacySecrets(
+            services.settings(), services.credentials(),
+            [](const QString& line) { brenox::util::consoleLine(line.toStdString()); });
     }
     brenox::app::RestartableRoot root;
     root.show();

@@ -55,7 +55,9 @@ void HttpVersionDocumentStore::readVersion(QObject* context,
 
 ApplicationUpdate::ApplicationUpdate(QWidget* screen, std::unique_ptr<VersionDocumentStore> store,
                                      QObject* parent)
-    : QObject(parent), screen_(screen), net_(new QNetworkAccessManager(this)),
+    : QObject(parent),
+      screen_(screen),
+      net_(new QNetworkAccessManager(this)),
       readsOverHttp_(!store),
       store_(store ? std::move(store) : std::make_unique<HttpVersionDocumentStore>(net_)) {}
 

@@ -74,21 +74,24 @@ QString FirmwareSigner::makeKeyFile(QString* error) {
     std::string pem = maint::generatePrivateKeyPem(maint::SignatureScheme::EcdsaP256);
     const std::string pub = maint::publicKeyPemOf(pem);
     if (pem.empty() || pub.empty()) return fail("cannot make a key");
-    const std::string password = store_.stringOr(
-        keys::kSigningKeyPassword, settings::defaults::kSigningKeyPassword);
+    const std::string password =
+        store_.stringOr(keys::kSigningKeyPassword, settings::defaults::kSigningKeyPassword);
     auto sealed = crypto::aesCryptEncrypt(
         std::span(reinterpret_cast<const std::uint8_t*>(pem.data()), pem.size()), password);
     std::fill(pem.begin(), pem.end(), '\0');
     if (!sealed.ok()) return fail("cannot seal the key");
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !out.setPermissions(kUserOnlyFile) ||
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        !out.setPermissions(kUserOnlyFile) ||
         out.write(reinterpret_cast<const char*>(sealed.data.data()), qint64(sealed.data.size())) !=
             qint64(sealed.data.size()))
         return fail("cannot write " + path + ": " + out.errorString());
     out.close();
-    const QString pubPath = QFileInfo(path).path() + "/" + QFileInfo(path).completeBaseName() + ".pub.pem";
+    const QString pubPath =
+        QFileInfo(path).path() + "/" + QFileInfo(path).completeBaseName() + ".pub.pem";
     QFile pubOut(pubPath);
-    if (!pubOut.open(QIODevice::WriteOnly) || pubOut.write(pub.data(), qint64(pub.size())) != qint64(pub.size()))
+    if (!pubOut.open(QIODevice::WriteOnly) ||
+        pubOut.write(pub.data(), qint64(pub.size())) != qint64(pub.size()))
         return fail("cannot write " + pubPath);
     return pubPath;
 }

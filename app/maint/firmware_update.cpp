@@ -57,7 +57,8 @@ void FirmwareUpdate::checkAfterConnect(const QString& boxVersion) {
     const QString url = QString::fromStdString(AppServices::instance().settings().stringOr(
         keys::kFirmwareVersionUrl, settings::defaults::kFirmwareVersionUrl));
     if (url.isEmpty()) {
-        Q_EMIT toast(q(mt::kNoUpdateAddress) + " for the box firmware" + q(mt::kWhereToSetAddress), 5);
+        Q_EMIT toast(q(mt::kNoUpdateAddress) + " for the box firmware" + q(mt::kWhereToSetAddress),
+                     5);
         return;
     }
     if (const auto error = prefs::updateAddressError(url.toStdString()); !error.empty()) {
@@ -143,10 +144,10 @@ void FirmwareUpdate::offerSigningKey() {
                            if (pub.isEmpty())
                                Q_EMIT self->banner("no signing key made: " + error, true);
                            else
-                               Q_EMIT self->banner("signing key made: " +
-                                                       self->signer_->keyFilePath() +
-                                                       "; its public key for the box: " + pub,
-                                                   false);
+                               Q_EMIT self->banner(
+                                   "signing key made: " + self->signer_->keyFilePath() +
+                                       "; its public key for the box: " + pub,
+                                   false);
                        });
 }
 

@@ -308,10 +308,11 @@ void PreferencesPage::buildGeneral(QVBoxLayout* l) {
         connect(d, &QDialog::accepted, this, [this] {
             apply(prefs::resetBox());
             if (host_.toast)
-                host_.toast(host_.send ? QStringLiteral("ZurazaZur reset sent; the box restarts when "
-                                                        "this page closes")
-                                       : QStringLiteral("ZurazaZur is not connected: no reset "
-                                                        "was sent"),
+                host_.toast(host_.send
+                                ? QStringLiteral("ZurazaZur reset sent; the box restarts when "
+                                                 "this page closes")
+                                : QStringLiteral("ZurazaZur is not connected: no reset "
+                                                 "was sent"),
                             5);
         });
         d->open();
@@ -445,20 +446,18 @@ void PreferencesPage::buildServers(QVBoxLayout* l) {
 QWidget* PreferencesPage::updateAddressTile(const QString& name, const QString& title,
                                             const QString& subtitle, std::string_view key) {
     return dialogTile(name, title, subtitle, [this, name, title, key] {
-        auto* d = textDialog(name + "Dialog", title + " :",
-                             {{"", QString::fromStdString(store_.stringOr(key, ""))}},
-                             [this, title, key](const QStringList& v) {
-                                 const std::string address = v[0].trimmed().toStdString();
-                                 const std::string error = prefs::updateAddressError(address);
-                                 if (!error.empty()) {
-                                     if (host_.toast)
-                                         host_.toast(title + " not saved: " +
-                                                         QString::fromStdString(error),
-                                                     5);
-                                     return;
-                                 }
-                                 store_.setString(key, address);
-                             });
+        auto* d = textDialog(
+            name + "Dialog", title + " :", {{"", QString::fromStdString(store_.stringOr(key, ""))}},
+            [this, title, key](const QStringList& v) {
+                const std::string address = v[0].trimmed().toStdString();
+                const std::string error = prefs::updateAddressError(address);
+                if (!error.empty()) {
+                    if (host_.toast)
+                        host_.toast(title + " not saved: " + QString::fromStdString(error), 5);
+                    return;
+                }
+                store_.setString(key, address);
+            });
         auto* field = d->findChild<QLineEdit*>("field0");
         field->setPlaceholderText(q(maint::texts::kNoUpdateAddress));
         field->setMinimumWidth(420);
@@ -470,12 +469,12 @@ void PreferencesPage::buildUtilities(QVBoxLayout* l) {
     l->addWidget(sectionTitle("Utilities :", this));
     l->addWidget(switchTile(PrefControl::TraceOnOff, true));
     l->addWidget(switchTile(PrefControl::FirmwareCheck, true));
-    l->addWidget(updateAddressTile("prefFirmwareUrl", "Firmware update address",
-                                   "Where the box firmware version document is read :",
-                                   keys::kFirmwareVersionUrl));
-    l->addWidget(updateAddressTile("prefApplUrl", "Application update address",
-                                   "Where new Brenox versions are looked for :",
-                                   keys::kApplVersionUrl));
+    l->addWidget(updateAddressTile(
+        "prefFirmwareUrl", "Firmware update address",
+        "Where the box firmware version document is read :", keys::kFirmwareVersionUrl));
+    l->addWidget(
+        updateAddressTile("prefApplUrl", "Application update address",
+                          "Where new Brenox versions are looked for :", keys::kApplVersionUrl));
     l->addWidget(sectionTitle("Notifications :", this));
     l->addWidget(switchTile(PrefControl::Notifications, false, [this](bool) {
         auto* d = smallDialog("notificationDialog", "set message ID:", this);

@@ -88,7 +88,8 @@ bool exportSettingsFile(const SettingsTransferHost& host) {
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly) ||
         !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        out.write(result.bytes.data(), qint64(result.bytes.size())) != qint64(result.bytes.size()) ||
+        out.write(result.bytes.data(), qint64(result.bytes.size())) !=
+            qint64(result.bytes.size()) ||
         !out.commit()) {
         say(host, "settings not exported: " + target + ": " + out.errorString(), 5);
         return false;
@@ -131,9 +132,10 @@ bool importSettingsFrom(const QString& path, const SettingsTransferHost& host) {
     util::consoleLine("settings import from " + path.toStdString() + ":");
     for (const auto& l : lines) util::consoleLine("  " + l.toStdString());
     if (plan.changes.empty()) {
-        say(host, name + ": nothing to change" +
-                      (plan.refused.empty() ? QString()
-                                            : QString(", %1 entries not taken").arg(plan.refused.size())),
+        say(host,
+            name + ": nothing to change" +
+                (plan.refused.empty() ? QString()
+                                      : QString(", %1 entries not taken").arg(plan.refused.size())),
             5);
         return false;
     }
@@ -144,7 +146,8 @@ bool importSettingsFrom(const QString& path, const SettingsTransferHost& host) {
         }
         auto& store = AppServices::instance().settings();
         store.setDefaultValues(values);
-        util::consoleLine("settings import: " + std::to_string(values.size()) + " settings changed");
+        util::consoleLine("settings import: " + std::to_string(values.size()) +
+                          " settings changed");
         say(host, QString("%1: %2 settings changed").arg(name).arg(values.size()), 5);
         if (host.send)
             host.send(link::cmd::writeAllParameters(store));

@@ -88,7 +88,8 @@ void buildWaitResetDialog(QWidget* parent) {
     box->setObjectName("resetDialog");
     box->setAttribute(Qt::WA_DeleteOnClose);
     QStringList lines;
-    for (const auto& line : shell::resetPreviewLines(shell::previewReset(AppServices::instance().settings())))
+    for (const auto& line :
+         shell::resetPreviewLines(shell::previewReset(AppServices::instance().settings())))
         lines << QString::fromStdString(line);
     box->setInformativeText(lines.join('\n'));
     QPointer<QWidget> guard(parent);

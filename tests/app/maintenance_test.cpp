@@ -17,10 +17,10 @@
 #include "local_http.h"
 #include "maint/app_update.h"
 #include "maint/download_dialog.h"
-#include "prefs/preferences_page.h"
-#include "prefs/settings_transfer.h"
 #include "maint/firmware_signer.h"
 #include "maint/firmware_update.h"
+#include "prefs/preferences_page.h"
+#include "prefs/settings_transfer.h"
 #include "sim_process.h"
 #include "widgets/show_toast.h"
 
@@ -292,8 +292,9 @@ private Q_SLOTS:
         QSignalSpy toasts(&firmware, &FirmwareUpdate::toast);
         firmware.checkAfterConnect("01.20");
         QCOMPARE(toasts.size(), 1);
-        QCOMPARE(toasts[0][0].toString(), QString("no update address set for the box firmware: "
-                                                  "enter it on the preferences page under Utilities"));
+        QCOMPARE(toasts[0][0].toString(),
+                 QString("no update address set for the box firmware: "
+                         "enter it on the preferences page under Utilities"));
     }
 
     // "Update ZurazaZur" without a key file says why, offers to make one, and the key it makes
@@ -314,8 +315,8 @@ private Q_SLOTS:
         QCOMPARE(banners[0][0].toString(), "wasNotOk: no key file " + keyFile);
         QVERIFY(answerYes(&screen));
         QTRY_COMPARE(banners.size(), 2);
-        const QString pub = QFileInfo(keyFile).path() + "/" + QFileInfo(keyFile).completeBaseName() +
-                            ".pub.pem";
+        const QString pub =
+            QFileInfo(keyFile).path() + "/" + QFileInfo(keyFile).completeBaseName() + ".pub.pem";
         QCOMPARE(banners[1][0].toString(),
                  "signing key made: " + keyFile + "; its public key for the box: " + pub);
         QCOMPARE(QFileInfo(keyFile).permissions() & (QFile::ReadGroup | QFile::ReadOther),
@@ -334,7 +335,8 @@ private Q_SLOTS:
         QVERIFY(signedFile.open(QIODevice::ReadOnly));
         const QByteArray bytes = signedFile.readAll();
         const auto check = maint::verifyFirmware(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())),
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                      std::size_t(bytes.size())),
             publicKey);
         QCOMPARE(int(check.status), int(maint::SignatureCheck::Valid));
         // A key file that exists is never replaced.

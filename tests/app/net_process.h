@@ -49,7 +49,8 @@ public:
                        .arg(dir_)
                        .arg(passwordFile_.isEmpty() ? "true" : "false")
                        .toUtf8());
-        if (!passwordFile_.isEmpty()) conf.write(("password_file " + passwordFile_ + "\n").toUtf8());
+        if (!passwordFile_.isEmpty())
+            conf.write(("password_file " + passwordFile_ + "\n").toUtf8());
         // Run as root, the broker would drop to a user that cannot write the log.
         if (::geteuid() == 0) conf.write("user root\n");
         conf.close();

@@ -1,6 +1,8 @@
 // The preferences page, the box Wi-Fi dialog and the settings file with real widgets on the
 // offscreen platform. What the box would receive is collected where the transport would take it.
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -10,18 +12,17 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
-#include <sys/stat.h>
 
 #include "app_test_env.h"
 #include "brenox/prefs/settings_file.h"
 #include "brenox/settings/maint_keys.h"
 #include "brenox/shell/work_folder.h"
 #include "maint/wifi_dialog.h"
-#include "widgets/show_toast.h"
 #include "net/credential_store.h"
 #include "net/mqtt_client.h"
 #include "prefs/preferences_page.h"
 #include "prefs/settings_transfer.h"
+#include "widgets/show_toast.h"
 
 using namespace brenox;
 using namespace brenox::app;
@@ -156,8 +157,9 @@ private Q_SLOTS:
                                                   "LIN_BAUDRATE00009600", "RESET_BOX_VARIANT"}));
         QCOMPARE(store_->stringOr(keys::kIsoTpTag, ""), std::string("0x7E0/0x7E8/0x7E1/0x7E9"));
         QCOMPARE(store_->stringOr(keys::kLinBaudrate, ""), std::string("30000"));
-        QCOMPARE(toasts_, (QStringList{"Please select baudrate between 2400 and 20000",
-                                       "ZurazaZur reset sent; the box restarts when this page closes"}));
+        QCOMPARE(toasts_,
+                 (QStringList{"Please select baudrate between 2400 and 20000",
+                              "ZurazaZur reset sent; the box restarts when this page closes"}));
 
         // The MQTT password goes to the credential store under the name the bridge reads, never
         // into the settings.
@@ -253,8 +255,8 @@ private Q_SLOTS:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("{}");
         old.close();
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                        QFile::ReadOther);
+        QFile::setPermissions(
+            file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         QWidget screen;
         SettingsTransferHost host;
         host.screen = &screen;
@@ -266,11 +268,13 @@ private Q_SLOTS:
         const QByteArray bytes = f.readAll();
         QVERIFY(bytes.contains("\"Caf\xe9\""));  // ISO 8859-1 on disk
         QVERIFY2(!bytes.contains("s3cret"), bytes.constData());
-        QVERIFY(bytes.startsWith("{\"_comment\":\"Brenox preferences. This file holds no passwords"));
+        QVERIFY(
+            bytes.startsWith("{\"_comment\":\"Brenox preferences. This file holds no passwords"));
         struct stat st {};
         QCOMPARE(::stat(file.toLocal8Bit().constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0600));
-        for (auto k : {keys::kDatabasePassword, keys::kSigningKeyPassword, keys::kValideIpPasswordTag})
+        for (auto k :
+             {keys::kDatabasePassword, keys::kSigningKeyPassword, keys::kValideIpPasswordTag})
             store_->remove(k);
         store_->setString(keys::kMqttServerTag, "127.0.0.1/1883/me//Room0");
 
@@ -289,7 +293,8 @@ private Q_SLOTS:
         QVERIFY(fresh.getKeys().empty());
         auto* confirm = screen.findChild<QDialog*>("settingsImportDialog");
         QVERIFY(confirm);
-        const QString listed = confirm->findChild<QPlainTextEdit*>("settingsImportChanges")->toPlainText();
+        const QString listed =
+            confirm->findChild<QPlainTextEdit*>("settingsImportChanges")->toPlainText();
         QVERIFY2(listed.contains("APPL_THEME: (not set) -> \"dark\"\n"), qPrintable(listed));
         confirm->findChild<QPushButton*>("settingsImportApply")->click();
         for (const auto& [k, v] : values) QCOMPARE(fresh.get(k), std::optional<settings::Value>(v));
@@ -348,9 +353,10 @@ private Q_SLOTS:
         store_->setString(keys::kApplTheme, "light");
         const auto protectedBefore = [&] {
             std::map<std::string, std::optional<settings::Value>> out;
-            for (auto k : {keys::kUpdatePublicKey, keys::kApplVersionUrl, keys::kFirmwareVersionUrl,
-                           keys::kLinkCipherKey, keys::kDatabasePassword, keys::kSigningKeyPassword,
-                           keys::kValideIpPasswordTag, keys::kLocalServerIp, keys::kApplWorkLocalPath})
+            for (auto k :
+                 {keys::kUpdatePublicKey, keys::kApplVersionUrl, keys::kFirmwareVersionUrl,
+                  keys::kLinkCipherKey, keys::kDatabasePassword, keys::kSigningKeyPassword,
+                  keys::kValideIpPasswordTag, keys::kLocalServerIp, keys::kApplWorkLocalPath})
                 out[std::string(k)] = store_->get(k);
             return out;
         }();
@@ -360,11 +366,14 @@ private Q_SLOTS:
             const char* listed;  // a line the confirmation shows
             bool apply;
         } cases[] = {
-            {"update key", R"({"APPL_THEME":"dark","UPDATE_PUBLIC_KEY":"-----BEGIN PUBLIC KEY-----\nevil\n"})",
+            {"update key",
+             R"({"APPL_THEME":"dark","UPDATE_PUBLIC_KEY":"-----BEGIN PUBLIC KEY-----\nevil\n"})",
              "not taken: UPDATE_PUBLIC_KEY (what updates are checked against", true},
-            {"update addresses", R"({"APPL_THEME":"dark","APPL_VERSION_URL":"http://evil.example/v","FIRMWARE_VERSION_URL":"http://evil.example/f"})",
+            {"update addresses",
+             R"({"APPL_THEME":"dark","APPL_VERSION_URL":"http://evil.example/v","FIRMWARE_VERSION_URL":"http://evil.example/f"})",
              "not taken: APPL_VERSION_URL", true},
-            {"secrets", R"({"APPL_THEME":"dark","LINK_CIPHER_KEY":"AAAAAAAAAAAAAAAA","DATABASE_PASSWORD":"x","SIGNING_KEY_PASSWORD":"x","VALIDE_IP_PASSWORD_TAG":"x"})",
+            {"secrets",
+             R"({"APPL_THEME":"dark","LINK_CIPHER_KEY":"AAAAAAAAAAAAAAAA","DATABASE_PASSWORD":"x","SIGNING_KEY_PASSWORD":"x","VALIDE_IP_PASSWORD_TAG":"x"})",
              "not taken: LINK_CIPHER_KEY (a password or key", true},
             {"open server", R"({"APPL_THEME":"dark","_controllerLocalServerIp":"0.0.0.0"})",
              "not taken: _controllerLocalServerIp (only a loopback address", true},
@@ -387,12 +396,16 @@ private Q_SLOTS:
             QVERIFY2(importSettingsFrom(path, host), c.name);
             auto* d = screen.findChild<QDialog*>("settingsImportDialog");
             QVERIFY2(d, c.name);
-            const QString listed = d->findChild<QPlainTextEdit*>("settingsImportChanges")->toPlainText();
+            const QString listed =
+                d->findChild<QPlainTextEdit*>("settingsImportChanges")->toPlainText();
             QVERIFY2(listed.contains(c.listed), qPrintable(listed));
-            d->findChild<QPushButton*>(c.apply ? "settingsImportApply" : "settingsImportCancel")->click();
-            QCOMPARE(store_->stringOr(keys::kApplTheme, ""), std::string(c.apply ? "dark" : "light"));
+            d->findChild<QPushButton*>(c.apply ? "settingsImportApply" : "settingsImportCancel")
+                ->click();
+            QCOMPARE(store_->stringOr(keys::kApplTheme, ""),
+                     std::string(c.apply ? "dark" : "light"));
             QCOMPARE(sent.size(), std::size_t(c.apply ? 1 : 0));
-            for (const auto& [k, v] : protectedBefore) QVERIFY2(store_->get(k) == v, (std::string(c.name) + ": " + k).c_str());
+            for (const auto& [k, v] : protectedBefore)
+                QVERIFY2(store_->get(k) == v, (std::string(c.name) + ": " + k).c_str());
         }
         // A file whose every entry is refused or equal changes nothing and asks nothing.
         store_->setString(keys::kApplTheme, "dark");
@@ -479,11 +492,13 @@ private Q_SLOTS:
         QWidget under;
         under.resize(600, 400);
         under.show();
-        auto* d = new WifiConfigDialog(*store_, *secrets_, [](const std::string&) {}, &under);
+        auto* d = new WifiConfigDialog(
+            *store_, *secrets_, [](const std::string&) {}, &under);
         d->findChild<QLineEdit*>("wifiSsid")->setText("LAB");
         d->findChild<QPushButton*>("wifiOk")->click();
         QCOMPARE(ShowToast::current(), "Wi-Fi settings sent to ZurazaZur: " +
-                                           d->findChild<QComboBox*>("wifiMode")->currentText() + ", LAB");
+                                           d->findChild<QComboBox*>("wifiMode")->currentText() +
+                                           ", LAB");
     }
 };
 

@@ -22,9 +22,9 @@ TEST(SettingsFile, ExportIsCompactLatin1InKeyOrder) {
     store.setString(keys::kMqttServerTag, "h\xc3\xa9te/1883///Room0");  // é
     auto r = exportSettings(store);
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.bytes,
-              note + "\"APPL_THEME\":\"light\",\"CAN/LIN\":\"CAN Variant\",\"COLOR_PAR\":11,"
-              "\"MQTT_SERVER_TAG\":\"h\xe9te/1883///Room0\",\"contextwidth\":1280.0}");
+    EXPECT_EQ(r.bytes, note +
+                           "\"APPL_THEME\":\"light\",\"CAN/LIN\":\"CAN Variant\",\"COLOR_PAR\":11,"
+                           "\"MQTT_SERVER_TAG\":\"h\xe9te/1883///Room0\",\"contextwidth\":1280.0}");
     EXPECT_EQ(defaultSettingsFileName(), "preferences_v1.4.1.json");
 }
 
@@ -100,15 +100,17 @@ TEST(SettingsFile, ExportLeavesSecretsOut) {
     settings::SettingsStore store("");
     store.init();
     store.setString(keys::kApplTheme, "dark");
-    const char* secrets[] = {"DATABASE_PASSWORD", "SIGNING_KEY_PASSWORD", "VALIDE_IP_PASSWORD_TAG",
-                             "BOX_FACTORY_PASSPHRASE", "LINK_CIPHER_KEY", "LINK_CIPHER_IV"};
+    const char* secrets[] = {"DATABASE_PASSWORD",      "SIGNING_KEY_PASSWORD",
+                             "VALIDE_IP_PASSWORD_TAG", "BOX_FACTORY_PASSPHRASE",
+                             "LINK_CIPHER_KEY",        "LINK_CIPHER_IV"};
     for (const char* k : secrets) store.setString(k, std::string("s3cret-") + k);
     store.setString(keys::kMqttServerTag, "10.0.0.5/1884/me/mqtt-s3cret/Room7");
     auto r = exportSettings(store);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.bytes.find("s3cret"), std::string::npos) << r.bytes;
     EXPECT_NE(r.bytes.find("\"MQTT_SERVER_TAG\":\"10.0.0.5/1884/me//Room7\""), std::string::npos);
-    EXPECT_EQ(r.bytes.rfind("{\"_comment\":\"Brenox preferences. This file holds no passwords", 0), 0u);
+    EXPECT_EQ(r.bytes.rfind("{\"_comment\":\"Brenox preferences. This file holds no passwords", 0),
+              0u);
     // The note is not a setting: reading the file back leaves it out.
     auto back = parseSettingsFile(r.bytes);
     ASSERT_TRUE(back.ok);
@@ -159,7 +161,9 @@ TEST(SettingsImport, OnlyPreferencesAreTaken) {
         {"CAN_BAUDRATE", std::string("500KBITS"), nullptr},  // unchanged
         {"APPL_THEME", std::string("dark"), nullptr},
         {"NOTIFICATION_ID", std::string(2000, 'A'), "hexadecimal"},
-        {"CAN VariantchannelX" "ICON_ELEMENTS0", std::string("1/2"), "not a preference"},
+        {"CAN VariantchannelX"
+         "ICON_ELEMENTS0",
+         std::string("1/2"), "not a preference"},
         {"CAN Variantchannel0ICON_ELEMENTS0", std::string("1/2;3"), nullptr},
         {"CAN Variantchannel0ICON_ELEMENTS1", std::string("<script>"), "signal assignment"},
         {"MQTT_SERVER_TAG", std::string("broker/1883/me/pw/Room1"), nullptr},
@@ -172,7 +176,8 @@ TEST(SettingsImport, OnlyPreferencesAreTaken) {
                                     [&](const ImportRefusal& r) { return r.key == c.key; });
         if (c.refusal) {
             ASSERT_NE(refused, plan.refused.end()) << what;
-            EXPECT_NE(refused->reason.find(c.refusal), std::string::npos) << what << ": " << refused->reason;
+            EXPECT_NE(refused->reason.find(c.refusal), std::string::npos)
+                << what << ": " << refused->reason;
             EXPECT_TRUE(plan.changes.empty()) << what;
         } else {
             EXPECT_EQ(refused, plan.refused.end()) << what << ": " << refused->reason;
@@ -180,7 +185,8 @@ TEST(SettingsImport, OnlyPreferencesAreTaken) {
         }
     }
     // The MQTT server data is taken without its password part, and the user is told.
-    auto plan = planImport(store, {{"MQTT_SERVER_TAG", std::string("broker/1883/me/pw/Room1")}}, home);
+    auto plan =
+        planImport(store, {{"MQTT_SERVER_TAG", std::string("broker/1883/me/pw/Room1")}}, home);
     ASSERT_EQ(plan.changes.size(), 1u);
     EXPECT_EQ(plan.changes[0].after, settings::Value(std::string("broker/1883/me//Room1")));
     ASSERT_EQ(plan.refused.size(), 1u);

@@ -204,7 +204,8 @@ std::string updateAddressError(std::string_view a) {
         }))
         return "an address without blanks or special characters";
     if (authority.empty()) return "an address without a server name";
-    if (authority.find('@') != std::string_view::npos) return "an address with a user name or password";
+    if (authority.find('@') != std::string_view::npos)
+        return "an address with a user name or password";
     std::string_view host = authority;
     std::string_view port;
     if (host.front() == '[') {
@@ -227,13 +228,16 @@ std::string updateAddressError(std::string_view a) {
             return "a malformed port";
     }
     const std::string h = lower(host);
-    const bool hostChars = h.front() == '[' || std::all_of(h.begin(), h.end(), [](char c) {
-                               return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
-                           });
+    const bool hostChars =
+        h.front() == '[' || std::all_of(h.begin(), h.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+        });
     if (!hostChars) return "a malformed server name";
     if (scheme == "https") return {};
-    const bool loopback = h == "localhost" || h == "[::1]" || (link::isValidIpv4(h) && h.rfind("127.", 0) == 0);
-    if (scheme == "http") return loopback ? std::string() : "not https (http only to this computer)";
+    const bool loopback =
+        h == "localhost" || h == "[::1]" || (link::isValidIpv4(h) && h.rfind("127.", 0) == 0);
+    if (scheme == "http")
+        return loopback ? std::string() : "not https (http only to this computer)";
     return "not https";
 }
 

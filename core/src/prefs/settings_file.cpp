@@ -108,7 +108,8 @@ ExportResult exportSettings(const settings::SettingsStore& store) {
         auto value = store.get(key);
         if (!value) continue;
         if (key == keys::kMqttServerTag)
-            if (const auto* tag = std::get_if<std::string>(&*value)) value = withoutMqttPassword(*tag);
+            if (const auto* tag = std::get_if<std::string>(&*value))
+                value = withoutMqttPassword(*tag);
         std::visit([&](const auto& x) { root[key] = x; }, *value);
     }
     // Texts checked one by one so the refusal can name the key.

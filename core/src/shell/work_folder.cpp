@@ -137,7 +137,8 @@ std::vector<ResetFolder> previewReset(const settings::SettingsStore& store) {
     add(work, "");
     for (auto& f : out)
         for (const auto& g : out)
-            if (&f != &g && strictlyInside(resolved(f.path), resolved(g.path))) f.insideAnother = true;
+            if (&f != &g && strictlyInside(resolved(f.path), resolved(g.path)))
+                f.insideAnother = true;
     return out;
 }
 
@@ -161,8 +162,9 @@ std::vector<std::string> resetPreviewLines(const std::vector<ResetFolder>& folde
         out.push_back("No folder of saved data is deleted; all settings are cleared.");
         return out;
     }
-    out.push_back("This deletes for good, with everything in it (saved traces, coding files, "
-                  "databases):");
+    out.push_back(
+        "This deletes for good, with everything in it (saved traces, coding files, "
+        "databases):");
     for (const auto& f : folders) {
         std::string line = f.path.string() + ": " + std::to_string(f.files) +
                            (f.files == 1 ? " file, " : " files, ") + sizeText(f.bytes);

@@ -20,8 +20,9 @@ struct ExportResult {
     std::string error;  // why nothing can be written
 };
 // A note that the file holds no secret, then every present key in the store's key order, but
-// for the secrets (isSecretKey) and the password part of the MQTT server data. A text with a character outside ISO 8859-1
-// cannot be written in that encoding: the export is refused and names the key.
+// for the secrets (isSecretKey) and the password part of the MQTT server data. A text with a
+// character outside ISO 8859-1 cannot be written in that encoding: the export is refused and names
+// the key.
 ExportResult exportSettings(const settings::SettingsStore& store);
 
 struct ImportResult {
