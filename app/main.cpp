@@ -17,6 +17,7 @@
 #include "headless/headless_runner.h"
 #include "live/live_hub.h"
 #include "live/live_view.h"
+#include "net/secret_migration.h"
 #include "shell/home_page.h"
 #include "shell/latency_probe.h"
 #include "viz/chart_probe.h"
@@ -90,6 +91,12 @@ int runHeadless(int argc, char** argv) {
 int runWindow(int argc, char** argv, const brenox::shell::AppOptions& options) {
     QApplication app(argc, argv);
     app.setStyle("Fusion");
+    {
+        auto& services = AppServices::instance();
+        brenox::app::moveLegacySecrets(
+            services.settings(), services.credentials(),
+            [](const QString& line) { brenox::util::consoleLine(line.toStdString()); });
+    }
     brenox::app::RestartableRoot root;
     root.show();
     brenox::app::installMenuLatencyProbe(root);

@@ -10,7 +10,8 @@
 # docs/{charts,chart-full,dashboard}-{light,dark}.png: the chart page, its full-screen view and the
 # dashboard, grabbed by the charts test (offscreen) against the simulator.
 # docs/preferences-{light,dark}.png and docs/update-dialog-{light,dark}.png: the preferences page
-# and the update offer, grabbed by the maintenance test (offscreen).
+# and the update offer, with docs/reset-confirm-* and docs/settings-import-* (the reset's and an
+# import's confirmations), grabbed by the maintenance test (offscreen).
 # Arguments choose among home, cards, trace, demo, diag, charts and maint (default: all seven).
 set -euo pipefail
 wanted=" ${*:-home cards trace demo diag charts maint} "

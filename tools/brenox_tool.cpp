@@ -34,6 +34,12 @@ const Command kCommands[] = {
      "      [--physical [--source DBC|LDF]]    \"signal = value unit\" per frame instead, from the\n"
      "                                           source kept beside DATABASE or the one named",
      runTrace},
+    {"settings",
+     "brenox-tool settings import FILE --settings STORE.json [--apply] [--home DIR]\n"
+     "                                           print what a settings file would change in a\n"
+     "                                           settings store (only preferences are taken; paths\n"
+     "                                           only inside DIR, default $HOME); --apply stores it",
+     runSettings},
 };
 // clang-format on
 

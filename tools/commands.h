@@ -13,6 +13,7 @@ struct Command {
 int runEnvelope(int argc, char** argv);
 int runDb(int argc, char** argv);
 int runTrace(int argc, char** argv);
+int runSettings(int argc, char** argv);
 
 // Prints the usage of one command to standard error and returns 2.
 int usageError(const char* name);

@@ -18,6 +18,7 @@
 #include "live/live_hub.h"
 #include "net/mqtt_client.h"
 #include "net/net_services.h"
+#include "net/secret_migration.h"
 #include "serial/serial_port.h"
 
 namespace brenox::app {
@@ -48,6 +49,18 @@ void HeadlessRunner::start() {
         }
     });
     poll->start(100);
+    // Old pass phrases leave the settings file here as they do in the window, before the
+    // services read any of them.
+    auto& services = AppServices::instance();
+    moveLegacySecrets(
+        services.settings(), services.credentials(),
+        [](const QString& line) { util::consoleLine(line.toStdString()); },
+        [self = QPointer<HeadlessRunner>(this)] {
+            if (self && !self->stopping_) self->startServices();
+        });
+}
+
+void HeadlessRunner::startServices() {
     // The same services as the window's home page, from the same settings.
     net_ = new NetServices(this);
     connect(net_, &NetServices::toast, this,

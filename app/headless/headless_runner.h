@@ -26,6 +26,8 @@ Q_SIGNALS:
     void finished(int exitCode);
 
 private:
+    // After the settings are rid of old secrets: the network services, then the box or peer.
+    void startServices();
     void openPort();
     // Subscribe mode: no box; the network peer's lines are the traffic.
     void startSubscriber();

@@ -13,6 +13,7 @@
 #include "brenox/maint/firmware_signature.h"
 #include "brenox/maint/flash_sequence.h"
 #include "brenox/maint/maint_texts.h"
+#include "brenox/prefs/preferences.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/maint_keys.h"
 #include "brenox/settings/settings_store.h"
@@ -54,7 +55,10 @@ void HttpVersionDocumentStore::readVersion(QObject* context,
 
 ApplicationUpdate::ApplicationUpdate(QWidget* screen, std::unique_ptr<VersionDocumentStore> store,
                                      QObject* parent)
-    : QObject(parent), screen_(screen), net_(new QNetworkAccessManager(this)),
+    : QObject(parent),
+      screen_(screen),
+      net_(new QNetworkAccessManager(this)),
+      readsOverHttp_(!store),
       store_(store ? std::move(store) : std::make_unique<HttpVersionDocumentStore>(net_)) {}
 
 ApplicationUpdate::~ApplicationUpdate() = default;
@@ -70,6 +74,19 @@ void ApplicationUpdate::checkUpdate(std::function<void(const maint::brenoxUpdate
 }
 
 void ApplicationUpdate::run() {
+    if (readsOverHttp_) {
+        const std::string url = AppServices::instance().settings().stringOr(
+            keys::kApplVersionUrl, settings::defaults::kApplVersionUrl);
+        if (url.empty()) {
+            Q_EMIT banner(q(mt::kNoUpdateAddress) + q(mt::kWhereToSetAddress), true);
+            return;
+        }
+        if (const auto error = prefs::updateAddressError(url); !error.empty()) {
+            Q_EMIT banner("application update address not used: " + QString::fromStdString(error),
+                          true);
+            return;
+        }
+    }
     checkUpdate([this](const maint::brenoxUpdater& u) {
         if (!maint::isNewerVersion(shell::kApplicationVersion, u.version)) {
             Q_EMIT banner(q(mt::kNoUpdates), false);

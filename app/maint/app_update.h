@@ -62,6 +62,7 @@ private:
 
     QPointer<QWidget> screen_;
     QNetworkAccessManager* net_ = nullptr;
+    bool readsOverHttp_ = false;  // the address comes from the settings and is checked first
     std::unique_ptr<VersionDocumentStore> store_;
 };
 

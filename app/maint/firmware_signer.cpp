@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "brenox/crypto/aescrypt.h"
+#include "brenox/maint/firmware_signature.h"
 #include "brenox/maint/flash_sequence.h"
 #include "brenox/maint/maint_texts.h"
 #include "brenox/settings/keys.h"
@@ -55,6 +56,44 @@ FirmwareSigner::~FirmwareSigner() {
     }
     // The key never outlives the signer, whatever happened.
     if (!keyRoot_.isEmpty()) QDir(keyRoot_).removeRecursively();
+}
+
+QString FirmwareSigner::keyFilePath() const {
+    const auto choice = maint::signingChoiceFor(store_.stringOr(keys::kHwVersion, "01.15"));
+    return QDir(support_).filePath(QString::fromStdString(choice.keyFile));
+}
+
+QString FirmwareSigner::makeKeyFile(QString* error) {
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return QString();
+    };
+    const QString path = keyFilePath();
+    if (QFileInfo::exists(path)) return fail(path + " exists already");
+    if (!QDir().mkpath(support_)) return fail("cannot create " + support_);
+    std::string pem = maint::generatePrivateKeyPem(maint::SignatureScheme::EcdsaP256);
+    const std::string pub = maint::publicKeyPemOf(pem);
+    if (pem.empty() || pub.empty()) return fail("cannot make a key");
+    const std::string password =
+        store_.stringOr(keys::kSigningKeyPassword, settings::defaults::kSigningKeyPassword);
+    auto sealed = crypto::aesCryptEncrypt(
+        std::span(reinterpret_cast<const std::uint8_t*>(pem.data()), pem.size()), password);
+    std::fill(pem.begin(), pem.end(), '\0');
+    if (!sealed.ok()) return fail("cannot seal the key");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        !out.setPermissions(kUserOnlyFile) ||
+        out.write(reinterpret_cast<const char*>(sealed.data.data()), qint64(sealed.data.size())) !=
+            qint64(sealed.data.size()))
+        return fail("cannot write " + path + ": " + out.errorString());
+    out.close();
+    const QString pubPath =
+        QFileInfo(path).path() + "/" + QFileInfo(path).completeBaseName() + ".pub.pem";
+    QFile pubOut(pubPath);
+    if (!pubOut.open(QIODevice::WriteOnly) ||
+        pubOut.write(pub.data(), qint64(pub.size())) != qint64(pub.size()))
+        return fail("cannot write " + pubPath);
+    return pubPath;
 }
 
 void FirmwareSigner::sign(const QString& input, Done done) {

@@ -34,6 +34,12 @@ public:
     // The folder that held the key while the program ran (for tests: gone after `done`).
     QString lastKeyFolder() const { return lastKeyFolder_; }
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
+    // The key file for the box's hardware version (it may not exist).
+    QString keyFilePath() const;
+    // Makes a new P-256 signing key, sealed with the key file password into keyFilePath() (user
+    // only), and writes its public key beside it for the box. Never replaces a key file. The
+    // public key's path, or an empty string with `error` set.
+    QString makeKeyFile(QString* error);
 
 private:
     void finish(bool ok, const QString& reason);

@@ -9,6 +9,7 @@
 
 #include "app_services.h"
 #include "brenox/maint/maint_texts.h"
+#include "brenox/prefs/preferences.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/maint_keys.h"
 #include "brenox/settings/settings_store.h"
@@ -55,7 +56,15 @@ FirmwareUpdate::~FirmwareUpdate() = default;
 void FirmwareUpdate::checkAfterConnect(const QString& boxVersion) {
     const QString url = QString::fromStdString(AppServices::instance().settings().stringOr(
         keys::kFirmwareVersionUrl, settings::defaults::kFirmwareVersionUrl));
-    if (url.isEmpty()) return;
+    if (url.isEmpty()) {
+        Q_EMIT toast(q(mt::kNoUpdateAddress) + " for the box firmware" + q(mt::kWhereToSetAddress),
+                     5);
+        return;
+    }
+    if (const auto error = prefs::updateAddressError(url.toStdString()); !error.empty()) {
+        Q_EMIT toast("box firmware update address not used: " + QString::fromStdString(error), 5);
+        return;
+    }
     auto* reply = net_->get(QNetworkRequest(QUrl(url)));
     connect(reply, &QNetworkReply::finished, this, [this, reply, boxVersion] {
         reply->deleteLater();
@@ -108,13 +117,38 @@ void FirmwareUpdate::flashFile(const QString& path, bool sign) {
         return;
     }
     signer_->sign(path, [this, load](const QString& result, const QString& signedPath,
-                                     const QString&) {
+                                     const QString& reason) {
         if (result != q(mt::kWasOk)) {
-            Q_EMIT banner(result, true);
+            Q_EMIT banner(reason.isEmpty() ? result : result + ": " + reason, true);
+            if (!QFileInfo::exists(signer_->keyFilePath())) offerSigningKey();
             return;
         }
         load(signedPath);
     });
+}
+
+void FirmwareUpdate::offerSigningKey() {
+    const QString keyFile = signer_->keyFilePath();
+    const QStringList lines = {
+        "There is no signing key file " + keyFile + ".",
+        "Brenox can make a new key now and seal it there with the key file password.",
+        "Its public key is written beside it: the box accepts images signed with the new key "
+        "only once its firmware holds that public key.",
+        "A key kept elsewhere: brenox-sign genkey --output key.pem makes one by hand; see "
+        "docs/maintenance.md, \"Signing key files\"."};
+    openDialogDownload(host_.screen, "No signing key", "make a new signing key now?", lines,
+                       [self = QPointer<FirmwareUpdate>(this)](const QString& result) {
+                           if (!self || result != q(mt::kDialogOk)) return;
+                           QString error;
+                           const QString pub = self->signer_->makeKeyFile(&error);
+                           if (pub.isEmpty())
+                               Q_EMIT self->banner("no signing key made: " + error, true);
+                           else
+                               Q_EMIT self->banner(
+                                   "signing key made: " + self->signer_->keyFilePath() +
+                                       "; its public key for the box: " + pub,
+                                   false);
+                       });
 }
 
 void FirmwareUpdate::sendStartFlashProcess() {

@@ -52,6 +52,9 @@ Q_SIGNALS:
     void restartRequested();
 
 private:
+    // Signing found no key file: offers to make one.
+    void offerSigningKey();
+
     Host host_;
     QNetworkAccessManager* net_ = nullptr;
     FirmwareSigner* signer_ = nullptr;

@@ -18,6 +18,7 @@
 #include "brenox/settings/maint_keys.h"
 #include "brenox/settings/settings_store.h"
 #include "net/credential_store.h"
+#include "widgets/show_toast.h"
 
 namespace brenox::app {
 
@@ -136,6 +137,13 @@ void WifiConfigDialog::onOk() {
     store_.setString(keys::kWifiMode, std::to_string(mode_->currentIndex()));
     secrets_.write(secretName(), password_->text());
     if (send_) send_(link::cmd::wifiMode(mode_->currentIndex(), ssid, password));
+    // Said on the screen below: this dialog is gone by then.
+    if (QWidget* screen = parentWidget())
+        ShowToast::showToast(send_ ? "Wi-Fi settings sent to ZurazaZur: " + mode_->currentText() +
+                                         ", " + ssid_->text()
+                                   : QStringLiteral("ZurazaZur is not connected: the Wi-Fi "
+                                                    "settings were kept but not sent"),
+                             screen, 5);
     accept();
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app_services.h"
+#include "brenox/net/secret_file.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/util/console.h"
@@ -300,8 +301,7 @@ void mqttMainTask(const QString& role, QObject* context,
         QTimer::singleShot(0, context, [done] { done(MqttClientAppl::instance()); });
         return;
     }
-    services.credentials().read(kMqttPasswordName, [role, target = *target, ctx, done](
-                                                       std::optional<QString> password) {
+    auto connectWith = [role, target = *target, ctx, done](std::optional<QString> password) {
         if (!ctx) return;
         MqttClient::Options o;
         o.host = target.host;
@@ -309,6 +309,10 @@ void mqttMainTask(const QString& role, QObject* context,
         o.topic = target.topic;
         o.subscribe = role != QLatin1String("Publish");
         o.credentials = net::credentialsToSend(target.user, password.value_or("").toStdString());
+        if (!target.user.empty() && !o.credentials)
+            util::consoleLine(std::string("MQTT: no password for user ") + target.user +
+                              "; without a keychain give it in " + kMqttPasswordFileVariable +
+                              " (a file only you can read) or " + kMqttPasswordVariable);
         auto& holder = MqttClientAppl::instance();
         auto* client = new MqttClient(std::move(o), &holder);
         holder.replace(client, QString::fromStdString(target.topic));
@@ -320,7 +324,33 @@ void mqttMainTask(const QString& role, QObject* context,
             done(MqttClientAppl::instance());
         });
         client->start();
-    });
+    };
+    // A logger without a keychain is given its password from outside, never by the settings.
+    QString why;
+    if (auto given = mqttPasswordFromEnvironment(&why)) {
+        QTimer::singleShot(0, context, [connectWith, p = *given] { connectWith(p); });
+        return;
+    }
+    if (!why.isEmpty()) util::consoleLine(why.toStdString());
+    services.credentials().read(kMqttPasswordName, std::move(connectWith));
+}
+
+std::optional<QString> mqttPasswordFromEnvironment(QString* why) {
+    const QString file = qEnvironmentVariable(kMqttPasswordFileVariable);
+    if (!file.isEmpty()) {
+        auto r = net::readSecretFile(file.toStdString());
+        if (r.ok) {
+            util::consoleLine("MQTT password taken from " + file.toStdString());
+            return QString::fromStdString(r.secret);
+        }
+        if (why) *why = "MQTT password file refused: " + QString::fromStdString(r.error);
+        return std::nullopt;
+    }
+    if (qEnvironmentVariableIsSet(kMqttPasswordVariable)) {
+        util::consoleLine("MQTT password taken from the environment");
+        return qEnvironmentVariable(kMqttPasswordVariable);
+    }
+    return std::nullopt;
 }
 
 }  // namespace brenox::app

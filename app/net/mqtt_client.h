@@ -137,10 +137,21 @@ private:
     QString topic_;
 };
 
-// The name of the MQTT password in the credential store.
+// The name of the MQTT password in the credential store, and the name an earlier preferences
+// page used (moved to the first at start).
 inline const QString kMqttPasswordName = QStringLiteral("mqtt-password");
+inline const QString kMqttPasswordOldName = QStringLiteral("mqtt");
 
-// Connects (and in any role but "Publish" subscribes) from the settings and the stored password;
+// Where no keychain runs (a headless logger), the password comes from a file only its owner can
+// read, named by BRENOX_MQTT_PASSWORD_FILE, or from BRENOX_MQTT_PASSWORD; the file wins. These
+// take precedence over the credential store. nullopt when neither gives one; `why` then says why
+// a named file was refused (empty when none was named).
+inline constexpr char kMqttPasswordFileVariable[] = "BRENOX_MQTT_PASSWORD_FILE";
+inline constexpr char kMqttPasswordVariable[] = "BRENOX_MQTT_PASSWORD";
+std::optional<QString> mqttPasswordFromEnvironment(QString* why);
+
+// Connects (and in any role but "Publish" subscribes) from the settings and the password (from
+// the environment, else the credential store);
 // `done` runs on the UI thread once the connection succeeded or failed, unless `context` is
 // gone. Diagnostics go to the console.
 void mqttMainTask(const QString& role, QObject* context,

@@ -16,12 +16,14 @@
 
 #include "app_services.h"
 #include "brenox/link/commands.h"
+#include "brenox/maint/maint_texts.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/maint_keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/app_theme.h"
 #include "brenox/shell/work_folder.h"
 #include "net/credential_store.h"
+#include "net/mqtt_client.h"
 #include "shell/theme_switcher.h"
 
 namespace brenox::app {
@@ -90,7 +92,8 @@ QHBoxLayout* buttonRow(QDialog* d, const QString& okText, const QString& cancelT
     return row;
 }
 
-QString mqttSecretName() { return QStringLiteral("mqtt"); }
+// The name the bridge reads the password under.
+const QString& mqttSecretName() { return kMqttPasswordName; }
 
 }  // namespace
 
@@ -280,6 +283,15 @@ void PreferencesPage::buildGeneral(QVBoxLayout* l) {
     l->addWidget(dialogTile("prefResetAppl", "Reset Application", "Reset All Configurations :", [this] {
         auto* d = smallDialog("resetApplDialog", "Reset All Configurations", this);
         static_cast<QVBoxLayout*>(d->layout())->addWidget(new QLabel("Click Ok to Reset Data", d));
+        // What goes, and how much, before anyone clicks.
+        QStringList lines;
+        for (const auto& line : shell::resetPreviewLines(shell::previewReset(store_)))
+            lines << QString::fromStdString(line);
+        auto* preview = new QLabel(lines.join('\n'), d);
+        preview->setObjectName("resetPreview");
+        preview->setWordWrap(true);
+        preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        static_cast<QVBoxLayout*>(d->layout())->addWidget(preview);
         buttonRow(d, "OK", "cancel");
         connect(d, &QDialog::accepted, this, [this] {
             changed_ = true;
@@ -293,7 +305,16 @@ void PreferencesPage::buildGeneral(QVBoxLayout* l) {
         auto* d = smallDialog("resetBoxDialog", "Reset All ZurazaZur", this);
         static_cast<QVBoxLayout*>(d->layout())->addWidget(new QLabel("Click Ok to Reset ZurazaZur", d));
         buttonRow(d, "OK", "cancel");
-        connect(d, &QDialog::accepted, this, [this] { apply(prefs::resetBox()); });
+        connect(d, &QDialog::accepted, this, [this] {
+            apply(prefs::resetBox());
+            if (host_.toast)
+                host_.toast(host_.send
+                                ? QStringLiteral("ZurazaZur reset sent; the box restarts when "
+                                                 "this page closes")
+                                : QStringLiteral("ZurazaZur is not connected: no reset "
+                                                 "was sent"),
+                            5);
+        });
         d->open();
         lastDialog_ = d;
         return d;
@@ -422,10 +443,38 @@ void PreferencesPage::buildServers(QVBoxLayout* l) {
     mqttMore->setVisible(prefs::currentSwitch(store_, PrefControl::MqttServerEnable));
 }
 
+QWidget* PreferencesPage::updateAddressTile(const QString& name, const QString& title,
+                                            const QString& subtitle, std::string_view key) {
+    return dialogTile(name, title, subtitle, [this, name, title, key] {
+        auto* d = textDialog(
+            name + "Dialog", title + " :", {{"", QString::fromStdString(store_.stringOr(key, ""))}},
+            [this, title, key](const QStringList& v) {
+                const std::string address = v[0].trimmed().toStdString();
+                const std::string error = prefs::updateAddressError(address);
+                if (!error.empty()) {
+                    if (host_.toast)
+                        host_.toast(title + " not saved: " + QString::fromStdString(error), 5);
+                    return;
+                }
+                store_.setString(key, address);
+            });
+        auto* field = d->findChild<QLineEdit*>("field0");
+        field->setPlaceholderText(q(maint::texts::kNoUpdateAddress));
+        field->setMinimumWidth(420);
+        return d;
+    });
+}
+
 void PreferencesPage::buildUtilities(QVBoxLayout* l) {
     l->addWidget(sectionTitle("Utilities :", this));
     l->addWidget(switchTile(PrefControl::TraceOnOff, true));
     l->addWidget(switchTile(PrefControl::FirmwareCheck, true));
+    l->addWidget(updateAddressTile(
+        "prefFirmwareUrl", "Firmware update address",
+        "Where the box firmware version document is read :", keys::kFirmwareVersionUrl));
+    l->addWidget(
+        updateAddressTile("prefApplUrl", "Application update address",
+                          "Where new Brenox versions are looked for :", keys::kApplVersionUrl));
     l->addWidget(sectionTitle("Notifications :", this));
     l->addWidget(switchTile(PrefControl::Notifications, false, [this](bool) {
         auto* d = smallDialog("notificationDialog", "set message ID:", this);

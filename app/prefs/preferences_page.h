@@ -57,6 +57,9 @@ private:
     QWidget* switchTile(prefs::PrefControl id, bool checkBox, std::function<void(bool)> after = {});
     QWidget* dialogTile(const QString& name, const QString& title, const QString& subtitle,
                         std::function<QDialog*()> open);
+    // A dialog tile for one of the update addresses: shown, checked, stored.
+    QWidget* updateAddressTile(const QString& name, const QString& title, const QString& subtitle,
+                               std::string_view key);
     void apply(const prefs::PrefOutcome& outcome);
     QDialog* textDialog(const QString& name, const QString& heading,
                         const QList<QPair<QString, QString>>& fields,

@@ -4,6 +4,7 @@
 // back into it, then the box given the bus settings in one command.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 
@@ -17,15 +18,22 @@ struct SettingsTransferHost {
     // Empty without a box transport.
     std::function<void(const std::string&)> send;
     std::function<void(bool resetBox)> restart;
+    // Asks the user to apply the listed changes; `answer` runs with the choice. Unset: the
+    // built-in dialog on `screen`.
+    std::function<void(const QString& title, const QStringList& lines,
+                       std::function<void(bool apply)> answer)>
+        confirm;
 };
 
-// Asks for the target (suggested "preferences_v1.4.1.json") and writes the file. False when
-// nothing was written; the reason has been shown.
+// Asks for the target (suggested "preferences_v1.4.1.json") and writes the file, readable by
+// the user only, and says where. False when nothing was written; the reason has been shown.
 bool exportSettingsFile(const SettingsTransferHost& host);
 // Picks a file and imports it.
 bool importSettingsFile(const SettingsTransferHost& host);
-// Imports one file: stores its values, then WRITE_ALL_PARAMETERS to the box, or a restart
-// without one. A file that cannot be read or is refused changes nothing and says why.
+// Imports one file: only the user's preferences are taken; the changes (and what was not taken)
+// are shown, and once the user agrees they are stored, then WRITE_ALL_PARAMETERS goes to the box,
+// or the screen tree restarts without one. A file that cannot be read or is refused, or that
+// changes nothing, changes nothing and says why. True when the changes were put to the user.
 bool importSettingsFrom(const QString& path, const SettingsTransferHost& host);
 
 }  // namespace brenox::app

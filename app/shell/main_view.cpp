@@ -87,6 +87,11 @@ void buildWaitResetDialog(QWidget* parent) {
                                 QMessageBox::Cancel | QMessageBox::Reset, parent);
     box->setObjectName("resetDialog");
     box->setAttribute(Qt::WA_DeleteOnClose);
+    QStringList lines;
+    for (const auto& line :
+         shell::resetPreviewLines(shell::previewReset(AppServices::instance().settings())))
+        lines << QString::fromStdString(line);
+    box->setInformativeText(lines.join('\n'));
     QPointer<QWidget> guard(parent);
     QObject::connect(box, &QMessageBox::finished, box, [box, guard](int) {
         if (box->clickedButton() != box->button(QMessageBox::Reset)) return;

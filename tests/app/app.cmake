@@ -63,3 +63,10 @@ target_compile_definitions(test_maintenance PRIVATE
 add_dependencies(test_maintenance zurazazur-sim brenox-sign)
 # The preferences page, the box Wi-Fi dialog and the settings file, offscreen.
 brenox_add_qt_test(test_preferences preferences_test.cpp 120)
+# Secrets: a broker that wants a password, the page and a headless logger handing it over, and
+# old pass phrases leaving the settings file.
+brenox_add_qt_test(test_secrets secrets_test.cpp 180)
+target_compile_definitions(test_secrets PRIVATE
+    ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
+    BRENOX_APP_PATH="$<TARGET_FILE:brenox>")
+add_dependencies(test_secrets zurazazur-sim brenox)

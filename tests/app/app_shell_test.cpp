@@ -172,6 +172,10 @@ private Q_SLOTS:
         QMessageBox* box = nullptr;
         QVERIFY(
             QTest::qWaitFor([&] { return (box = root.findChild<QMessageBox*>("resetDialog")); }));
+        // It says before the wipe what goes: here no folder, since neither is ours.
+        QVERIFY(!box->informativeText().contains(foreign));
+        QVERIFY2(box->informativeText().startsWith("No folder of saved data is deleted"),
+                 qPrintable(box->informativeText()));
         int builds = root.builds();
         box->button(QMessageBox::Reset)->click();
         QTRY_COMPARE(root.builds(), builds + 1);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 #include <numeric>
 
@@ -16,9 +17,10 @@
 #include "local_http.h"
 #include "maint/app_update.h"
 #include "maint/download_dialog.h"
-#include "prefs/preferences_page.h"
 #include "maint/firmware_signer.h"
 #include "maint/firmware_update.h"
+#include "prefs/preferences_page.h"
+#include "prefs/settings_transfer.h"
 #include "sim_process.h"
 #include "widgets/show_toast.h"
 
@@ -264,6 +266,85 @@ private Q_SLOTS:
         }
     }
 
+    // Without update addresses nothing pretends to have looked: the user is told where to set
+    // them; an address that is not https is not used.
+    void missingUpdateAddressIsSaid() {
+        QWidget screen;
+        struct Case {
+            const char* address;
+            const char* says;
+        } cases[] = {
+            {"", "no update address set: enter it on the preferences page under Utilities"},
+            {"http://updates.example.com/v.json",
+             "application update address not used: not https (http only to this computer)"},
+        };
+        for (const auto& c : cases) {
+            store_->setString(keys::kApplVersionUrl, c.address);
+            ApplicationUpdate update(&screen, nullptr);
+            QSignalSpy banners(&update, &ApplicationUpdate::banner);
+            update.run();
+            QTRY_COMPARE(banners.size(), 1);
+            QCOMPARE(banners[0][0].toString(), QString(c.says));
+        }
+        FirmwareUpdate::Host host;
+        host.screen = &screen;
+        FirmwareUpdate firmware(std::move(host));
+        QSignalSpy toasts(&firmware, &FirmwareUpdate::toast);
+        firmware.checkAfterConnect("01.20");
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts[0][0].toString(),
+                 QString("no update address set for the box firmware: "
+                         "enter it on the preferences page under Utilities"));
+    }
+
+    // "Update ZurazaZur" without a key file says why, offers to make one, and the key it makes
+    // signs (sealed with the key file password, readable by the user only).
+    void missingSigningKeyIsOfferedAndMade() {
+        QDir(support()).removeRecursively();
+        const QString fw = dir_->filePath("fw.bin");
+        QVERIFY(writeFile(fw, bytesOf(image(100))));
+        QWidget screen;
+        FirmwareUpdate::Host host;
+        host.screen = &screen;
+        host.hasPort = [] { return false; };
+        FirmwareUpdate firmware(std::move(host));
+        QSignalSpy banners(&firmware, &FirmwareUpdate::banner);
+        firmware.flashFile(fw, true);
+        QTRY_COMPARE(banners.size(), 1);
+        const QString keyFile = firmware.signer()->keyFilePath();
+        QCOMPARE(banners[0][0].toString(), "wasNotOk: no key file " + keyFile);
+        QVERIFY(answerYes(&screen));
+        QTRY_COMPARE(banners.size(), 2);
+        const QString pub =
+            QFileInfo(keyFile).path() + "/" + QFileInfo(keyFile).completeBaseName() + ".pub.pem";
+        QCOMPARE(banners[1][0].toString(),
+                 "signing key made: " + keyFile + "; its public key for the box: " + pub);
+        QCOMPARE(QFileInfo(keyFile).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFileDevice::Permissions{});
+        QFile pubFile(pub);
+        QVERIFY(pubFile.open(QIODevice::ReadOnly));
+        const std::string publicKey = pubFile.readAll().toStdString();
+        FirmwareSigner signer(*store_, AppServices::instance().signingTool, support());
+        QString result, out;
+        signer.sign(fw, [&](const QString& r, const QString& p, const QString&) {
+            result = r;
+            out = p;
+        });
+        QTRY_COMPARE(result, QString("wasOk"));
+        QFile signedFile(out);
+        QVERIFY(signedFile.open(QIODevice::ReadOnly));
+        const QByteArray bytes = signedFile.readAll();
+        const auto check = maint::verifyFirmware(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                      std::size_t(bytes.size())),
+            publicKey);
+        QCOMPARE(int(check.status), int(maint::SignatureCheck::Valid));
+        // A key file that exists is never replaced.
+        QString error;
+        QVERIFY(firmware.signer()->makeKeyFile(&error).isEmpty());
+        QVERIFY(error.contains("exists already"));
+    }
+
     // The application update against a document and installer served on 127.0.0.1.
     void applicationUpdateChecksTheInstallerBeforeStartingIt() {
         test::LocalHttp http;
@@ -342,7 +423,30 @@ private Q_SLOTS:
             auto* page = home->openPreferences();
             QTest::qWait(300);
             QVERIFY(page->grab().save(out + "/preferences-" + theme + ".png"));
+            // What the application reset deletes, named before the user confirms.
+            page->findChild<QToolButton*>("prefResetAppl")->click();
+            QDialog* reset = page->lastDialog();
+            reset->adjustSize();
+            QTest::qWait(200);
+            QVERIFY(reset->grab().save(out + "/reset-confirm-" + theme + ".png"));
+            reset->reject();
             page->close();
+            // A shared settings file: its changes listed, what it may not change left out.
+            const QString shared = dir_->filePath("shared.json");
+            QVERIFY(writeFile(shared, R"({"COLOR_PAR":5,"CAN_BAUDRATE":"250KBITS",)"
+                                      R"("UPDATE_PUBLIC_KEY":"-----BEGIN PUBLIC KEY-----\n",)"
+                                      R"("APPL_VERSION_URL":"http://updates.example.net/v.json",)"
+                                      R"("LINK_CIPHER_KEY":"0123456789abcdef",)"
+                                      R"("_controllerLocalServerIp":"0.0.0.0"})"));
+            SettingsTransferHost transfer;
+            transfer.screen = home;
+            QVERIFY(importSettingsFrom(shared, transfer));
+            auto* confirm = home->findChild<QDialog*>("settingsImportDialog");
+            QVERIFY(confirm);
+            confirm->resize(760, 330);
+            QTest::qWait(200);
+            QVERIFY(confirm->grab().save(out + "/settings-import-" + theme + ".png"));
+            confirm->reject();
             root.resize(1000, 700);
             auto* d = openDialogDownload(home, "New brenox Version 1.5.0 is available !!",
                                          "do you want to update?",

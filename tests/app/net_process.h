@@ -30,21 +30,27 @@ inline bool waitForListener(quint16 port, int ms) {
         ms);
 }
 
-// /usr/sbin/mosquitto with a configuration written here: loopback only, anonymous, every log
-// line into a file the test reads.
+// /usr/sbin/mosquitto with a configuration written here: loopback only, anonymous unless a
+// password file (mosquitto_passwd) is given, every log line into a file the test reads.
 class Broker {
 public:
-    Broker(const QString& dir, quint16 port) : dir_(dir), port_(port) { start(); }
+    Broker(const QString& dir, quint16 port, const QString& passwordFile = {})
+        : dir_(dir), port_(port), passwordFile_(passwordFile) {
+        start();
+    }
     ~Broker() { stop(); }
 
     void start() {
         QFile conf(dir_ + "/mosquitto.conf");
         conf.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        conf.write(QString("listener %1 127.0.0.1\nallow_anonymous true\nlog_type all\n"
+        conf.write(QString("listener %1 127.0.0.1\nallow_anonymous %3\nlog_type all\n"
                            "log_dest file %2/broker.log\npersistence false\n")
                        .arg(port_)
                        .arg(dir_)
+                       .arg(passwordFile_.isEmpty() ? "true" : "false")
                        .toUtf8());
+        if (!passwordFile_.isEmpty())
+            conf.write(("password_file " + passwordFile_ + "\n").toUtf8());
         // Run as root, the broker would drop to a user that cannot write the log.
         if (::geteuid() == 0) conf.write("user root\n");
         conf.close();
@@ -71,6 +77,7 @@ public:
 private:
     QString dir_;
     quint16 port_;
+    QString passwordFile_;
     QProcess process_;
     bool ready_ = false;
 };
@@ -93,6 +100,12 @@ public:
     // SIGINT, and the exit code (-1 when it did not end in time).
     int interrupt(int ms = 8000) {
         ::kill(pid_t(process_.processId()), SIGINT);
+        if (!process_.waitForFinished(ms)) return -1;
+        output_ += process_.readAll();
+        return process_.exitCode();
+    }
+    // Waits for the process to end by itself; its exit code, or -1 when it did not.
+    int finish(int ms) {
         if (!process_.waitForFinished(ms)) return -1;
         output_ += process_.readAll();
         return process_.exitCode();

@@ -82,3 +82,37 @@ TEST_F(Preferences, WifiFieldLimits) {
 
 }  // namespace
 }  // namespace brenox::prefs
+
+namespace brenox::prefs {
+
+TEST(UpdateAddress, HttpsOrLoopbackHttpWellFormed) {
+    struct Case {
+        const char* address;
+        const char* error;  // "" when taken
+    } cases[] = {
+        {"", ""},
+        {"https://updates.example.com/brenox/version.json", ""},
+        {"HTTPS://updates.example.com:8443/v.json", ""},
+        {"http://127.0.0.1:8080/version.json", ""},
+        {"http://localhost/v.json", ""},
+        {"http://[::1]:81/v.json", ""},
+        {"http://updates.example.com/v.json", "not https"},
+        {"http://127.0.0.1.evil.example/v.json", "not https"},
+        {"ftp://updates.example.com/v.json", "not https"},
+        {"file:///etc/passwd", "server name"},
+        {"updates.example.com/v.json", "not an address"},
+        {"https://user:pw@updates.example.com/v.json", "user name"},
+        {"https://updates.example.com:99999/v.json", "port"},
+        {"https://updates example.com/v.json", "blanks"},
+        {"https:///v.json", "server name"},
+    };
+    for (const auto& c : cases) {
+        const std::string e = updateAddressError(c.address);
+        if (*c.error == '\0')
+            EXPECT_EQ(e, "") << c.address;
+        else
+            EXPECT_NE(e.find(c.error), std::string::npos) << c.address << ": " << e;
+    }
+}
+
+}  // namespace brenox::prefs

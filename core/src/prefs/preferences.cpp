@@ -1,10 +1,12 @@
 #include "brenox/prefs/preferences.h"
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 #include "brenox/link/commands.h"
 #include "brenox/link/protocol_texts.h"
+#include "brenox/link/serial_rules.h"
 #include "brenox/maint/maint_texts.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
@@ -183,6 +185,60 @@ MqttFields mqttFields(const settings::SettingsStore& store) {
 void saveMqttFields(settings::SettingsStore& store, const MqttFields& f) {
     store.setString(keys::kMqttServerTag,
                     f.host + "/" + (f.port.empty() ? "1883" : f.port) + "/" + f.user + "//" + f.topic);
+}
+
+std::string updateAddressError(std::string_view a) {
+    if (a.empty()) return {};
+    auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    const auto sep = a.find("://");
+    if (sep == std::string_view::npos) return "not an address (https://...)";
+    const std::string scheme = lower(a.substr(0, sep));
+    std::string_view rest = a.substr(sep + 3);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (std::any_of(a.begin(), a.end(), [](char c) {
+            return static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7F;
+        }))
+        return "an address without blanks or special characters";
+    if (authority.empty()) return "an address without a server name";
+    if (authority.find('@') != std::string_view::npos)
+        return "an address with a user name or password";
+    std::string_view host = authority;
+    std::string_view port;
+    if (host.front() == '[') {
+        const auto close = host.find(']');
+        if (close == std::string_view::npos) return "a malformed server name";
+        port = host.substr(close + 1);
+        host = host.substr(0, close + 1);
+        if (!port.empty() && port.front() != ':') return "a malformed server name";
+        if (!port.empty()) port.remove_prefix(1);
+    } else if (const auto colon = host.rfind(':'); colon != std::string_view::npos) {
+        port = host.substr(colon + 1);
+        host = host.substr(0, colon);
+    }
+    if (host.empty()) return "an address without a server name";
+    if (!port.empty()) {
+        const bool digits = port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) {
+                                return c >= '0' && c <= '9';
+                            });
+        if (!digits || std::stol(std::string(port)) < 1 || std::stol(std::string(port)) > 65535)
+            return "a malformed port";
+    }
+    const std::string h = lower(host);
+    const bool hostChars =
+        h.front() == '[' || std::all_of(h.begin(), h.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+        });
+    if (!hostChars) return "a malformed server name";
+    if (scheme == "https") return {};
+    const bool loopback =
+        h == "localhost" || h == "[::1]" || (link::isValidIpv4(h) && h.rfind("127.", 0) == 0);
+    if (scheme == "http")
+        return loopback ? std::string() : "not https (http only to this computer)";
+    return "not https";
 }
 
 PrefOutcome resetBox() { return {link::cmd::resetBoxVariant(), {}, true}; }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "brenox/prefs/settings_import.h"
 #include "brenox/settings/keys.h"
 #include "brenox/shell/app_options.h"
 
@@ -101,9 +102,14 @@ std::string latin1ToUtf8(std::string_view s) {
 ExportResult exportSettings(const settings::SettingsStore& store) {
     ExportResult out;
     Json root = Json::object();
+    root[std::string(kExportNoteKey)] = std::string(kExportNote);
     for (const auto& key : store.getKeys()) {
+        if (isSecretKey(key)) continue;
         auto value = store.get(key);
         if (!value) continue;
+        if (key == keys::kMqttServerTag)
+            if (const auto* tag = std::get_if<std::string>(&*value))
+                value = withoutMqttPassword(*tag);
         std::visit([&](const auto& x) { root[key] = x; }, *value);
     }
     // Texts checked one by one so the refusal can name the key.
@@ -142,6 +148,7 @@ ImportResult parseSettingsFile(std::string_view bytes) {
     for (auto it = root.begin(); it != root.end(); ++it) {
         const std::string& key = it.key();
         const Json& v = it.value();
+        if (key == kExportNoteKey) continue;
         auto kind = knownKinds().find(key);
         if (kind != knownKinds().end()) {
             known = true;

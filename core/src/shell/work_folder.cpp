@@ -1,5 +1,6 @@
 #include "brenox/shell/work_folder.h"
 
+#include <cstdio>
 #include <system_error>
 
 #include "brenox/settings/keys.h"
@@ -104,6 +105,73 @@ ResetOutcome resetAppl(settings::SettingsStore& store) {
     // The folders go first: a folder that stays leaves the settings that name it.
     if (!wipe(store.stringOr(keys::kApplLocalPath, ""), work) || !wipe(work, "")) return out;
     store.clear();
+    return out;
+}
+
+std::vector<ResetFolder> previewReset(const settings::SettingsStore& store) {
+    std::vector<ResetFolder> out;
+    const std::string work = store.stringOr(keys::kApplWorkLocalPath, "");
+    auto add = [&](const std::string& path, const std::string& workFolder) {
+        std::error_code ec;
+        if (path.empty() || !fs::is_directory(path, ec) || !isApplicationFolder(path, workFolder))
+            return;
+        ResetFolder f;
+        f.path = path;
+        for (auto it = fs::recursive_directory_iterator(
+                 path, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code e;
+            if (it->is_symlink(e)) {
+                ++f.files;
+                continue;
+            }
+            if (it->is_regular_file(e)) {
+                ++f.files;
+                f.bytes += it->file_size(e);
+            }
+        }
+        out.push_back(std::move(f));
+    };
+    // The order resetAppl deletes them in.
+    add(store.stringOr(keys::kApplLocalPath, ""), work);
+    add(work, "");
+    for (auto& f : out)
+        for (const auto& g : out)
+            if (&f != &g && strictlyInside(resolved(f.path), resolved(g.path)))
+                f.insideAnother = true;
+    return out;
+}
+
+std::string sizeText(std::uintmax_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + " bytes";
+    const char* units[] = {"KB", "MB", "GB", "TB"};
+    double v = double(bytes);
+    int u = -1;
+    while (v >= 1024 && u < 3) {
+        v /= 1024;
+        ++u;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f %s", v, units[u]);
+    return buf;
+}
+
+std::vector<std::string> resetPreviewLines(const std::vector<ResetFolder>& folders) {
+    std::vector<std::string> out;
+    if (folders.empty()) {
+        out.push_back("No folder of saved data is deleted; all settings are cleared.");
+        return out;
+    }
+    out.push_back(
+        "This deletes for good, with everything in it (saved traces, coding files, "
+        "databases):");
+    for (const auto& f : folders) {
+        std::string line = f.path.string() + ": " + std::to_string(f.files) +
+                           (f.files == 1 ? " file, " : " files, ") + sizeText(f.bytes);
+        if (f.insideAnother) line += " (inside the folder below)";
+        out.push_back(std::move(line));
+    }
+    out.push_back("All settings are cleared as well.");
     return out;
 }
 

@@ -40,6 +40,9 @@ inline constexpr std::string_view kUpdateQuestion = "do you want to update?";
 inline constexpr std::string_view kNoUpdates = "There are currently no updates available";
 inline constexpr std::string_view kVersionsFolder = "BrenoxVersions";
 inline constexpr std::string_view kInstalling = "installing   ";
+inline constexpr std::string_view kNoUpdateAddress = "no update address set";
+inline constexpr std::string_view kWhereToSetAddress =
+    ": enter it on the preferences page under Utilities";
 
 // Box Wi-Fi.
 inline constexpr std::string_view kWifiTitle = "ZurazaZur Wifi Setting :";

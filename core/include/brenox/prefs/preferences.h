@@ -81,6 +81,11 @@ void saveMqttFields(settings::SettingsStore& store, const MqttFields& fields);
 
 PrefOutcome resetBox();
 
+// The two update addresses (FIRMWARE_VERSION_URL, APPL_VERSION_URL): empty clears one; otherwise
+// a well-formed https address, or http to this computer only (a local mirror). Empty when fine,
+// else what is wrong with it.
+std::string updateAddressError(std::string_view address);
+
 // Box Wi-Fi dialog: validation messages, or empty when the input is fine.
 std::string ssidError(std::string_view ssid);
 std::string passwordError(std::string_view password);

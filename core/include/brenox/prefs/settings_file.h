@@ -19,8 +19,10 @@ struct ExportResult {
     std::string bytes;  // ISO 8859-1
     std::string error;  // why nothing can be written
 };
-// Every present key in the store's key order. A text with a character outside ISO 8859-1
-// cannot be written in that encoding: the export is refused and names the key.
+// A note that the file holds no secret, then every present key in the store's key order, but
+// for the secrets (isSecretKey) and the password part of the MQTT server data. A text with a
+// character outside ISO 8859-1 cannot be written in that encoding: the export is refused and names
+// the key.
 ExportResult exportSettings(const settings::SettingsStore& store);
 
 struct ImportResult {

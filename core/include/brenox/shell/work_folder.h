@@ -3,6 +3,7 @@
 // The work folder ("<chosen>/Brenox_data") and the local files folder below it: where they are,
 // how they are created with their fall-backs, and the wipe of both.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -49,5 +50,19 @@ struct ResetOutcome {
     bool ok() const { return error.empty(); }
 };
 ResetOutcome resetAppl(settings::SettingsStore& store);
+
+// What resetAppl would delete, for the user to see before confirming: each folder it would
+// remove with the files and bytes below it (symbolic links are not followed).
+struct ResetFolder {
+    std::filesystem::path path;
+    std::uintmax_t files = 0;
+    std::uintmax_t bytes = 0;
+    bool insideAnother = false;  // the local files folder inside the work folder
+};
+std::vector<ResetFolder> previewReset(const settings::SettingsStore& store);
+// "0 bytes", "512 bytes", "1.5 KB", "3.4 MB", "2.0 GB" (steps of 1024).
+std::string sizeText(std::uintmax_t bytes);
+// The lines the confirmation shows: one per folder with its size, or that no folder goes.
+std::vector<std::string> resetPreviewLines(const std::vector<ResetFolder>& folders);
 
 }  // namespace brenox::shell
