@@ -63,3 +63,10 @@ target_compile_definitions(test_maintenance PRIVATE
 add_dependencies(test_maintenance zurazazur-sim brenox-sign)
 # The preferences page, the box Wi-Fi dialog and the settings file, offscreen.
 brenox_add_qt_test(test_preferences preferences_test.cpp 120)
+# The link as a real box behaves (quiet bus, a box that restarts, a dropped link) against the
+# simulated box.
+brenox_add_qt_test(test_box_link box_link_test.cpp 180)
+target_compile_definitions(test_box_link PRIVATE
+    ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
+    BRENOX_DEMO_DBC="${PROJECT_SOURCE_DIR}/sim/assets/demo_can.dbc")
+add_dependencies(test_box_link zurazazur-sim)
