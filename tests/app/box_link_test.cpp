@@ -6,10 +6,13 @@
 #include <QToolButton>
 #include <QtTest>
 #include <csignal>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "brenox/live/trace_model.h"
 #include "fake_box.h"
 #include "live/live_hub.h"
+#include "live/live_view.h"
 #include "sim_process.h"
 #include "viz/home_bars.h"
 #include "widgets/show_toast.h"
@@ -80,6 +83,8 @@ private Q_SLOTS:
         QVERIFY(store_->boolOr(keys::kConfigChanger, false));
         const int builds = root.builds();
         LiveHub* hub = home->liveHub();
+        // A first start greets twice: the demo database comes with one restart.
+        const auto greetings = count(logPath(), "GREETING");
 
         sim->signal(SIGUSR1);
         QTRY_COMPARE_WITH_TIMEOUT(home->linkStatus(), QString("no traffic on the bus"), 5000);
@@ -89,7 +94,7 @@ private Q_SLOTS:
         QTest::qWait(8000);
         QCOMPARE(root.builds(), builds);
         QCOMPARE(home->liveHub(), hub);
-        QCOMPARE(count(logPath(), "GREETING"), 1u);
+        QCOMPARE(count(logPath(), "GREETING"), greetings);
         QCOMPARE(count(logPath(), "CONFIG_CAN_ID"), 1u);
         QCOMPARE(count(logPath(), "RESET_COMMAND"), 0u);
         QCOMPARE(home->linkStatus(), QString("no traffic on the bus"));
@@ -104,23 +109,37 @@ private Q_SLOTS:
     // greeting record, then a configuration request. It gets the configuration again, without
     // the window starting over, and its traffic comes back.
     void restartedBoxGetsItsConfigurationAgain() {
-        auto sim = startSimulator({"--reboot-after", "300"});
+        auto sim = startSimulator({"--reboot-after", "1500", "--rate", "300", "--ids", "240"});
         QVERIFY(sim);
         RestartableRoot root;
         MyHomePage* home = test::greetedHome(root, QSize(1000, 820));
         QVERIFY(home);
         const int builds = root.builds();
-        QTRY_COMPARE_WITH_TIMEOUT(count(logPath(), "CONFIG_CAN_ID"), 2u, 10000);
-        // The greeting record was answered with START_SENDING, and the request that followed
-        // with the second upload.
-        const auto starts = logged(logPath(), "START_SENDING");
-        QCOMPARE(starts.size(), 2u);
-        QVERIFY(logged(logPath(), "CONFIG_CAN_ID")[1].value("seq", 0) > starts[1].value("seq", 0));
-        const auto after = home->liveHub()->records();
-        QTRY_VERIFY_WITH_TIMEOUT(home->liveHub()->records() > after + 50, 5000);
+        LiveHub* hub = home->liveHub();
+        // What the application sent after the box's restart, in the order the box read it.
+        std::vector<std::string> afterReboot;
+        auto readAfterReboot = [&] {
+            afterReboot.clear();
+            bool rebooted = false;
+            std::ifstream in(logPath().toStdString());
+            for (std::string line; std::getline(in, line);) {
+                auto e = nlohmann::json::parse(line, nullptr, false);
+                if (!e.is_object()) continue;
+                if (e.value("event", "") == "REBOOT") rebooted = true;
+                else if (rebooted) afterReboot.push_back(e.value("cmd", ""));
+            }
+            return rebooted;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readAfterReboot() && afterReboot.size() >= 2, 15000);
+        // The greeting record is answered with START_SENDING, the request that follows with
+        // the configuration; nothing greets or resets the box.
+        QTest::qWait(500);
+        readAfterReboot();
+        QCOMPARE(afterReboot, (std::vector<std::string>{"START_SENDING", "CONFIG_CAN_ID"}));
+        const auto after = hub->records();
+        QTRY_VERIFY_WITH_TIMEOUT(hub->records() > after + 50, 5000);
         QCOMPARE(root.builds(), builds);
-        QCOMPARE(count(logPath(), "GREETING"), 1u);
-        QCOMPARE(count(logPath(), "RESET_COMMAND"), 0u);
+        QCOMPARE(home->liveHub(), hub);
         QVERIFY(home->connected());
     }
 
@@ -167,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(home->cardsPage());
         QCOMPARE(root.builds(), builds);
         QCOMPARE(count(logPath("again.jsonl"), "GREETING"), 1u);
-        QCOMPARE(count(logPath("again.jsonl"), "CONFIG_CAN_ID"), 1u);
+        QTRY_COMPARE(count(logPath("again.jsonl"), "CONFIG_CAN_ID"), 1u);
 
         // The new rows: after the old ones in time, and on top of the grid within a refresh.
         QTRY_VERIFY(home->liveHub()->records() > 50);
