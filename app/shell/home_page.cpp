@@ -21,8 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
-#include <utility>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "app_services.h"
 #include "diag/parameter_diagnose.h"
@@ -240,8 +240,8 @@ void MyHomePage::attemptReconnect() {
         scheduleReconnect();
         return;
     }
-    const QString text = QString::fromStdString(
-        reconnect_.attemptText(port_->reconnectTarget().toStdString()));
+    const QString text =
+        QString::fromStdString(reconnect_.attemptText(port_->reconnectTarget().toStdString()));
     util::consoleLine(text.toStdString());
     setLinkStatus(text);
     toast(text);

@@ -45,7 +45,8 @@ class BoxLinkTest : public QObject {
     QString logPath(const char* name = "sim.jsonl") const { return dir_->filePath(name); }
 
     std::unique_ptr<Simulator> startSimulator(QStringList extra = {}, int port = 0) {
-        QStringList args{"--dbc", BRENOX_DEMO_DBC, "--log", logPath(port ? "again.jsonl" : "sim.jsonl")};
+        QStringList args{"--dbc", BRENOX_DEMO_DBC, "--log",
+                         logPath(port ? "again.jsonl" : "sim.jsonl")};
         if (port) args = QStringList{"--port", QString::number(port)} + args;
         auto sim = std::make_unique<Simulator>(args + extra);
         if (sim->port() == 0) return nullptr;
@@ -53,7 +54,9 @@ class BoxLinkTest : public QObject {
         return sim;
     }
 
-    static std::size_t count(const QString& log, const char* cmd) { return logged(log, cmd).size(); }
+    static std::size_t count(const QString& log, const char* cmd) {
+        return logged(log, cmd).size();
+    }
 
 private Q_SLOTS:
     void init() {
@@ -125,8 +128,10 @@ private Q_SLOTS:
             for (std::string line; std::getline(in, line);) {
                 auto e = nlohmann::json::parse(line, nullptr, false);
                 if (!e.is_object()) continue;
-                if (e.value("event", "") == "REBOOT") rebooted = true;
-                else if (rebooted) afterReboot.push_back(e.value("cmd", ""));
+                if (e.value("event", "") == "REBOOT")
+                    rebooted = true;
+                else if (rebooted)
+                    afterReboot.push_back(e.value("cmd", ""));
             }
             return rebooted;
         };
@@ -202,7 +207,8 @@ private Q_SLOTS:
             QVERIFY2(e.frame.timestampMicros > oldNewest, "a new row sorted under the old ones");
         }
         QTRY_VERIFY_WITH_TIMEOUT(
-            !trace->grid().empty() && trace->grid().front().frame.timestampMicros > oldNewest, 2000);
+            !trace->grid().empty() && trace->grid().front().frame.timestampMicros > oldNewest,
+            2000);
     }
 
     // Auto connect off: the loss is said, with how to connect again, and nothing is tried.

@@ -87,8 +87,7 @@ TEST(BusLoad, AboveCapacityIsCappedAndMarked) {
     for (int i = 0; i < 20'000; ++i) load.calcuBusLoad(500'000);
     EXPECT_TRUE(load.calcuBusLoad(1'000'001));
     EXPECT_TRUE(load.aboveCapacity());
-    EXPECT_EQ(load.tooltip(),
-              "busload 100.00 % (measured 500.05 %: above what the bus can carry)");
+    EXPECT_EQ(load.tooltip(), "busload 100.00 % (measured 500.05 %: above what the bus can carry)");
 }
 
 TEST(ValueStatistics, CountsPerValue) {

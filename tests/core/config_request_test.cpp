@@ -1,11 +1,11 @@
 #include "brenox/link/config_request.h"
-#include "brenox/link/reconnect.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "brenox/link/reconnect.h"
 #include "brenox/settings/keys.h"
 #include "protocol_test_util.h"
 

@@ -60,9 +60,9 @@ TEST(FrameDispatcher, ConfigRequestAgainAfterTheBoxGreetedAgain) {
     Fixture f;
     f.make();
     std::vector<std::uint8_t> greeting(64);
-    for (const std::uint32_t id : {link::kStatusConfigRequest, link::kStatusConfigRequest,
-                                   link::kStatusGreeting, link::kStatusConfigRequest,
-                                   link::kStatusConfigRequest})
+    for (const std::uint32_t id :
+         {link::kStatusConfigRequest, link::kStatusConfigRequest, link::kStatusGreeting,
+          link::kStatusConfigRequest, link::kStatusConfigRequest})
         f.feed(record(id, 0, id == link::kStatusGreeting ? greeting : std::vector<std::uint8_t>{}),
                -1);
     EXPECT_EQ(f.sink.kinds(), (std::vector<int>{16, 4, 16}));

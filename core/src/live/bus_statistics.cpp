@@ -27,7 +27,8 @@ std::string busLoadFigure(double percent) {
     char buf[96];
     if (percent > 100.0) {
         std::snprintf(buf, sizeof buf, "100.00%s%s%.2f%s", texts::kBusLoadSuffix.data(),
-                      texts::kAboveCapacityPrefix.data(), percent, texts::kAboveCapacitySuffix.data());
+                      texts::kAboveCapacityPrefix.data(), percent,
+                      texts::kAboveCapacitySuffix.data());
     } else {
         std::snprintf(buf, sizeof buf, "%.2f%s", percent, texts::kBusLoadSuffix.data());
     }

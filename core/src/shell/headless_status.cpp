@@ -21,8 +21,7 @@ std::string formatStatusLine(const StatusLine& s) {
                   "%s | %.1f rec/s | load %s | %zu messages | %llu records | %s | resync %llu "
                   "bytes",
                   state, s.recordsPerSecond, live::busLoadFigure(s.busLoadPercent).c_str(),
-                  s.messagesSeen,
-                  static_cast<unsigned long long>(s.records), box.c_str(),
+                  s.messagesSeen, static_cast<unsigned long long>(s.records), box.c_str(),
                   static_cast<unsigned long long>(s.resyncBytes));
     std::string line = s.final ? std::string("final: ") + buf : std::string(buf);
     if (s.quietBus) line += " | " + std::string(live::texts::kNoTraffic);

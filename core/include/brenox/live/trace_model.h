@@ -175,7 +175,7 @@ private:
     std::int64_t lastRefresh_ = 0;
     bool newSession_ = false;
     bool anyLive_ = false;
-    std::uint64_t lastLive_ = 0;      // latest shown time stamp of a live frame
+    std::uint64_t lastLive_ = 0;       // latest shown time stamp of a live frame
     std::int64_t lastLiveMillis_ = 0;  // the caller's clock then
     std::uint64_t sessionOffset_ = 0;
 };
