@@ -229,6 +229,27 @@ private Q_SLOTS:
         QCOMPARE(home->reconnectAttempt(), 0);
         QVERIFY(!home->port()->hasTransport());
     }
+
+    // Pictures for docs/ (BRENOX_SCREENSHOT_DIR set by scripts/screenshots.sh): the home page
+    // right after the box dropped the link, reconnection under way, in both themes.
+    void screenshots() {
+        const QString out = qEnvironmentVariable("BRENOX_SCREENSHOT_DIR");
+        if (out.isEmpty()) QSKIP("BRENOX_SCREENSHOT_DIR not set");
+        for (const char* theme : {"light", "dark"}) {
+            init();
+            store_->setString(keys::kApplTheme, theme);
+            auto sim = startSimulator();
+            QVERIFY(sim);
+            RestartableRoot root;
+            MyHomePage* home = test::greetedHome(root, QSize(1200, 720));
+            QVERIFY(home);
+            sim.reset();
+            QTRY_VERIFY(!home->liveHub());
+            QTest::qWait(300);
+            QVERIFY(root.grab().save(out + "/link-lost-" + theme + ".png"));
+            cleanup();
+        }
+    }
 };
 
 QTEST_MAIN(BoxLinkTest)
