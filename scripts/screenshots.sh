@@ -12,9 +12,11 @@
 # docs/preferences-{light,dark}.png and docs/update-dialog-{light,dark}.png: the preferences page
 # and the update offer, with docs/reset-confirm-* and docs/settings-import-* (the reset's and an
 # import's confirmations), grabbed by the maintenance test (offscreen).
-# Arguments choose among home, cards, trace, demo, diag, charts and maint (default: all seven).
+# docs/link-lost-{light,dark}.png: the home page right after the box dropped the link, grabbed by
+# the box link test (offscreen) against the simulator.
+# Arguments choose among home, cards, trace, demo, diag, charts, maint and link (default: all).
 set -euo pipefail
-wanted=" ${*:-home cards trace demo diag charts maint} "
+wanted=" ${*:-home cards trace demo diag charts maint link} "
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset default >/dev/null
@@ -37,6 +39,12 @@ if [[ $wanted == *" maint "* ]]; then
     mkdir -p docs
     BRENOX_SCREENSHOT_DIR="$(pwd)/docs" QT_QPA_PLATFORM=offscreen \
         "$build/tests/test_maintenance" screenshots
+fi
+if [[ $wanted == *" link "* ]]; then
+    cmake --build --preset default --target test_box_link -j 2
+    mkdir -p docs
+    BRENOX_SCREENSHOT_DIR="$(pwd)/docs" QT_QPA_PLATFORM=offscreen \
+        "$build/tests/test_box_link" screenshots
 fi
 tmp=$(mktemp -d)
 # The TCP port a simulator printed to FILE, once it did (up to 5 s).

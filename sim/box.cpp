@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "brenox/link/record.h"
 #include "command.h"
@@ -185,6 +186,27 @@ void Box::sendConfigRequest(std::uint64_t t) {
     if (opts_.repeatConfigRequest) sendStatus(link::kStatusConfigRequest, {}, t);
 }
 
+void Box::sendGreetingRecord(std::uint64_t t) {
+    std::vector<std::uint8_t> g(opts_.boxGreeting.begin(), opts_.boxGreeting.end());
+    g.resize(18, 0);
+    auto info = infoBlock();
+    g.insert(g.end(), info.begin(), info.begin() + 46);
+    sendStatus(link::kStatusGreeting, g, t);
+}
+
+void Box::reboot(std::uint64_t t) {
+    stopTasks();
+    canConfig_.reset();
+    linConfig_.reset();
+    filter_.reset();
+    streaming_ = false;
+    synthetic_.stop();
+    replay_.stop();
+    configTraffic_.clear();
+    if (log_) log_(nlohmann::json{{"seq", ++seq_}, {"t_us", t}, {"event", "REBOOT"}}.dump());
+    sendGreetingRecord(t);
+}
+
 void Box::startStreaming(int channel, std::uint64_t t) {
     streaming_ = true;
     channel_ = channel;
@@ -256,7 +278,7 @@ void Box::planConfigTraffic(std::uint64_t t) {
 }
 
 void Box::emitFrame(const BusFrame& f, std::uint64_t t) {
-    if (!streaming_) return;
+    if (!streaming_ || rebootDue_) return;
     // A box runs one bus at a time: in the LIN variant no CAN frame reaches the link, and the
     // other way round.
     const bool linFrame = f.linPid >= 0 || f.id <= 0x3F;
@@ -286,6 +308,11 @@ void Box::emitFrame(const BusFrame& f, std::uint64_t t) {
         restartSent_ = true;
         sendStatus(link::kStatusRestartRequest, {}, t);
     }
+    if (opts_.rebootAfterRecords && !rebooted_ && busRecords_ >= opts_.rebootAfterRecords) {
+        // Not here, inside the traffic's own loop: at the end of this advance().
+        rebooted_ = true;
+        rebootDue_ = true;
+    }
 }
 
 std::size_t Box::advance(std::uint64_t now, std::size_t budget) {
@@ -307,6 +334,7 @@ std::size_t Box::advance(std::uint64_t now, std::size_t budget) {
         sendStatus(link::kStatusBusState, kReports[busStateCount_++ % 4], now);
         nextBusStateUs_ = now + opts_.busStateEveryMs * 1000ull;
     }
+    if (std::exchange(rebootDue_, false)) reboot(now);
     return n;
 }
 

@@ -67,6 +67,9 @@ struct BoxOptions {
     // Faults that live inside the conversation.
     std::uint32_t busStateEveryMs = 0;
     std::uint64_t restartAfterRecords = 0;
+    // A box that restarts on its own after this many bus records (a brown-out): it forgets its
+    // configuration and greets again with a greeting record, like after RESET_COMMAND.
+    std::uint64_t rebootAfterRecords = 0;
     bool repeatConfigRequest = false;
     // PEM public key that signed firmware images must verify against; empty: images are
     // taken unchecked (the log says so).
@@ -112,6 +115,9 @@ private:
     void sendStatus(std::uint32_t id, std::span<const std::uint8_t> data, std::uint64_t t);
     void sendSettingsBlock(std::uint64_t t);
     void sendConfigRequest(std::uint64_t t);
+    // The greeting record a box sends when it (re)starts under a running link.
+    void sendGreetingRecord(std::uint64_t t);
+    void reboot(std::uint64_t t);
     void emitFrame(const BusFrame& f, std::uint64_t t);
     void startStreaming(int channel, std::uint64_t t);
     void stopTasks();
@@ -153,6 +159,8 @@ private:
     std::uint64_t now_ = 0;
     std::uint64_t busRecords_ = 0;
     bool restartSent_ = false;
+    bool rebootDue_ = false;
+    bool rebooted_ = false;
     std::uint64_t nextBusStateUs_ = 0;
     std::uint32_t busStateCount_ = 0;
     std::optional<std::set<std::uint32_t>> filter_;

@@ -49,11 +49,7 @@ void Box::dispatch(const std::string& word, const std::string& params,
         stopTasks();
         streaming_ = false;
         synthetic_.stop();
-        std::vector<std::uint8_t> g(opts_.boxGreeting.begin(), opts_.boxGreeting.end());
-        g.resize(18, 0);
-        auto info = infoBlock();
-        g.insert(g.end(), info.begin(), info.begin() + 46);
-        sendStatus(link::kStatusGreeting, g, t);
+        sendGreetingRecord(t);
     } else if (word == "STOP_ALL_TASKS") {
         stopTasks();
     } else if (word == "CONFIG_CAN_ID") {

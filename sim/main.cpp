@@ -11,6 +11,7 @@ std::atomic<bool> gQuiet{false};
 void onSignal(int) { gStop = true; }
 // Lets a benchmark end the traffic and still count what the application drains.
 void onQuiet(int) { gQuiet = true; }
+void onTraffic(int) { gQuiet = false; }
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGUSR1, onQuiet);
+    std::signal(SIGUSR2, onTraffic);
     brenox::sim::Server server(options.server, options.box);
     if (!server.open(error)) {
         std::fprintf(stderr, "zurazazur-sim: %s\n", error.c_str());

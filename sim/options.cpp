@@ -57,9 +57,12 @@ const char* usageText() {
            "  --drop-after N     drop the link after N records\n"
            "  --bus-state MS     a bus state report every MS milliseconds\n"
            "  --restart-after N  ask the application to restart after N bus records\n"
+           "  --reboot-after N   restart on its own after N bus records: the configuration is\n"
+           "                     lost and the box greets again with a greeting record\n"
            "  --repeat-config    send the configuration request twice\n"
            "  --seed N           seed of the random faults and of how database signals move\n"
-           "signals: SIGUSR1 stops the traffic (the link stays open); SIGINT, SIGTERM quit\n";
+           "signals: SIGUSR1 stops the traffic (the link stays open, a quiet bus); SIGUSR2\n"
+           "         starts it again; SIGINT, SIGTERM quit\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, SimOptions& o, std::string& error) {
@@ -230,6 +233,9 @@ bool parseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         } else if (a == "--restart-after") {
             if (!number(n)) return false;
             o.box.restartAfterRecords = n;
+        } else if (a == "--reboot-after") {
+            if (!number(n)) return false;
+            o.box.rebootAfterRecords = n;
         } else if (a == "--repeat-config") {
             o.box.repeatConfigRequest = true;
         } else if (a == "--seed") {

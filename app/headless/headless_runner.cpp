@@ -8,6 +8,7 @@
 
 #include "app_services.h"
 #include "brenox/link/serial_rules.h"
+#include "brenox/live/statistics_texts.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/headless_status.h"
@@ -93,9 +94,22 @@ void HeadlessRunner::openPort() {
     int type = int(store.intOr(keys::kConnectionType, 0));
     port_ = new ApplPort(type, nullptr, this);
     port_->setNotify([](const QString& text, int) { util::consoleLine(text.toStdString()); });
-    connect(port_, &ApplPort::transportClosed, this, [this] {
-        util::consoleLine("the box closed the connection");
-        stop(1);
+    connect(port_, &ApplPort::transportClosed, this, &HeadlessRunner::onLinkLost);
+    // Only reconnect() ends with this here: the first connection is made below.
+    connect(port_, &ApplPort::connectFinished, this, [this](bool ok) {
+        if (stopping_) return;
+        if (!ok) {
+            scheduleReconnect();
+            return;
+        }
+        util::consoleLine((texts::kConnectedToPrefix + port_->reconnectTarget()).toStdString());
+        reconnect_.onConnected();
+        linkText_.clear();
+        if (hub_) {
+            earlierRecords_ += hub_->records();
+            hub_->deleteLater();
+        }
+        onConnected();
     });
 
     if (port_->isWifi()) {
@@ -147,6 +161,9 @@ void HeadlessRunner::onConnected() {
     connect(hub_, &LiveHub::busStateNotice, this, line);
     connect(hub_, &LiveHub::noAnswerFromBox, this, line);
     connect(hub_, &LiveHub::floatingNotice, this, line);
+    connect(hub_, &LiveHub::quietChanged, this, [](bool quiet) {
+        if (quiet) util::consoleLine(std::string(live::texts::kNoTraffic));
+    });
     connect(hub_, &LiveHub::restartRequested, this, [this] {
         // The same as the window's restart: a new port and a new pipeline.
         util::consoleLine("restart requested by the box");
@@ -161,10 +178,37 @@ void HeadlessRunner::onConnected() {
     hub_->start();
 }
 
+void HeadlessRunner::onLinkLost() {
+    if (stopping_) return;
+    util::consoleLine(std::string(link::texts::kLinkLost));
+    if (!AppServices::instance().settings().boolOr(keys::kAutoconnectBo, false)) {
+        util::consoleLine("the box closed the connection");
+        stop(1);
+        return;
+    }
+    // The hub has handed on what arrived; it stays for the status line until the next one.
+    if (hub_) hub_->finish();
+    reconnect_.onLost();
+    scheduleReconnect();
+}
+
+void HeadlessRunner::scheduleReconnect() {
+    const auto pause = reconnect_.next();
+    linkText_ = reconnect_.waitingText(pause);
+    util::consoleLine(linkText_);
+    QTimer::singleShot(pause, this, [this] {
+        if (stopping_ || !port_) return;
+        linkText_ = reconnect_.attemptText(port_->reconnectTarget().toStdString());
+        util::consoleLine(linkText_);
+        port_->reconnect();
+    });
+}
+
 void HeadlessRunner::printStatus(bool final) {
     if (!hub_) return;
     shell::StatusLine s = statusLineOf(*hub_);
     s.records += earlierRecords_;
+    s.link = linkText_;
     s.final = final;
     std::printf("%s\n", shell::formatStatusLine(s).c_str());
     std::fflush(stdout);

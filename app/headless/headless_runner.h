@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <string>
+
+#include "brenox/link/reconnect.h"
 
 namespace brenox::app {
 
@@ -33,6 +36,9 @@ private:
     void startSubscriber();
     LiveHub* makeHub(ApplPort* port);
     void onConnected();
+    // The link went down: exit 1, or with auto connect on try again after growing pauses.
+    void onLinkLost();
+    void scheduleReconnect();
     void printStatus(bool final = false);
     void stop(int exitCode);
 
@@ -42,6 +48,8 @@ private:
     // Totals of the hubs of earlier connections (a box restart opens a new one).
     std::uint64_t earlierRecords_ = 0;
     bool stopping_ = false;
+    link::ReconnectPlan reconnect_;
+    std::string linkText_;  // for the status line while the link is down
 };
 
 }  // namespace brenox::app

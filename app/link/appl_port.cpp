@@ -125,6 +125,31 @@ void ApplPort::connectToAddress(const QString& address) {
     });
 }
 
+QString ApplPort::reconnectTarget() const {
+    auto& store = AppServices::instance().settings();
+    return QString::fromStdString(
+        store.stringOr(isWifi() ? keys::kValideIpPrefTag : keys::kSerialPort, ""));
+}
+
+void ApplPort::reconnect() {
+    const QString target = reconnectTarget();
+    if (!isWifi()) {
+        quietFailures_ = true;
+        const bool ok = !target.isEmpty() && connectToLinuxUsb(target);
+        quietFailures_ = false;
+        Q_EMIT connectFinished(ok);
+        return;
+    }
+    if (!link::isValidIpv4(target.toStdString())) {
+        Q_EMIT connectFinished(false);
+        return;
+    }
+    connectToClient(target, this, [this](QTcpSocket* socket) {
+        if (socket) adoptSocket(socket);
+        Q_EMIT connectFinished(socket != nullptr);
+    });
+}
+
 void ApplPort::adoptSocket(QTcpSocket* socket) {
     if (socket_ && socket_ != socket) socket_->deleteLater();
     socket->setParent(this);
@@ -156,6 +181,7 @@ bool ApplPort::connectToLinuxUsb(const QString& name) {
     std::uint32_t rate = link::serialBitRate(identity, platform::currentSerialPlatform());
     if (!port->open(name.toStdString(), rate, error)) {
         util::consoleLine("serial: " + name.toStdString() + ": " + error);
+        if (quietFailures_) return false;
         showSnack(owner_, QString::fromStdString(error) + " " + texts::kPermissionHint, 60,
                   texts::kPermissionCommand);
         return false;
@@ -164,6 +190,14 @@ bool ApplPort::connectToLinuxUsb(const QString& name) {
     reader_ = new SerialReader(serial_, this);
     QObject::connect(reader_, &SerialReader::chunk, &stream_, &ByteStream::chunk);
     QObject::connect(reader_, &SerialReader::failed, &stream_, &ByteStream::error);
+    // A read that fails is a port that went away (an adapter pulled out): the link is lost.
+    QObject::connect(reader_, &SerialReader::failed, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!serial_) return;
+            close();
+            Q_EMIT transportClosed();
+        });
+    });
     reader_->start();
     return true;
 }

@@ -56,6 +56,11 @@ public:
     void connectToAddress(const QString& address);
     // Serial link by port name; on failure the permission snack is shown. Returns success.
     bool connectToLinuxUsb(const QString& name);
+    // Tries the link of the settings again after it was lost: no dialogs, no messages, and a
+    // failure leaves auto connect on (the caller says each attempt). Ends with connectFinished.
+    void reconnect();
+    // Where reconnect() goes: the box address, or the serial port's name.
+    QString reconnectTarget() const;
     // Takes over a connected socket (from the IP dialog).
     void adoptSocket(QTcpSocket* socket);
 
@@ -104,6 +109,7 @@ private:
     bool pumpScheduled_ = false;
     void openSerialPicker();
 
+    bool quietFailures_ = false;
     int connectionType_;
     QPointer<QWidget> owner_;
     Notify notify_;

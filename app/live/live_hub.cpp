@@ -34,6 +34,17 @@ live::TraceViewOptions traceOptions(const settings::SettingsStore& store) {
     return o;
 }
 
+// One clock for every pipeline: the trace model outlives a connection, and the refresh times it
+// keeps must not fall back when the next connection's hub starts.
+std::int64_t pipelineMillis() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.elapsed();
+}
+
 }  // namespace
 
 LiveHub::LiveHub(LiveHubDeps deps, QObject* parent)
@@ -46,7 +57,6 @@ LiveHub::LiveHub(LiveHubDeps deps, QObject* parent)
       greeting_(link::boxGreeting(*store_)),
       isoTp_(diag::isoTpVariantOf(*store_)),
       sendTarget_(live::sendTargetOf(*store_)) {
-    clock_.start();
     stream_.setStartupCheck(check_.handOver());
     stream_.setSink([this](const link::FoundRecord& r) { onRecord(r); });
     stream_.setJunkSink([this](std::span<const std::uint8_t> bytes) { onJunk(bytes); });
@@ -89,6 +99,9 @@ std::shared_ptr<live::TraceModel> LiveHub::makeTraceModel(const settings::Settin
 void LiveHub::start() {
     if (started_ || !port_) return;
     started_ = true;
+    // A new link: its rows go after those of an earlier one in the shared trace.
+    traceModel_->beginSession();
+    lastChunkMillis_ = pipelineMillis();
     port_->write(link::cmd::applGreetingToday(*store_));
     // One hub per connection: a reconnect builds a new hub, which takes the stream over.
     connect(port_->inputStream(), &ByteStream::chunk, this, &LiveHub::onChunk);
@@ -111,7 +124,7 @@ void LiveHub::startPeer() {
 
 void LiveHub::onPeerText(const QByteArray& text) {
     if (finished_ || !dispatcher_) return;
-    nowMillis_ = clock_.elapsed();
+    nowMillis_ = pipelineMillis();
     if (cards_) cards_->onChunk();
     const QDateTime midnight(QDate::currentDate(), QTime(0, 0));
     dispatcher_->buildmessage(std::string_view(text.constData(), std::size_t(text.size())),
@@ -126,7 +139,7 @@ void LiveHub::flushMirror(bool force) {
 void LiveHub::startTimers() {
     repaint_ = new QTimer(this);
     connect(repaint_, &QTimer::timeout, this, [this] {
-        nowMillis_ = clock_.elapsed();
+        nowMillis_ = pipelineMillis();
         if (traceModel_->flushPending(nowMillis_)) traceDirty_ = true;
         flushMirror(false);
         Q_EMIT repaintTick();
@@ -141,7 +154,12 @@ void LiveHub::startTimers() {
 void LiveHub::onChunk(const QByteArray& bytes) {
     if (restarting_ || finished_) return;
     if (cards_) cards_->onChunk();
-    nowMillis_ = clock_.elapsed();
+    nowMillis_ = pipelineMillis();
+    lastChunkMillis_ = nowMillis_;
+    if (quiet_) {
+        quiet_ = false;
+        Q_EMIT quietChanged(false);
+    }
     if (stream_.onComingData(std::span<const std::uint8_t>(
             reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()))))
         // Everything that arrived whole is handed on now; only a partial record waits.
@@ -158,7 +176,7 @@ void LiveHub::finish() {
     if (repaint_) repaint_->stop();
     if (second_) second_->stop();
     flushMirror(true);
-    if (traceModel_->flushPending(clock_.elapsed() + 1000)) traceDirty_ = true;
+    if (traceModel_->flushPending(pipelineMillis() + 1000)) traceDirty_ = true;
     Q_EMIT repaintTick();
     Q_EMIT finished();
 }
@@ -221,6 +239,10 @@ void LiveHub::onHomeEvent(const live::HomeEvent& e) {
                 if (r.entry && traceModel_->addLive(std::move(*r.entry), nowMillis_))
                     traceDirty_ = true;
             } else if constexpr (std::is_same_v<T, live::BoxInfoEvent>) {
+                // A greeting record: the box restarted. Its next configuration request is
+                // answered again, and its clock started over.
+                configRequest_.onBoxGreetedAgain();
+                traceModel_->beginSession();
                 std::array<std::uint8_t, link::kBoxInfoBlockSize> block{};
                 auto s = ev.block.span();
                 std::copy(s.begin(), s.end(), block.begin());
@@ -258,7 +280,10 @@ void LiveHub::onHomeEvent(const live::HomeEvent& e) {
 }
 
 void LiveHub::onTraceFrame(const live::TraceFrameEvent& ev) {
-    live::TraceFeedResult r = feed_->onTraceFrame(ev, nowMillis_);
+    // Copied by value (no allocation) to carry the time of this trace session.
+    live::TraceFrameEvent shown = ev;
+    shown.timestampMicros = traceModel_->sessionTime(ev.timestampMicros, nowMillis_);
+    live::TraceFeedResult r = feed_->onTraceFrame(shown, nowMillis_);
     if (r.entry && traceModel_->addLive(std::move(*r.entry), nowMillis_)) traceDirty_ = true;
     if (r.notification)
         Q_EMIT desktopNotification(QString::fromStdString(*r.notification),
@@ -315,6 +340,11 @@ void LiveHub::everySecond() {
     lastRateAt_ = now;
     qint64 waiting = port_ ? port_->pendingInputBytes() : 0;
     behind_ = waiting > kBehindBytes ? waiting : 0;
+    if (port_ && !finished_ && !restarting_ && !quiet_ &&
+        pipelineMillis() - lastChunkMillis_ >= kQuietMs) {
+        quiet_ = true;
+        Q_EMIT quietChanged(true);
+    }
     if (!cards_) return;
     live::CardTimerResult t = cards_->tick();
     if (t.linkIdle) Q_EMIT linkIdle();
@@ -385,6 +415,7 @@ shell::StatusLine statusLineOf(const LiveHub& hub) {
     s.noAnswer = hub.noAnswer();
     s.behindBytes = std::uint64_t(hub.behindBytes());
     s.notice = hub.lastNotice().toStdString();
+    s.quietBus = hub.quietBus();
     if (const auto& info = hub.boxInfo()) {
         s.firmwareVersion = info->firmwareVersion;
         s.hardwareVersion = info->hardwareVersion;

@@ -70,6 +70,8 @@ public:
     static constexpr int kRepaintMs = 150;
     // After the greeting, this long without a record or the box's greeting means no answer.
     static constexpr int kGreetingTimeoutMs = 5000;
+    // This long without a byte from an open link: the bus is quiet (normal, and said so).
+    static constexpr int kQuietMs = 2000;
     // Input still waiting in the socket above this at a one-second check: we fall behind.
     static constexpr qint64 kBehindBytes = 1 << 20;
 
@@ -127,6 +129,8 @@ public:
     const std::optional<link::BoxInfo>& boxInfo() const { return boxInfo_; }
     bool boxGreeted() const { return boxInfo_.has_value(); }
     bool noAnswer() const { return noAnswer_; }
+    // The link is open and the box sent nothing for kQuietMs: "no traffic on the bus".
+    bool quietBus() const { return quiet_; }
     const QString& lastNotice() const { return lastNotice_; }
     // Device information rows (kind 6) and the last flash event (kind 12), kept for the trace
     // sheet and the update screen.
@@ -164,6 +168,8 @@ Q_SIGNALS:
     void busStateNotice(const QString& text);
     // No chunk for about two seconds (kind 10).
     void linkIdle();
+    // The bus fell quiet or traffic came back.
+    void quietChanged(bool quiet);
     void qevInfo(const QStringList& row);
     void flashEvent(quint32 statusIdentifier, const QByteArray& data);
     void diagnosticPayload(const QByteArray& payload);
@@ -226,8 +232,9 @@ private:
 
     QTimer* repaint_ = nullptr;
     QTimer* second_ = nullptr;
-    QElapsedTimer clock_;
     std::int64_t nowMillis_ = 0;
+    std::int64_t lastChunkMillis_ = 0;
+    bool quiet_ = false;
     bool started_ = false;
     bool startupHandled_ = false;
     bool restarting_ = false;

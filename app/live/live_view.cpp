@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "brenox/link/protocol_texts.h"
+#include "brenox/live/bus_statistics.h"
 #include "live/live_hub.h"
 #include "live/live_texts.h"
 #include "widgets/reflow_box.h"
@@ -128,7 +129,7 @@ void LiveView::refresh() {
         rate += QStringLiteral("  (falling behind: %1 kB waiting)").arg(hub_->behindBytes() / 1024);
     rate_->setText(rate);
     messages_->setText(QString::number(hub_->messagesSeen()));
-    load_->setText(QString::number(hub_->busLoad().percent(), 'f', 2) + " %");
+    load_->setText(QString::fromStdString(live::busLoadFigure(hub_->busLoad().percent())));
     resync_->setText(resyncText());
     if (!hub_->boxGreeted() && hub_->records() > 0)
         state_->setText(QStringLiteral("receiving, the box did not greet"));

@@ -98,6 +98,13 @@ void MyHomePage::buildBody(int linkType) {
     left->addWidget(progressText_);
     left->addWidget(progressBar_);
 
+    // The link's state in words: lost, reconnecting, or a quiet bus.
+    linkStatus_ = new QLabel(leftPane);
+    linkStatus_->setObjectName("linkStatus");
+    linkStatus_->setWordWrap(true);
+    linkStatus_->hide();
+    left->addWidget(linkStatus_);
+
     // The welcome logo: shown while no transport is open.
     welcomeLogo_ = new QWidget(leftPane);
     welcomeLogo_->setObjectName("welcomeLogo");
@@ -106,7 +113,11 @@ void MyHomePage::buildBody(int linkType) {
     picture->setSpacing(12);
     picture->addWidget(smallCard("Brenox", "application", this));
     picture->addWidget(new LineAnimated(QColor(0x4C, 0xAF, 0x50), this), 1);
-    picture->addWidget(smallCard("ZurazaZur", linkType == 0 ? "USB serial link" : "Wi-Fi", this));
+    boxCardBase_ = linkType == 0 ? "USB serial link" : "Wi-Fi";
+    auto* boxCard = smallCard("ZurazaZur", boxCardBase_, this);
+    boxCardState_ = boxCard->findChild<QLabel*>("muted");
+    boxCardState_->setWordWrap(true);
+    picture->addWidget(boxCard);
     left->addWidget(welcomeLogo_);
     // A subscribing service shows traffic without a box: nothing to connect.
     welcomeLogo_->setVisible(!servers_.subscribes());

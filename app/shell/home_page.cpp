@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "app_services.h"
 #include "diag/parameter_diagnose.h"
@@ -33,6 +34,7 @@
 #include "brenox/live/assignments.h"
 #include "brenox/live/bus_statistics.h"
 #include "brenox/live/decoding.h"
+#include "brenox/live/statistics_texts.h"
 #include "brenox/live/trace_sheet_texts.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
@@ -46,6 +48,7 @@
 #include "db/demo_database.h"
 #include "link/appl_port.h"
 #include "link/home_dialogs.h"
+#include "link/port_texts.h"
 #include "maint/app_update.h"
 #include "maint/firmware_update.h"
 #include "maint/reset_dialog.h"
@@ -103,10 +106,24 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     diag_ = new ParameterDiagnose(this, this);
     diag_->setPort(port_);
     buildMaintenance();
+    reconnectTimer_ = new QTimer(this);
+    reconnectTimer_->setSingleShot(true);
+    connect(reconnectTimer_, &QTimer::timeout, this, &MyHomePage::attemptReconnect);
     connect(port_, &ApplPort::connectFinished, this, [this](bool ok) {
-        if (ok) onTransportReady();
+        const bool retried = std::exchange(reconnecting_, false);
+        if (ok) {
+            if (reconnect_.attempt() > 0) {
+                toast(QString::fromUtf8(texts::kConnectedToPrefix) + port_->reconnectTarget());
+                reconnect_.onConnected();
+            }
+            setLinkStatus({});
+            onTransportReady();
+        } else if (retried) {
+            scheduleReconnect();
+        }
     });
     connect(port_, &ApplPort::transportClosed, this, [this] {
+        const bool lost = hub_ != nullptr && !restarting_;
         connected_ = false;
         boxRecord_ = shell::ListAdapterZurazaZur();
         tearDownLive();
@@ -114,6 +131,7 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
         welcomeLogo_->show();
         refreshMenu();
         refreshConnectIcon();
+        if (lost) onLinkLost();
     });
     DatabaseHost host;
     host.screen = this;
@@ -187,8 +205,59 @@ void MyHomePage::connectPort() {
         return;
     }
     if (connected_ || servers_.subscribes() || !port_ || port_->hasTransport()) return;
+    // An attempt under way ends by itself in a moment; a waiting one is made now instead.
+    if (reconnecting_) return;
+    reconnectTimer_->stop();
     port_->connect();
 }
+
+void MyHomePage::onLinkLost() {
+    const QString lost = QString::fromUtf8(link::texts::kLinkLost.data());
+    util::consoleLine(lost.toStdString());
+    ShowToast::showToast(lost, this, 3);
+    reconnect_.onLost();
+    if (!AppServices::instance().settings().boolOr(keys::kAutoconnectBo, false)) {
+        setLinkStatus(lost + ": " + QString::fromUtf8(link::texts::kReconnectOff.data()));
+        return;
+    }
+    scheduleReconnect();
+}
+
+void MyHomePage::scheduleReconnect() {
+    if (!AppServices::instance().settings().boolOr(keys::kAutoconnectBo, false)) {
+        setLinkStatus(QString::fromUtf8(link::texts::kLinkLost.data()) + ": " +
+                      QString::fromUtf8(link::texts::kReconnectOff.data()));
+        return;
+    }
+    const auto pause = reconnect_.next();
+    setLinkStatus(QString::fromStdString(reconnect_.waitingText(pause)));
+    reconnectTimer_->start(int(pause.count()));
+}
+
+void MyHomePage::attemptReconnect() {
+    if (restarting_ || !port_ || port_->hasTransport() || servers_.subscribes()) return;
+    if (!AppServices::instance().settings().boolOr(keys::kAutoconnectBo, false)) {
+        scheduleReconnect();
+        return;
+    }
+    const QString text =
+        QString::fromStdString(reconnect_.attemptText(port_->reconnectTarget().toStdString()));
+    util::consoleLine(text.toStdString());
+    setLinkStatus(text);
+    toast(text);
+    reconnecting_ = true;
+    port_->reconnect();
+}
+
+void MyHomePage::setLinkStatus(const QString& text) {
+    linkStatus_->setText(text);
+    linkStatus_->setVisible(!text.isEmpty());
+    boxCardState_->setText(text.isEmpty() ? boxCardBase_ : boxCardBase_ + " · " + text);
+}
+
+QString MyHomePage::linkStatus() const { return linkStatus_->text(); }
+
+QString MyHomePage::boxCardText() const { return boxCardState_->text(); }
 
 void MyHomePage::onTransportReady() {
     refreshConnectIcon();
@@ -242,11 +311,16 @@ void MyHomePage::showLiveView() {
                 showSnack(this, body, 6, copyText);
             });
     connect(hub_, &LiveHub::linkIdle, this, [this] {
-        auto action = linkIdle_.onLinkIdle(
-            AppServices::instance().settings().boolOr(keys::kConfigChanger, false));
-        bottom_.setSleep(true);
+        // A quiet bus is normal: the sleep entry shows it, nothing restarts.
+        if (linkIdle_.onLinkIdle().sleepEntryOn) bottom_.setSleep(true);
         bottomBar_->refresh();
-        if (action.restart) restartAppl(false);
+    });
+    connect(hub_, &LiveHub::quietChanged, this, [this](bool quiet) {
+        const QString noTraffic = QString::fromUtf8(live::texts::kNoTraffic.data());
+        if (quiet)
+            setLinkStatus(noTraffic);
+        else if (linkStatus_->text() == noTraffic)
+            setLinkStatus({});
     });
     connect(hub_, &LiveHub::repaintTick, this, [this] {
         if (iconsDirty_) iconPanel_->refresh();

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "brenox/db/view_model.h"
+#include "brenox/link/reconnect.h"
 #include "brenox/live/bus_statistics.h"
 #include "brenox/live/trace_model.h"
 #include "brenox/shell/home_indicators.h"
@@ -23,6 +24,7 @@ class QMenu;
 class QSplitter;
 class QProgressBar;
 class QVBoxLayout;
+class QTimer;
 
 namespace brenox::app {
 
@@ -61,6 +63,12 @@ public:
     // What the card editor copied for the transmit card: identifier and data text.
     const std::pair<QString, QString>& transmitCopy() const { return transmitCopy_; }
     bool connected() const { return connected_; }
+    // What the page says about the link: lost, reconnecting, a quiet bus; empty when all is well.
+    QString linkStatus() const;
+    // The box card's state line (the welcome picture's "ZurazaZur" card).
+    QString boxCardText() const;
+    // The attempt of the reconnection under way or last made; 0 when none.
+    int reconnectAttempt() const { return reconnect_.attempt(); }
     // A network service shows traffic in place of a box.
     bool serverSubscribes() const { return servers_.subscribes(); }
     const shell::ServerSnapshot& serverSnapshot() const { return servers_; }
@@ -157,6 +165,11 @@ private:
     void showLiveView();
     // The link closed: the pipeline and its screens go; a new connection builds new ones.
     void tearDownLive();
+    // The link went down without our asking: say so, and try again while auto connect is on.
+    void onLinkLost();
+    void scheduleReconnect();
+    void attemptReconnect();
+    void setLinkStatus(const QString& text);
     // The slot assignments kept in the selected database file come back into the settings.
     void restoreSlotsOfSelectedDatabase();
     void obtainModel();
@@ -188,6 +201,12 @@ private:
     QWidget* tracePlace_ = nullptr;
     std::pair<QString, QString> transmitCopy_;
     live::LinkIdleState linkIdle_;
+    link::ReconnectPlan reconnect_;
+    QTimer* reconnectTimer_ = nullptr;
+    bool reconnecting_ = false;
+    QLabel* linkStatus_ = nullptr;
+    QLabel* boxCardState_ = nullptr;
+    QString boxCardBase_;
     bool iconsDirty_ = false;
     bool barDirty_ = false;
     QWidget* liveHost_ = nullptr;

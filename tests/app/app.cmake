@@ -70,3 +70,10 @@ target_compile_definitions(test_secrets PRIVATE
     ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
     BRENOX_APP_PATH="$<TARGET_FILE:brenox>")
 add_dependencies(test_secrets zurazazur-sim brenox)
+# The link as a real box behaves (quiet bus, a box that restarts, a dropped link) against the
+# simulated box.
+brenox_add_qt_test(test_box_link box_link_test.cpp 180)
+target_compile_definitions(test_box_link PRIVATE
+    ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
+    BRENOX_DEMO_DBC="${PROJECT_SOURCE_DIR}/sim/assets/demo_can.dbc")
+add_dependencies(test_box_link zurazazur-sim)

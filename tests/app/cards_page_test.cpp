@@ -546,35 +546,6 @@ private Q_SLOTS:
         QCOMPARE(page->header()->text(), header);
     }
 
-    // The box goes away and comes back: the page shows the loss, and connecting again greets
-    // the box anew, so that traffic flows without a restart.
-    void reconnectAfterTheBoxWentAway() {
-        auto sim = startSimulator();
-        QVERIFY(sim);
-        const int port = sim->port();
-        RestartableRoot root;
-        MyHomePage* home = liveHome(root);
-        QVERIFY(home);
-        const int builds = root.builds();
-        sim.reset();
-        QTRY_VERIFY(!home->liveHub());
-        QVERIFY(!home->connected());
-        QVERIFY(!home->cardsPage());
-        QVERIFY(home->findChild<QWidget*>("welcomeLogo")->isVisibleTo(home));
-
-        store_->setBool(keys::kAutoconnectBo, true);
-        Simulator again(QStringList{"--port", QString::number(port), "--dbc", BRENOX_DEMO_DBC,
-                                    "--log", dir_->filePath("again.jsonl")});
-        QCOMPARE(again.port(), port);
-        home->findChild<QToolButton*>("connectAction")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(home->liveHub() && home->liveHub()->boxGreeted(), 5000);
-        QTRY_VERIFY(home->liveHub()->records() > 0);
-        QVERIFY(home->connected());
-        QVERIFY(home->cardsPage());
-        QCOMPARE(logged(dir_->filePath("again.jsonl"), "GREETING").size(), 1u);
-        QCOMPARE(root.builds(), builds);
-    }
-
     // A first start on the serial link: the demo database is loaded and the tree restarts; the
     // new page takes the link over and the box greets it, so traffic and box information come.
     void serialFirstStartKeepsTheGreeting() {

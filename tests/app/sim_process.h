@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -33,6 +34,8 @@ public:
         }
     }
     int port() const { return port_; }
+    // SIGUSR1: the bus falls quiet (the link stays open); SIGUSR2: traffic again.
+    void signal(int sig) { ::kill(pid_t(process_.processId()), sig); }
 
 private:
     QProcess process_;

@@ -62,6 +62,7 @@ TEST(StatusLine, StateBehindNoticeAndFinal) {
          "behind: 2048 bytes waiting | notice: can bus channel 0  is stopped"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
         StatusLine s;
         s.connected = c.connected;
         s.noAnswer = c.noAnswer;
@@ -71,6 +72,24 @@ TEST(StatusLine, StateBehindNoticeAndFinal) {
         s.notice = c.notice;
         EXPECT_EQ(formatStatusLine(s).substr(0, c.expected.size()), c.expected);
     }
+}
+
+// A quiet bus and a lost link are said in words; a load no bus can carry is capped and marked.
+TEST(StatusLine, QuietBusLostLinkAndImpossibleLoad) {
+    StatusLine s;
+    s.connected = true;
+    s.records = 5;
+    s.quietBus = true;
+    EXPECT_EQ(formatStatusLine(s),
+              "connected | 0.0 rec/s | load 0.00 % | 0 messages | 5 records | box - | resync 0 "
+              "bytes | no traffic on the bus");
+    s.quietBus = false;
+    s.link = "connection to ZurazaZur lost: attempt 2 in 2 s";
+    s.busLoadPercent = 514.0;
+    EXPECT_EQ(formatStatusLine(s),
+              "link lost | 0.0 rec/s | load 100.00 % (measured 514.00 %: above what the bus can "
+              "carry) | 0 messages | 5 records | box - | resync 0 bytes | link: connection to "
+              "ZurazaZur lost: attempt 2 in 2 s");
 }
 
 }  // namespace

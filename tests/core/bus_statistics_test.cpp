@@ -59,15 +59,35 @@ TEST(BusState, NoticeTexts) {
     for (const auto& c : cases) EXPECT_EQ(busStateText(c.report), c.text);
 }
 
-TEST(LinkIdle, SleepEntryAndRestart) {
+TEST(LinkIdle, SleepEntryOnlyNeverARestart) {
     LinkIdleState idle;
     EXPECT_FALSE(idle.onIconEvent());
-    LinkIdleAction a = idle.onLinkIdle(false);
+    LinkIdleAction a = idle.onLinkIdle();
     EXPECT_TRUE(a.sleepEntryOn);
-    EXPECT_FALSE(a.restart);
-    EXPECT_TRUE(idle.onLinkIdle(true).restart);
+    EXPECT_TRUE(idle.idle());
     EXPECT_TRUE(idle.onIconEvent());
     EXPECT_FALSE(idle.onIconEvent());
+}
+
+// A simulator sending as fast as it can measures loads no bus reaches: the figure is capped and
+// the measured one named, never shown as a load.
+TEST(BusLoad, AboveCapacityIsCappedAndMarked) {
+    const struct {
+        double percent;
+        const char* figure;
+    } cases[] = {
+        {0.0, "0.00 %"},
+        {100.0, "100.00 %"},
+        {514.0, "100.00 % (measured 514.00 %: above what the bus can carry)"},
+        {17612.25, "100.00 % (measured 17612.25 %: above what the bus can carry)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(busLoadFigure(c.percent), c.figure);
+    BusLoad load;
+    load.calcuBusLoad(0);
+    for (int i = 0; i < 20'000; ++i) load.calcuBusLoad(500'000);
+    EXPECT_TRUE(load.calcuBusLoad(1'000'001));
+    EXPECT_TRUE(load.aboveCapacity());
+    EXPECT_EQ(load.tooltip(), "busload 100.00 % (measured 500.05 %: above what the bus can carry)");
 }
 
 TEST(ValueStatistics, CountsPerValue) {

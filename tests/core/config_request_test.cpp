@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "brenox/link/reconnect.h"
 #include "brenox/settings/keys.h"
 #include "protocol_test_util.h"
 
@@ -79,6 +80,10 @@ TEST(ConfigRequest, AnsweredOnlyOncePerReceivePath) {
     EXPECT_FALSE(handler.onConfigRequest(canInput(), s.store).send);
     ConfigRequestHandler nextPage;
     EXPECT_TRUE(nextPage.onConfigRequest(canInput(), s.store).send);
+    // The box restarted (it greeted again): its next request gets the block, once.
+    handler.onBoxGreetedAgain();
+    EXPECT_TRUE(handler.onConfigRequest(canInput(), s.store).send);
+    EXPECT_FALSE(handler.onConfigRequest(canInput(), s.store).send);
 }
 
 TEST(ConfigRequest, NothingSentWithoutFilePortOrWholeBlock) {
@@ -99,4 +104,22 @@ TEST(ConfigRequest, NothingSentWithoutFilePortOrWholeBlock) {
     }
     brenox::test::ScratchStore s;
     EXPECT_EQ(selectedDatabaseKey(s.store), "CAN_DATABASES_SELECTED ");
+}
+
+// A lost link is tried again after 1, 2, 4, 8 and 16 s, then every 30 s; a link that came back
+// and was lost again starts over at 1 s.
+TEST(ReconnectPlan, PausesDoubleUpToThirtySeconds) {
+    ReconnectPlan plan;
+    plan.onLost();
+    std::vector<long long> pauses;
+    for (int i = 0; i < 8; ++i) pauses.push_back(plan.next().count());
+    EXPECT_EQ(pauses, (std::vector<long long>{1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+    EXPECT_EQ(plan.attempt(), 8);
+    EXPECT_EQ(plan.attemptText("127.0.0.1"), "reconnecting to ZurazaZur 127.0.0.1 (attempt 8)");
+    EXPECT_EQ(plan.waitingText(std::chrono::milliseconds(30000)),
+              "connection to ZurazaZur lost: attempt 8 in 30 s");
+    plan.onConnected();
+    plan.onLost();
+    EXPECT_EQ(plan.next().count(), 1000);
+    EXPECT_EQ(plan.attempt(), 1);
 }

@@ -54,6 +54,20 @@ TEST(FrameDispatcher, StatusRecords) {
     EXPECT_EQ(f.sink.commands, (std::vector<std::string>{"RESET_COMMAND", "START_SENDINGchannel0"}));
 }
 
+// A repeated request is answered once; a box that greets again (it restarted and lost its
+// configuration) has its next request answered again, once.
+TEST(FrameDispatcher, ConfigRequestAgainAfterTheBoxGreetedAgain) {
+    Fixture f;
+    f.make();
+    std::vector<std::uint8_t> greeting(64);
+    for (const std::uint32_t id :
+         {link::kStatusConfigRequest, link::kStatusConfigRequest, link::kStatusGreeting,
+          link::kStatusConfigRequest, link::kStatusConfigRequest})
+        f.feed(record(id, 0, id == link::kStatusGreeting ? greeting : std::vector<std::uint8_t>{}),
+               -1);
+    EXPECT_EQ(f.sink.kinds(), (std::vector<int>{16, 4, 16}));
+}
+
 TEST(FrameDispatcher, CycleBookkeepingPerChannel) {
     Fixture f;
     f.make();

@@ -84,6 +84,31 @@ TEST(TraceModel, BlocksRefreshAndCutBack) {
     EXPECT_EQ(m.grid().size(), 10u);
 }
 
+// A second link feeds the same trace: a box whose clock started over has its rows placed after
+// the old ones with the real pause between, one whose clock ran on keeps its times. The new
+// link's own clock (of a new pipeline, starting low again) does not hold the refresh back.
+TEST(TraceModel, NewSessionRowsComeAfterTheOldOnes) {
+    struct Case {
+        const char* name;
+        std::uint64_t firstNewBoxTime;
+        std::uint64_t expected;
+    } cases[] = {{"clock started over", 2'000, 50'000'000 + 3'000'000},
+                 {"clock ran on", 60'000'000, 60'000'000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceModel m = model();
+        m.addLive(entry(0x100, m.sessionTime(50'000'000, 40'000), 1, {1}), 40'000);
+        EXPECT_EQ(m.sessionTime(50'000'000, 40'000), 50'000'000u);  // no session: as the box says
+        m.beginSession();
+        const std::uint64_t t = m.sessionTime(c.firstNewBoxTime, 43'000);
+        EXPECT_EQ(t, c.expected);
+        EXPECT_EQ(m.sessionTime(c.firstNewBoxTime + 100, 43'001), t + 100);
+        EXPECT_TRUE(m.addLive(entry(0x1A3, t, 1, {2}), 100));
+        ASSERT_FALSE(m.grid().empty());
+        EXPECT_EQ(m.grid().front().frame.identifier, 0x1A3u);
+    }
+}
+
 TEST(TraceModel, HiddenIdentifiersStayInMemoryAndNewOnesAreShown) {
     TraceViewOptions o;
     TraceModel m({"100", "1A3"}, {"0"}, o);  // fewer flags than identifiers

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <thread>
 
 #include "brenox/db/database_file.h"
 #include "brenox/settings/keys.h"
@@ -153,7 +154,8 @@ TEST_P(HeadlessBurstTest, FinalLineCountsEveryRecordSentBeforeTheClose) {
         store.init();
         store.setInt(keys::kConnectionType, 1);
         store.setString(keys::kValideIpPrefTag, "127.0.0.1");
-        store.setBool(keys::kAutoconnectBo, true);
+        // Off: the run ends with the link instead of reconnecting.
+        store.setBool(keys::kAutoconnectBo, false);
         ASSERT_TRUE(store.flush());
     }
     constexpr std::uint64_t kSent = 60001;  // records on the wire, status records included
@@ -192,6 +194,55 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Burst{"whole_writes", {}}, Burst{"small_writes", {"--chunks", "300"}},
                       Burst{"junk_between_records", {"--junk", "7", "--seed", "3"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A headless logger with auto connect on keeps going across dropped links: the status line says
+// the link is lost, each new connection greets the box anew, and the run goes on. A quiet bus
+// is said on the status line and starts nothing over.
+TEST(Headless, LostLinkIsReconnectedAndAQuietBusIsSaid) {
+    TempDir dir;
+    {
+        settings::SettingsStore store(dir / "settings.json");
+        store.init();
+        store.setInt(keys::kConnectionType, 1);
+        store.setString(keys::kValideIpPrefTag, "127.0.0.1");
+        store.setBool(keys::kAutoconnectBo, true);
+        ASSERT_TRUE(store.flush());
+    }
+    auto log = dir / "sim.jsonl";
+    ChildProcess sim(ZURAZAZUR_SIM_PATH, {"--port", "0", "--log", log.string(), "--rate", "200",
+                                          "--drop-after", "300"});
+    auto listening = sim.lineStartingWith("tcp 127.0.0.1:");
+    ASSERT_TRUE(listening);
+    ChildProcess app(BRENOX_APP_PATH,
+                     {"--headless", "--settings", (dir / "settings.json").string(), "--port",
+                      listening->substr(std::string("tcp 127.0.0.1:").size())});
+    auto lost = app.lineStartingWith("link lost |", 20000);
+    ASSERT_TRUE(lost);
+    EXPECT_NE(lost->find("| link: "), std::string::npos) << *lost;
+    auto back = app.lineStartingWith("connected |", 10000);
+    ASSERT_TRUE(back);
+    auto count = [&](const std::string& cmd) {
+        auto entries = readLog(log);
+        return std::count_if(entries.begin(), entries.end(),
+                             [&](const json& e) { return e.value("cmd", "") == cmd; });
+    };
+    EXPECT_GE(count("GREETING"), 2);
+    EXPECT_EQ(count("RESET_COMMAND"), 0);
+
+    // The traffic stops (the link stays): no records, so no more drops either.
+    sim.signal(SIGUSR1);
+    auto quiet = app.lineStartingWith("connected |", 10000);
+    for (int i = 0; i < 10 && quiet && quiet->find("no traffic on the bus") == std::string::npos;
+         ++i)
+        quiet = app.lineStartingWith("connected |", 3000);
+    ASSERT_TRUE(quiet);
+    EXPECT_NE(quiet->find("| no traffic on the bus"), std::string::npos) << *quiet;
+    const auto greetings = count("GREETING");
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    EXPECT_EQ(count("GREETING"), greetings);
+    app.signal(SIGINT);
+    EXPECT_EQ(app.waitExit(5000), 0);
+}
 
 TEST(Headless, ExitsNonZeroWhenTheBoxCannotBeReached) {
     TempDir dir;

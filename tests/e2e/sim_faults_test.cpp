@@ -79,6 +79,8 @@ TEST(SimFaults, StatusRecordFaults) {
         {{"--bus-state", "20"}, link::kStatusBusState, 3},
         {{"--restart-after", "40"}, link::kStatusRestartRequest, 1},
         {{"--repeat-config"}, link::kStatusConfigRequest, 2},
+        // A box that restarts on its own greets with a record after 40 frames.
+        {{"--reboot-after", "40"}, link::kStatusGreeting, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option[0]);
@@ -93,7 +95,7 @@ TEST(SimFaults, StatusRecordFaults) {
             EXPECT_EQ(d[0], 0);  // channel
             EXPECT_EQ(d[1], 2);  // stopped
         }
-        if (c.id == link::kStatusRestartRequest) {
+        if (c.id == link::kStatusRestartRequest || c.id == link::kStatusGreeting) {
             std::size_t frames = 0;
             for (auto& r : rs) {
                 if (idOf(r) == c.id) break;

@@ -23,13 +23,20 @@ bool BusLoad::calcuBusLoad(std::uint64_t t) {
     return false;
 }
 
+std::string busLoadFigure(double percent) {
+    char buf[96];
+    if (percent > 100.0) {
+        std::snprintf(buf, sizeof buf, "100.00%s%s%.2f%s", texts::kBusLoadSuffix.data(),
+                      texts::kAboveCapacityPrefix.data(), percent,
+                      texts::kAboveCapacitySuffix.data());
+    } else {
+        std::snprintf(buf, sizeof buf, "%.2f%s", percent, texts::kBusLoadSuffix.data());
+    }
+    return buf;
+}
+
 std::string BusLoad::tooltip() const {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", percent_);
-    std::string out(texts::kBusLoadPrefix);
-    out += buf;
-    out += texts::kBusLoadSuffix;
-    return out;
+    return std::string(texts::kBusLoadPrefix) + busLoadFigure(percent_);
 }
 
 std::optional<std::string> busStateText(std::span<const std::uint8_t> report) {

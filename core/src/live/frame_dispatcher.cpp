@@ -191,6 +191,9 @@ bool FrameDispatcher::status(const link::RecordView& r) {
             sink_.onBoxSettings(r.dataArea());
             return true;
         case link::kStatusGreeting:
+            // A box that greets again has restarted and lost its configuration: its next
+            // request is answered like the first.
+            configRequestSeen_ = false;
             sink_.onCommand("START_SENDING" + config_.startChannelText);
             sink_.onHomeEvent(BoxInfoEvent{Bytes64(r.dataArea().subspan(18))});
             return true;

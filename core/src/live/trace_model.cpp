@@ -229,7 +229,7 @@ bool TraceModel::addLive(TraceEntry e, std::int64_t nowMillis) {
 }
 
 bool TraceModel::flushPending(std::int64_t nowMillis) {
-    if (nowMillis - lastRefresh_ < kRefreshMillis) return false;
+    if (nowMillis >= lastRefresh_ && nowMillis - lastRefresh_ < kRefreshMillis) return false;
     lastRefresh_ = nowMillis;
     if (paused_) {
         pending_.clear();
@@ -244,6 +244,22 @@ bool TraceModel::flushPending(std::int64_t nowMillis) {
     pending_.clear();
     refresh(false);
     return true;
+}
+
+std::uint64_t TraceModel::sessionTime(std::uint64_t boxMicros, std::int64_t nowMillis) {
+    if (newSession_) {
+        newSession_ = false;
+        sessionOffset_ = 0;
+        if (anyLive_ && boxMicros <= lastLive_) {
+            const std::int64_t pause = std::max<std::int64_t>(nowMillis - lastLiveMillis_, 1);
+            sessionOffset_ = lastLive_ + static_cast<std::uint64_t>(pause) * 1000 - boxMicros;
+        }
+    }
+    const std::uint64_t t = boxMicros + sessionOffset_;
+    if (!anyLive_ || t > lastLive_) lastLive_ = t;
+    anyLive_ = true;
+    lastLiveMillis_ = nowMillis;
+    return t;
 }
 
 bool TraceModel::refresh(bool showAll) {

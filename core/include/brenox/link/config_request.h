@@ -48,12 +48,14 @@ std::string_view selectedDatabaseKey(const settings::SettingsStore& store);
 // (and leaves the block alone) when the block is too short to hold it.
 bool patchConfigChannel(std::vector<std::uint8_t>& block, std::string_view canChannel);
 
-// One per receive path; only the first request is answered.
+// One per receive path; only the first request is answered, and the first after each later
+// greeting record (the box restarted and asks again).
 class ConfigRequestHandler {
 public:
     ConfigRequestDecision onConfigRequest(const ConfigRequestInput& input,
                                           settings::SettingsStore& store);
     bool handled() const { return handled_; }
+    void onBoxGreetedAgain() { handled_ = false; }
 
 private:
     bool handled_ = false;

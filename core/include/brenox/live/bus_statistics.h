@@ -18,7 +18,10 @@ public:
     bool calcuBusLoad(std::uint64_t timeStampMicros);
 
     double percent() const { return percent_; }
-    // "busload " + two decimals + " %".
+    // A figure above 100 % is more than one bus can carry (a simulator sending as fast as it
+    // can): it is shown capped and marked.
+    bool aboveCapacity() const { return percent_ > 100.0; }
+    // "busload " + two decimals + " %"; above capacity "busload 100.00 %" and the mark.
     std::string tooltip() const;
 
 private:
@@ -37,17 +40,22 @@ inline constexpr int kBusNoticePointSize = 15;
 // Only one notice is visible: a new one replaces the shown one.
 std::optional<std::string> busStateText(std::span<const std::uint8_t> report);
 
-// What the home page does when the link goes idle, and when the next icon event arrives.
+// The load as the views show it: two decimals and " %", capped at 100 % and marked with the
+// measured figure when above what the bus can carry.
+std::string busLoadFigure(double percent);
+
+// What the home page does when the link goes idle, and when the next icon event arrives. A quiet
+// bus is normal: silence never restarts anything (a box that restarted says so by its greeting
+// record and its next configuration request, which are answered as they come).
 struct LinkIdleAction {
     bool sleepEntryOn = true;
-    bool restart = false;  // "CONFIG_CHANGER" set: the application restarts
 };
 
 class LinkIdleState {
 public:
-    LinkIdleAction onLinkIdle(bool configChanger) {
+    LinkIdleAction onLinkIdle() {
         idle_ = true;
-        return {true, configChanger};
+        return {true};
     }
     // Returns true when this switched the sleep entry off.
     bool onIconEvent() {

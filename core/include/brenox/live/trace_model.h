@@ -42,8 +42,17 @@ public:
 
     // A live row ("TRACEDATA"). Returns true when the grid was refreshed.
     bool addLive(TraceEntry e, std::int64_t nowMillis);
-    // The refresh throttle on its own: pending rows go to the grid when 500 ms have passed.
+    // The refresh throttle on its own: pending rows go to the grid when 500 ms have passed. A
+    // clock that went back (another caller's) counts as a new one.
     bool flushPending(std::int64_t nowMillis);
+
+    // A new link (or a box that restarted) feeds this trace from now on. Its rows come after
+    // the ones before, whatever the box's clock says: a restarted box starts its clock over, so
+    // times then continue from the last row, with the real pause between the two.
+    void beginSession() { newSession_ = true; }
+    // The time stamp a live frame of the current session is shown with (microseconds); the
+    // caller's clock in milliseconds measures the pause. Per frame, no allocation.
+    std::uint64_t sessionTime(std::uint64_t boxMicros, std::int64_t nowMillis);
 
     // Identifier filter.
     const std::vector<std::string>& identifiers() const { return ids_; }
@@ -183,6 +192,11 @@ private:
     std::size_t current_ = 0;
     bool cut_ = false;  // the page ends inside block current_ (go to time stamp)
     std::int64_t lastRefresh_ = 0;
+    bool newSession_ = false;
+    bool anyLive_ = false;
+    std::uint64_t lastLive_ = 0;       // latest shown time stamp of a live frame
+    std::int64_t lastLiveMillis_ = 0;  // the caller's clock then
+    std::uint64_t sessionOffset_ = 0;
 };
 
 }  // namespace brenox::live

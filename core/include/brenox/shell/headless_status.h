@@ -20,13 +20,17 @@ struct StatusLine {
     bool noAnswer = false;          // the greeting time-out passed without an answer
     std::uint64_t behindBytes = 0;  // received bytes waiting while we cannot keep up
     std::string notice;             // the last bus state notice
+    bool quietBus = false;          // the link is open and nothing came for a while
+    std::string link;               // the link was lost, or a reconnection is under way
     bool final = false;             // the line printed at exit, after the final flush
 };
 
 // "connected | 812.0 rec/s | load 20.30 % | 8 messages | 4060 records | box SW 1.2.3 HW 0.0.1
-// | resync 0 bytes", then " | behind: N bytes waiting" and " | notice: TEXT" when they apply;
-// the state word is "waiting", "connected", "receiving" (records without a greeting) or
-// "no answer"; the line at exit starts with "final: ".
+// | resync 0 bytes", then " | no traffic on the bus", " | link: TEXT", " | behind: N bytes
+// waiting" and " | notice: TEXT" when they apply; a load above what the bus can carry is capped
+// and marked;
+// the state word is "waiting", "connected", "receiving" (records without a greeting), "no
+// answer" or "link lost"; the line at exit starts with "final: ".
 std::string formatStatusLine(const StatusLine& s);
 
 }  // namespace brenox::shell
