@@ -202,6 +202,8 @@ void CardStrip::mouseMoveEvent(QMouseEvent* e) {
 void CardStrip::mouseReleaseEvent(QMouseEvent* e) {
     // The release that ends a double tap is no tap of its own.
     if (dragging_ || doubleTapped_) {
+        // A swipe ends on a whole card, not on one cut in half.
+        if (dragging_) scrollToCard(currentCard(), kSettleMs);
         dragging_ = doubleTapped_ = false;
         return;
     }

@@ -29,6 +29,8 @@ class CardStrip : public QAbstractScrollArea {
     Q_PROPERTY(bool dark MEMBER dark_)
 public:
     static constexpr int kLineHeight = 40;
+    // How long a released swipe takes to settle on the nearest card.
+    static constexpr int kSettleMs = 200;
 
     CardStrip(live::CardsState& cards, live::FrameDispatcher* dispatcher, QWidget* parent);
 
