@@ -40,7 +40,8 @@ QFrame* infoFrame(const QString& title, const QString& text, QWidget* parent) {
     l->setWordWrap(true);
     v->addWidget(t);
     v->addWidget(l);
-    v->addStretch(1);
+    // As tall as its text: a frame that fills the column would look like an empty screen.
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return frame;
 }
 
