@@ -66,6 +66,8 @@ private:
     QPointer<QPropertyAnimation> anim_;
     QTimer* tapTimer_;
     int pendingTap_ = -1;
+    // The card a running move goes to (-1: none).
+    int movingTo_ = -1;
     int lastCurrent_ = 0;
     QPoint pressPos_;
     int pressScroll_ = 0;

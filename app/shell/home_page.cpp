@@ -331,6 +331,10 @@ DialogLink MyHomePage::dialogLink() {
 QWidget* MyHomePage::openStartActionDialog() {
     auto* d = new StartActionDialog(AppServices::instance().settings(), dialogLink(), this);
     d->show();
+    // Keys go to the dialog at once (Escape closes it), also where the desktop would leave the
+    // focus in the main window.
+    d->raise();
+    d->activateWindow();
     return d;
 }
 
