@@ -139,7 +139,7 @@ void MyHomePage::buildBody(int linkType) {
     cardsPlaceholder_->setObjectName("noBoxCard");
     // Subscribing, the traffic comes from the network: there is no box to connect.
     cardsPlaceholder_->setVisible(!servers_.subscribes());
-    left->addWidget(cardsPlaceholder_, 1);
+    left->addWidget(cardsPlaceholder_, 1, Qt::AlignTop);
     rightPane_ = new QWidget(splitter_);
     auto* right = new QVBoxLayout(rightPane_);
     right->setContentsMargins(10, 18, 20, 18);
