@@ -1,6 +1,8 @@
 #include "app_services.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileDialog>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -48,6 +50,7 @@ void AppServices::fillDefaults() {
                                                 "(" + patterns.join(' ') + ")");
         };
     if (!openFolder) openFolder = [](const QString& path) { getFilePath(path); };
+    if (!openUrl) openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     // What these moments must keep (the plot slots) is copied into the database file by the home
     // page; a settings file is written only when the user exports one.
     if (!saveSettingsFile) saveSettingsFile = [] {};

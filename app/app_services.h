@@ -13,6 +13,7 @@
 #include "brenox/tx/transmit_slot.h"
 
 class QObject;
+class QUrl;
 class QWidget;
 
 namespace brenox::settings {
@@ -36,6 +37,8 @@ struct AppServices {
         getFilePathAppl;
     // Opens a folder in the system's file browser.
     std::function<void(const QString& path)> openFolder;
+    // Opens an address (a web page, or a local file with its default program).
+    std::function<void(const QUrl& url)> openUrl;
     // Writes the settings file (export of the settings store).
     std::function<void()> saveSettingsFile;
     // Drops the diagnostic parameter tables held in memory.

@@ -96,15 +96,20 @@ ICONS = {
     "undo": [arc(13, 13, 7, -90, 160), seg(13, 6, 8, 6), triangle((4, 6), (8.5, 2.5), (8.5, 9.5))],
     "message": [*poly([(3, 6), (21, 6), (21, 18), (3, 18)], closed=True),
                 *poly([(3, 6), (12, 13), (21, 6)])],
+    # The tick of a checked check box, drawn by the style sheet on the accent colour.
+    "check": poly([(5, 12.5), (10, 17.5), (19, 7)]),
 }
 
+# Glyphs the style sheet draws as they are (no tinting), so they come in both inks too.
+WHITE = {"check"}
 
-def png(size, alpha):
+
+def png(size, alpha, ink=(0, 0, 0)):
     rows = []
     for y in range(size):
         row = bytearray(b"\x00")
         for x in range(size):
-            row += bytes((0, 0, 0, alpha[y][x]))
+            row += bytes((*ink, alpha[y][x]))
         rows.append(bytes(row))
 
     def chunk(kind, data):
@@ -113,7 +118,7 @@ def png(size, alpha):
             + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
 
 
-def render(shapes, size, samples=4):
+def render(shapes, size, samples=4, ink=(0, 0, 0)):
     scale = 24.0 / size
     half = STROKE / 2
     alpha = []
@@ -131,16 +136,18 @@ def render(shapes, size, samples=4):
                             break
             row.append(round(255 * hits / samples ** 2))
         alpha.append(row)
-    return png(size, alpha)
+    return png(size, alpha, ink)
 
 
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "images", "icons")
     os.makedirs(out, exist_ok=True)
     for name, shapes in ICONS.items():
-        for suffix, size in (("", 24), ("@2x", 48)):
-            with open(os.path.join(out, f"{name}{suffix}.png"), "wb") as f:
-                f.write(render(shapes, size))
+        inks = [("", (0, 0, 0))] + ([("_white", (255, 255, 255))] if name in WHITE else [])
+        for tint, ink in inks:
+            for suffix, size in (("", 24), ("@2x", 48)):
+                with open(os.path.join(out, f"{name}{tint}{suffix}.png"), "wb") as f:
+                    f.write(render(shapes, size, ink=ink))
 
 
 if __name__ == "__main__":

@@ -183,6 +183,9 @@ void DatabaseImport::startDbcParse(const QString& source, bool isFile) {
             showNotice(host_.screen, qs(texts::kDatabaseNotWritten) + qs(reply.begin().key()), 15);
         }
         if (!outcome.message.empty()) toast(outcome.message);
+        // The channel dialog showed another channel: the user must know it moved, and why.
+        if (!outcome.channelNote.empty())
+            showNotice(host_.screen, qs(outcome.channelNote), 10);
         // The slots named messages of the database that is now replaced.
         if (outcome.parsed && host_.modelMessages && host_.modelMessages() >= 0) resetSlots(0);
         Q_EMIT parseFinished(outcome.parsed);

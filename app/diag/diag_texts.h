@@ -37,6 +37,10 @@ inline const QString kExceedOnChange =
     QStringLiteral("number of data exceed the LengthInBytes json attribute");
 inline const QString kExceedOnLoad =
     QStringLiteral("number of data bytes exceed the LengthInBytes attribute");
+// "read All" that ends without the device's whole answer; the grid keeps its values.
+inline const QString kReadAllNoAnswer =
+    QStringLiteral("no complete answer to read All: the values shown are the last ones read");
+inline const QString kReadAllRefused = QStringLiteral("read All refused by the device: ");
 // Not in the box's own texts: the end of a write in packages.
 inline const QString kWritten = QStringLiteral("parameters written");
 

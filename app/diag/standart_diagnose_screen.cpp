@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
@@ -139,7 +140,9 @@ StandartDiagnoseScreen::StandartDiagnoseScreen(const QString& name, ParameterDia
     connect(format_, &QCheckBox::toggled, this, &StandartDiagnoseScreen::setHexFormat);
     connect(save_, &QPushButton::clicked, this, &StandartDiagnoseScreen::saveAllToDisc);
     connect(load_, &HoldButton::clicked, this, [this] { load_againFromdisk(); });
-    connect(load_, &HoldButton::held, this, [this] { diag_->openFile(path_); });
+    connect(load_, &HoldButton::held, this, [this] {
+        if (diag_) diag_->openFile(path_);
+    });
     connect(readAll_, &QPushButton::clicked, this, &StandartDiagnoseScreen::readAll);
     connect(writeAll_, &QPushButton::clicked, this, &StandartDiagnoseScreen::writeAll);
     connect(readDid_, &QLineEdit::textEdited, this,
@@ -154,6 +157,22 @@ StandartDiagnoseScreen::StandartDiagnoseScreen(const QString& name, ParameterDia
     connect(zoomIn, &QPushButton::clicked, this, [step] { step(1); });
     connect(zoomOut, &QPushButton::clicked, this, [step] { step(-1); });
     connect(diag_, &ParameterDiagnose::codingPayload, this, &StandartDiagnoseScreen::onPayload);
+    connect(diag_, &ParameterDiagnose::negativeResponse, this, [this](const QString& code) {
+        if (reading_) readFailed(diagtexts::kReadAllRefused + code);
+    });
+    // The screen tree restarted: the answers go to the new page's screens, not to this one.
+    connect(diag_, &QObject::destroyed, this, [this] {
+        readTimeout_->stop();
+        reading_ = pending_ = false;
+        hide();
+        deleteLater();
+    });
+    readTimeout_ = new QTimer(this);
+    readTimeout_->setSingleShot(true);
+    readTimeout_->setInterval(kReadAllTimeoutMs);
+    connect(readTimeout_, &QTimer::timeout, this, [this] {
+        if (reading_) readFailed(diagtexts::kReadAllNoAnswer);
+    });
     connect(diag_, &ParameterDiagnose::writeFinished, this, [this](bool ok) {
         if (!ok) return;
         pending_ = false;
@@ -314,7 +333,7 @@ void StandartDiagnoseScreen::refreshValues() {
 }
 
 void StandartDiagnoseScreen::readAll() {
-    if (!diag_->hasPort()) {
+    if (!diag_ || !diag_->hasPort()) {
         toast(diagtexts::kNotConnected, kToastSeconds);
         return;
     }
@@ -322,16 +341,29 @@ void StandartDiagnoseScreen::readAll() {
     file.readService = loadedReadService_;
     diag::CodingCommand cmd = diag::readAllCommand(file, diag::diagnoseTarget(store_));
     diag_->setState(diagnoseStates::kickSensorEPROMreadAll);
+    // The grid keeps its values until the answer brings new ones.
+    if (!reading_) beforeRead_ = state_.params();
     state_.startReadAll();
     reading_ = true;
     changed_.clear();
     pending_ = false;
-    fillGrid();
+    readTimeout_->start();
     diag_->send(cmd.text, cmd.requestLength);
 }
 
+void StandartDiagnoseScreen::readFailed(const QString& why) {
+    readTimeout_->stop();
+    reading_ = false;
+    // Whatever part of the answer came is shown; with none, the values read before come back.
+    if (state_.received().empty()) state_.file().data = beforeRead_;
+    beforeRead_.clear();
+    changed_.assign(state_.params().size(), false);
+    fillGrid();
+    toast(why, kToastSeconds);
+}
+
 void StandartDiagnoseScreen::writeAll() {
-    if (!diag_->hasPort()) {
+    if (!diag_ || !diag_->hasPort()) {
         toast(diagtexts::kNotConnected, kToastSeconds);
         return;
     }
@@ -347,7 +379,13 @@ void StandartDiagnoseScreen::onPayload(const QByteArray& payload, int n) {
                                     std::size_t(payload.size()));
     bool complete = state_.onResponse(p, std::size_t(std::max(n, 0)));
     fillGrid();
-    if (!complete) return;
+    if (!complete) {
+        // A part came: the rest has as long again.
+        if (!state_.received().empty()) readTimeout_->start();
+        return;
+    }
+    readTimeout_->stop();
+    beforeRead_.clear();
     reading_ = false;
     QString text = qs(diag::hexAsciiMessage(state_.received()));
     showSnack(this, text, kSummarySeconds, text);

@@ -18,6 +18,7 @@ class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class QTimer;
 class QWidget;
 
 namespace brenox::settings {
@@ -33,6 +34,8 @@ class StandartDiagnoseScreen : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kZoomSteps[] = {1, 2, 4, 8, 12, 16};
+    // How long "read All" waits for the device's whole answer.
+    static constexpr int kReadAllTimeoutMs = 5000;
 
     // Creates the folder and the file when missing.
     StandartDiagnoseScreen(const QString& name, ParameterDiagnose* diag,
@@ -77,10 +80,13 @@ private:
     void fillGrid();
     void refreshValues();
     void onPayload(const QByteArray& payload, int lastRequestLength);
+    // The read ended without a whole answer: back to what was shown, and say why.
+    void readFailed(const QString& why);
     void onFileEvent();
     void toast(const QString& text, int seconds);
 
-    ParameterDiagnose* diag_;
+    // The home page's; a restart of the screen tree deletes it while this lies over the window.
+    QPointer<ParameterDiagnose> diag_;
     settings::SettingsStore& store_;
     QString path_;
     diag::StandartDiagnoseScreenState state_;
@@ -90,6 +96,10 @@ private:
     std::vector<bool> changed_;
     bool pending_ = false;
     bool reading_ = false;
+    // What the grid showed when "read All" went out: it stays until the answer replaces it,
+    // and comes back when the device refuses or no answer comes.
+    std::vector<diag::DiagnoseParamerClass> beforeRead_;
+    QTimer* readTimeout_ = nullptr;
     int perRow_ = 8;
 
     QFileSystemWatcher* watcher_;

@@ -75,15 +75,24 @@ void CardStrip::refreshRange() {
 
 void CardStrip::scrollToCard(int m, int ms) {
     if (anim_) anim_->stop();
+    movingTo_ = -1;
     int target = std::min(m * (cardWidth() + kGap), horizontalScrollBar()->maximum());
     if (ms <= 0) {
         horizontalScrollBar()->setValue(target);
         return;
     }
+    movingTo_ = m;
     anim_ = new QPropertyAnimation(horizontalScrollBar(), "value", this);
     anim_->setDuration(ms);
     anim_->setEasingCurve(QEasingCurve::InOutCubic);
     anim_->setEndValue(target);
+    // The strip may change width on the way (a scroll bar of the column coming or going): the
+    // end is the card's edge at the width the strip has then.
+    connect(anim_, &QPropertyAnimation::finished, this, [this, m] {
+        movingTo_ = -1;
+        horizontalScrollBar()->setValue(
+            std::min(m * (cardWidth() + kGap), horizontalScrollBar()->maximum()));
+    });
     anim_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -102,8 +111,12 @@ int CardStrip::cardAt(QPoint p) const {
 
 void CardStrip::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
-    int keep = currentCard();
+    const int keep = movingTo_ >= 0 ? movingTo_ : currentCard();
     refreshRange();
+    if (anim_ && movingTo_ >= 0) {
+        anim_->setEndValue(std::min(keep * (cardWidth() + kGap), horizontalScrollBar()->maximum()));
+        return;
+    }
     horizontalScrollBar()->setValue(keep * (cardWidth() + kGap));
 }
 
@@ -190,6 +203,7 @@ void CardStrip::mousePressEvent(QMouseEvent* e) {
     dragging_ = false;
     doubleTapped_ = false;
     if (anim_) anim_->stop();
+    movingTo_ = -1;
 }
 
 void CardStrip::mouseMoveEvent(QMouseEvent* e) {
@@ -202,6 +216,8 @@ void CardStrip::mouseMoveEvent(QMouseEvent* e) {
 void CardStrip::mouseReleaseEvent(QMouseEvent* e) {
     // The release that ends a double tap is no tap of its own.
     if (dragging_ || doubleTapped_) {
+        // A swipe ends on a whole card, not on one cut in half.
+        if (dragging_) scrollToCard(currentCard(), kSettleMs);
         dragging_ = doubleTapped_ = false;
         return;
     }

@@ -29,6 +29,8 @@ class CardStrip : public QAbstractScrollArea {
     Q_PROPERTY(bool dark MEMBER dark_)
 public:
     static constexpr int kLineHeight = 40;
+    // How long a released swipe takes to settle on the nearest card.
+    static constexpr int kSettleMs = 200;
 
     CardStrip(live::CardsState& cards, live::FrameDispatcher* dispatcher, QWidget* parent);
 
@@ -64,6 +66,8 @@ private:
     QPointer<QPropertyAnimation> anim_;
     QTimer* tapTimer_;
     int pendingTap_ = -1;
+    // The card a running move goes to (-1: none).
+    int movingTo_ = -1;
     int lastCurrent_ = 0;
     QPoint pressPos_;
     int pressScroll_ = 0;

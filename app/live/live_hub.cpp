@@ -215,13 +215,17 @@ void LiveHub::onRecord(const link::FoundRecord& r) {
     const std::uint32_t id = r.identifier;
     if (!link::isStatusIdentifier(id)) {
         ++records_;
-        if (id < seenSmall_.size()) {
-            if (!seenSmall_.test(id)) seenSmall_.set(id), ++seenCount_;
-        } else if (seenLarge_.insert(id).second) {
-            ++seenCount_;
-        }
+        countSeen(id);
     }
     dispatcher_->onRecord(r);
+}
+
+void LiveHub::countSeen(std::uint32_t id) {
+    if (id < seenSmall_.size()) {
+        if (!seenSmall_.test(id)) seenSmall_.set(id), ++seenCount_;
+    } else if (seenLarge_.insert(id).second) {
+        ++seenCount_;
+    }
 }
 
 void LiveHub::onHomeEvent(const live::HomeEvent& e) {
@@ -235,6 +239,8 @@ void LiveHub::onHomeEvent(const live::HomeEvent& e) {
                 onTraceFrame(ev);
             } else if constexpr (std::is_same_v<T, live::SubscribeTraceEvent>) {
                 ++records_;
+                // The peer's lines are messages seen as much as the box's records are.
+                countSeen(ev.identifier);
                 live::TraceFeedResult r = feed_->onSubscribeLine(ev);
                 if (r.entry && traceModel_->addLive(std::move(*r.entry), nowMillis_))
                     traceDirty_ = true;

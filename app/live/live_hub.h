@@ -198,6 +198,7 @@ private:
     void startTimers();
     void flushMirror(bool force);
     void onRecord(const link::FoundRecord& record);
+    void countSeen(std::uint32_t id);
     void onJunk(std::span<const std::uint8_t> bytes);
     void afterStartup();
     void takeBoxInfo(const link::BoxInfo& info);

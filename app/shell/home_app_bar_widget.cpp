@@ -7,9 +7,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "app_services.h"
@@ -167,8 +170,13 @@ void MyHomePage::buildAppBar() {
 
     auto* menuButton = action("Menu", "", bar, "menu");
     menuButton->setObjectName("menuAction");
-    menuButton->setPopupMode(QToolButton::InstantPopup);
     menu_ = new QMenu(menuButton);
+    menu_->setObjectName("homeMenu");
+    // Opened by hand: the tool button's own placement lets a menu at the right edge hang out of
+    // the window.
+    connect(menuButton, &QToolButton::clicked, this, [this, menuButton] {
+        menu_->popup(menuPosition(menuButton));
+    });
     menu_->setToolTipsVisible(true);
     new UnavailableClicks(menu_, [this](const QString& text) { toast(text); });
     for (const auto& entry : shell::menuEntries()) {
@@ -198,6 +206,8 @@ void MyHomePage::buildAppBar() {
                     [this] { importSettingsFile(settingsTransferHost()); });
         else if (entry.value == shell::AppBarActionsEnum::setting)
             connect(a, &QAction::triggered, this, [this] { openPreferences(); });
+        else if (entry.value == shell::AppBarActionsEnum::help)
+            connect(a, &QAction::triggered, this, [this] { openHelp(); });
         else if (entry.value == shell::AppBarActionsEnum::zurazaZurMode)
             connect(a, &QAction::triggered, this, [this] {
                 if (!model_)
@@ -212,7 +222,6 @@ void MyHomePage::buildAppBar() {
     loadTrace->setObjectName("loadTraceAction");
     loadTrace->setToolTip(QStringLiteral("load a trace file (.csv, candump .log, ASC .asc)"));
     connect(loadTrace, &QAction::triggered, this, [this] { openTraceFile(); });
-    menuButton->setMenu(menu_);
     auto* tips = new DelayedTooltip(shell::kActionTooltipDelayMs, bar);
     for (auto* w : bar->findChildren<QWidget*>())
         if (!w->toolTip().isEmpty()) tips->watch(w);
@@ -220,6 +229,47 @@ void MyHomePage::buildAppBar() {
     row->addWidget(menuButton);
     static_cast<QVBoxLayout*>(layout())->addWidget(bar);
     refreshConnectIcon();
+}
+
+QString MyHomePage::userGuidePath() {
+    const QDir dir(QCoreApplication::applicationDirPath());
+    for (const QString& candidate :
+         {QStringLiteral("user-guide.md"), QStringLiteral("../share/doc/brenox/user-guide.md"),
+          QStringLiteral("../docs/user-guide.md")}) {
+        const QFileInfo guide(dir.filePath(candidate));
+        if (guide.isFile()) return guide.canonicalFilePath();
+    }
+    return {};
+}
+
+void MyHomePage::openHelp() {
+    auto& services = AppServices::instance();
+    const QUrl address(
+        QString::fromStdString(services.settings().stringOr(keys::kDocumentationUrl, "")),
+        QUrl::StrictMode);
+    if (address.isValid() && !address.host().isEmpty() &&
+        (address.scheme() == QLatin1String("https") || address.scheme() == QLatin1String("http"))) {
+        services.openUrl(address);
+        return;
+    }
+    const QString guide = userGuidePath();
+    if (guide.isEmpty()) {
+        toast(QString::fromUtf8(shell::texts::kNoUserGuide.data()));
+        return;
+    }
+    services.openUrl(QUrl::fromLocalFile(guide));
+}
+
+QPoint MyHomePage::menuPosition(const QWidget* anchor) const {
+    // Below the button, its right edge on the button's, and inside the window.
+    const QSize size = menu_->sizeHint();
+    const QRect frame(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height()));
+    int x = below.x() - size.width();
+    int y = below.y();
+    x = std::max(frame.left(), std::min(x, frame.right() + 1 - size.width()));
+    y = std::max(frame.top(), std::min(y, frame.bottom() + 1 - size.height()));
+    return {x, y};
 }
 
 void MyHomePage::refreshConnectIcon() {
@@ -248,6 +298,11 @@ void MyHomePage::retintAppBar() {
     retintActionIcons(bar, ThemeSwitcher::glyphColoursFor(
                                switcher ? switcher->theme()
                                         : shell::AppTheme::fromType(shell::ThemeType::FlockGreen)));
+    // The preferences page switches the theme too: the toggle shows the theme in force.
+    if (switcher && themeSwitch_ && themeSwitch_->isChecked() != switcher->theme().isDark) {
+        QSignalBlocker quiet(themeSwitch_);
+        themeSwitch_->setChecked(switcher->theme().isDark);
+    }
 }
 
 void MyHomePage::changeEvent(QEvent* e) {
@@ -268,7 +323,8 @@ void MyHomePage::refreshMenu() {
                      entry.value == E::import_DBC_file || entry.value == E::import_LDF_file ||
                      entry.value == E::updateHardwareFirmare || entry.value == E::updateBrenox ||
                      entry.value == E::configStation || entry.value == E::exportsetting ||
-                     entry.value == E::importsetting || entry.value == E::setting;
+                     entry.value == E::importsetting || entry.value == E::setting ||
+                     entry.value == E::help;
         // Entries whose screens are not built yet stay disabled and say so.
         actions[i]->setEnabled(built && shell::menuEntryEnabled(entry, connected_));
         QString tip = built ? actions[i]->text() : notAvailable();

@@ -8,6 +8,7 @@
 #include "app_services.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
+#include "brenox/shell/home_texts.h"
 #include "diag/diagnose_drawer.h"
 #include "link/appl_port.h"
 #include "live/live_hub.h"
@@ -26,21 +27,25 @@ namespace brenox::app {
 
 namespace {
 
-QFrame* placeholder(const QString& title, const QString& text, QWidget* parent) {
+// What the user needs to know where a screen has nothing to show yet.
+QFrame* infoFrame(const QString& title, const QString& text, QWidget* parent) {
     auto* frame = new QFrame(parent);
-    frame->setObjectName("placeholder");
+    frame->setObjectName("infoFrame");
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(18, 14, 18, 14);
-    auto* t = new QLabel(title + "  ·  placeholder", frame);
-    t->setObjectName("placeholderTitle");
+    auto* t = new QLabel(title, frame);
+    t->setObjectName("infoTitle");
     auto* l = new QLabel(text, frame);
-    l->setObjectName("placeholderText");
+    l->setObjectName("infoText");
     l->setWordWrap(true);
     v->addWidget(t);
     v->addWidget(l);
-    v->addStretch(1);
+    // As tall as its text: a frame that fills the column would look like an empty screen.
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return frame;
 }
+
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
 
 QFrame* smallCard(const QString& title, const QString& sub, QWidget* parent) {
     auto* c = new QFrame(parent);
@@ -59,7 +64,7 @@ QFrame* smallCard(const QString& title, const QString& sub, QWidget* parent) {
 }  // namespace
 
 QFrame* MyHomePage::placeholderFrame(const QString& title, const QString& text) {
-    return placeholder(title, text, this);
+    return infoFrame(title, text, this);
 }
 
 void MyHomePage::buildBody(int linkType) {
@@ -138,11 +143,14 @@ void MyHomePage::buildBody(int linkType) {
     liveLayout->addWidget(welcomeHint_);
     welcomeHint_->setVisible(!servers_.subscribes());
     left->addWidget(liveHost_);
-    cardsPlaceholder_ = placeholder("Message cards",
-                                    "Live message cards with decoded signals appear here once "
-                                    "the cards page is built.",
-                                    this);
-    left->addWidget(cardsPlaceholder_, 1);
+    cardsPlaceholder_ = infoFrame(q(shell::texts::kNoBoxTitle),
+                                  q(linkType == 0 ? shell::texts::kNoBoxUsb
+                                                  : shell::texts::kNoBoxWifi),
+                                  this);
+    cardsPlaceholder_->setObjectName("noBoxCard");
+    // Subscribing, the traffic comes from the network: there is no box to connect.
+    cardsPlaceholder_->setVisible(!servers_.subscribes());
+    left->addWidget(cardsPlaceholder_, 1, Qt::AlignTop);
     rightPane_ = new QWidget(splitter_);
     auto* right = new QVBoxLayout(rightPane_);
     right->setContentsMargins(10, 18, 20, 18);
@@ -155,10 +163,10 @@ void MyHomePage::buildBody(int linkType) {
     connect(bottomBar_, &BottomBar::toCards, this, &MyHomePage::bottomBarCommand);
     connect(bottomBar_, &BottomBar::openAssignment, this, &MyHomePage::assignmentRequested);
     right->addWidget(bottomBar_);
-    auto* trace = placeholder("Trace sheet",
-                              "The trace list and the box information panel appear here once a "
-                              "database is imported.",
-                              this);
+    // Shown only while subscribing without a database: the peer's lines name messages that only
+    // a database can tell.
+    auto* trace = infoFrame(q(shell::texts::kNoDatabaseTitle), q(shell::texts::kTraceWaits), this);
+    trace->setObjectName("traceWaits");
     // Takes what the bottom bar leaves, so the bar stays whole in the sheet at its smallest.
     trace->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     right->addWidget(trace, 1);

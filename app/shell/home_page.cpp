@@ -179,9 +179,14 @@ void MyHomePage::obtainModel() {
     db::ClassIdsObj* holder = TavrinelApp::paraProvider(this);
     if (!holder) return;
     model_ = holder->getParameter(store);
-    if (!model_)
-        cardsPlaceholder_->findChild<QLabel*>("placeholderText")
-            ->setText("please import DBC or LDF file");
+    if (!model_) {
+        cardsPlaceholder_->findChild<QLabel*>("infoTitle")
+            ->setText(QString::fromUtf8(shell::texts::kNoDatabaseTitle.data()));
+        cardsPlaceholder_->findChild<QLabel*>("infoText")
+            ->setText(QString::fromUtf8(shell::texts::kNoDatabase.data()) + ".\n" +
+                      QString::fromUtf8(shell::texts::kNoDatabaseHint.data()));
+        cardsPlaceholder_->show();
+    }
     if (model_ || servers_.subscribes()) return;
     auto toast = [this](const QString& text) { ShowToast::showToast(text, this, 3); };
     // Restart only when the demo became the selected database: restarting without a model
@@ -400,6 +405,10 @@ DialogLink MyHomePage::dialogLink() {
 QWidget* MyHomePage::openStartActionDialog() {
     auto* d = new StartActionDialog(AppServices::instance().settings(), dialogLink(), this);
     d->show();
+    // Keys go to the dialog at once (Escape closes it), also where the desktop would leave the
+    // focus in the main window.
+    d->raise();
+    d->activateWindow();
     return d;
 }
 

@@ -92,6 +92,12 @@ public:
     shell::IconPanelState& iconState() { return icons_; }
     shell::BottomBarState& bottomState() { return bottom_; }
     QMenu* menu() const { return menu_; }
+    // "Help": the documentation address when one is set, else the user guide shipped with the
+    // program (beside it, or in the installed documentation folder).
+    void openHelp();
+    static QString userGuidePath();
+    // Where the menu opens for its button: below it and inside the window.
+    QPoint menuPosition(const QWidget* anchor) const;
     // The import and selection screens of the bus databases.
     DatabaseImport* databaseImport() const { return databases_; }
     QSplitter* splitter() const { return splitter_; }

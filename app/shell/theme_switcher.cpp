@@ -44,6 +44,12 @@ QColor onAccentOf(const shell::AppTheme& t) {
                                                                       : QColor(Qt::white);
 }
 
+// The tick of a checked box, in the ink that reads on the accent it is drawn on.
+QString tickImageOf(const shell::AppTheme& t) {
+    return onAccentOf(t).lightness() > 127 ? QStringLiteral(":/images/icons/check_white.png")
+                                           : QStringLiteral(":/images/icons/check.png");
+}
+
 QPalette paletteFor(const shell::AppTheme& t) {
     const shell::ColorScheme s = shell::colorScheme(t);
     const QColor muted(mutedOf(t));
@@ -116,7 +122,7 @@ QSlider::handle:horizontal { width: 14px; margin: -5px 0; border-radius: 7px; ba
 )")
                              .arg(muted, hex(s.primary), hex(s.onBackground));
     return QString(R"(
-QWidget#themeSwitcher, QWidget#homePage { background: %1; }
+QWidget#themeSwitcher, QWidget#homePage, QWidget#preferencesPage { background: %1; }
 QWidget { color: %2; font-size: 13px; }
 QWidget:disabled { color: %5; }
 QDialog { background: %1; }
@@ -128,9 +134,9 @@ QMenu::separator { height: 1px; background: %6; margin: 4px 8px; }
 QFrame#appBar { background: %7; border-bottom: 1px solid %6; }
 QLabel#appTitle { font-size: 20px; font-weight: bold; letter-spacing: 1px; }
 QFrame#card { background: %3; border: 1px solid %6; border-radius: 10px; }
-QFrame#placeholder { background: transparent; border: 2px dashed %6; border-radius: 10px; }
-QLabel#placeholderTitle { color: %5; font-size: 14px; font-weight: bold; }
-QLabel#placeholderText { color: %5; }
+QFrame#infoFrame, QFrame#noBoxCard, QFrame#traceWaits { background: %3; border: 1px solid %6; border-radius: 10px; }
+QLabel#infoTitle { font-size: 15px; font-weight: bold; }
+QLabel#infoText { color: %5; }
 QLabel#cardTitle { font-size: 15px; font-weight: bold; }
 QLabel#muted { color: %5; }
 QLabel#value { font-family: "DejaVu Sans Mono", monospace; font-size: 14px; }
@@ -147,6 +153,7 @@ QCheckBox::indicator, QRadioButton::indicator { width: 14px; height: 14px; backg
 QCheckBox::indicator { border-radius: 3px; }
 QRadioButton::indicator { border-radius: 8px; }
 QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: %4; }
+QCheckBox::indicator:checked { image: url(%13); }
 QLineEdit { background: %3; border: none; border-bottom: 1px solid %2; padding: 4px;
             border-top-left-radius: 4px; border-top-right-radius: 4px;
             selection-background-color: %10; }
@@ -172,7 +179,7 @@ QFrame#gridCell { background: %3; border: 1px solid %6; border-radius: 10px; }
                .arg(hex(s.background), hex(s.onBackground), hex(s.surface), hex(s.primary), muted,
                     border, bar, t.isDark ? "#2A2A2A" : "#EEF2FA", onAccentOf(t).name(),
                     hex(s.selection))
-               .arg(connectedOf(t), t.isDark ? "true" : "false") +
+               .arg(connectedOf(t), t.isDark ? "true" : "false", tickImageOf(t)) +
            (t.isDark ? darkSlider : QString());
 }
 

@@ -229,6 +229,10 @@ void DigitalNumber::setColour(QColor colour) {
     update();
 }
 
+QColor DigitalNumber::colour() const {
+    return colour_.isValid() ? colour_ : palette().color(QPalette::WindowText);
+}
+
 QString DigitalNumber::digits() const { return QString::fromStdString(viz::digitalDigits(value_)); }
 
 QSize DigitalNumber::sizeHint() const {
@@ -241,7 +245,7 @@ void DigitalNumber::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(colour_);
+    p.setBrush(colour());
     const double x = height_, w = x / 2, t = x / 10, g = x / 100;
     // A segment: a hexagon along its axis, shortened by the gap at both ends.
     auto horizontal = [&](double left, double y) {

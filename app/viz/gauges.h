@@ -55,11 +55,14 @@ private:
     quint64 paints_ = 0;
 };
 
-// An integer as seven-segment digits (at least two) of height x.
+// An integer as seven-segment digits (at least two) of height x. Without a colour of its own
+// (an invalid QColor) it draws in the text colour of the theme in force.
 class DigitalNumber : public QWidget {
     Q_OBJECT
 public:
     DigitalNumber(qint64 value, int height, QColor colour, QWidget* parent = nullptr);
+    // The colour the digits are drawn in now.
+    QColor colour() const;
     void setValue(qint64 value);
     qint64 value() const { return value_; }
     // The digits drawn, as text ("07").

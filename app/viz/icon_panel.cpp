@@ -154,7 +154,8 @@ QWidget* IconPanel::makeTile(int slot) {
     text->setWordWrap(true);
     // Seven-segment numbers, smaller on pages of many icons.
     const int digits = perPage_ < 9 ? 20 : 15;
-    const QColor ink = palette().color(QPalette::WindowText);
+    // No colour of their own: the digits follow the theme, also when it changes later.
+    const QColor ink;
     auto* value = new DigitalNumber(0, digits, ink, tile);
     value->setObjectName("iconValue");
     auto* counterRow = new HoldButton(tile);

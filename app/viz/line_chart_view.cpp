@@ -46,6 +46,9 @@ LineChartView::LineChartView(QWidget* parent) : QChartView(parent) {
         a->setGridLineVisible(true);
     }
     x_->setTickCount(4);
+    // Time from the page's first point, which a user reads better than a sample count.
+    x_->setTitleText(QStringLiteral("time (s)"));
+    x_->setTitleFont(pixelFont(12));
     chart->addAxis(x_, Qt::AlignBottom);
     chart->addAxis(y_, Qt::AlignLeft);
     for (QXYSeries* s : {static_cast<QXYSeries*>(series_), static_cast<QXYSeries*>(marker_)}) {
@@ -83,6 +86,7 @@ void LineChartView::setDark(bool dark) {
     const QColor grid = dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30);
     for (QValueAxis* a : {x_, y_}) {
         a->setLabelsColor(text);
+        a->setTitleBrush(text);
         a->setGridLineColor(grid);
         a->setLinePenColor(grid);
     }
@@ -92,7 +96,7 @@ void LineChartView::setDark(bool dark) {
 
 void LineChartView::showSeries(const viz::PointRing& ring) {
     const int columns = std::max(1, int(chart()->plotArea().width()));
-    viz::decimateMinMax(ring, columns, points_);
+    viz::decimateMinMax(ring, columns, points_, viz::XAxis::seconds);
     shown_.resize(qsizetype(points_.size()));
     for (std::size_t i = 0; i < points_.size(); ++i)
         shown_[qsizetype(i)] = QPointF(points_[i].x, points_[i].y);
@@ -110,6 +114,12 @@ void LineChartView::fitAxes() {
     const double pad = std::max(1.0, (hi - lo) * 0.08);
     const double x0 = shown_.front().x(), x1 = shown_.back().x();
     x_->setRange(x0, x1 > x0 ? x1 : x0 + 1);
+    // Tenths or hundredths of a second where the shown span is short.
+    const double span = x_->max() - x_->min();
+    const QString xFormat = span >= 30 ? QStringLiteral("%.0f")
+                            : span >= 3 ? QStringLiteral("%.1f")
+                                        : QStringLiteral("%.2f");
+    if (x_->labelFormat() != xFormat) x_->setLabelFormat(xFormat);
     y_->setRange(lo - pad, hi + pad);
     y_->applyNiceNumbers();
     // As many decimals as the tick step needs: a narrow range (a steady physical value) would
@@ -153,6 +163,11 @@ void LineChartView::paintEvent(QPaintEvent* e) {
 }
 
 void LineChartView::wheelEvent(QWheelEvent* e) {
+    // The plain wheel scrolls the page the chart lies on; Ctrl and the wheel zoom.
+    if (!(e->modifiers() & Qt::ControlModifier)) {
+        e->ignore();
+        return;
+    }
     const double steps = e->angleDelta().y() / 120.0;
     if (steps == 0) return;
     follow_ = false;

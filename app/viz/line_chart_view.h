@@ -1,7 +1,8 @@
 #pragma once
 
 // One running line chart on Qt Charts: a dashed series in the plot's colour, the label as title,
-// numeric axes fitted to the points (zero not forced in). The wheel zooms, a right or middle
+// numeric axes fitted to the points (zero not forced in). Ctrl and the wheel zoom (the plain
+// wheel scrolls the page), a right or middle
 // drag (or shift and drag) pans, a tap or left drag selects the nearest point, a double click
 // follows the newest points again. The owner feeds it a ring on its frame tick.
 
@@ -35,7 +36,7 @@ public:
     QLineSeries* series() const { return series_; }
     QValueAxis* axisX() const { return x_; }
     QValueAxis* axisY() const { return y_; }
-    // The selected point (sample, value), if any.
+    // The selected point (seconds, value), if any.
     std::optional<QPointF> selected() const { return selected_; }
     // Selects the shown point nearest to a position in widget coordinates.
     void selectNearest(QPoint position);

@@ -77,3 +77,14 @@ target_compile_definitions(test_box_link PRIVATE
     ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
     BRENOX_DEMO_DBC="${PROJECT_SOURCE_DIR}/sim/assets/demo_can.dbc")
 add_dependencies(test_box_link zurazazur-sim)
+# What a user sees of the window: texts, theme, menu, keys, wheel, cards strip and coding read,
+# against a stand-in box and the simulated box. "Help" finds the guide beside the program.
+brenox_add_qt_test(test_window window_test.cpp 180)
+target_link_libraries(test_window PRIVATE Qt6::Charts)
+target_compile_definitions(test_window PRIVATE
+    ZURAZAZUR_SIM_PATH="$<TARGET_FILE:zurazazur-sim>"
+    BRENOX_DEMO_DBC="${PROJECT_SOURCE_DIR}/sim/assets/demo_can.dbc")
+add_dependencies(test_window zurazazur-sim)
+add_custom_command(TARGET test_window POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/docs/user-guide.md
+            $<TARGET_FILE_DIR:test_window>/user-guide.md)

@@ -362,7 +362,7 @@ private Q_SLOTS:
         const QStringList builtEntries = {
             "Select DataBase",       "Connection mode", "ZURAZAZUR mode", "CAN/LIN Simulation",
             "Import dbc/arxml File", "Import LDF File", "load trace file",
-            "Check for new version", "Export Settings", "Preferences"};
+            "Check for new version", "Export Settings", "Preferences",          "Help"};
         // Built, but waiting for the box's greeting.
         const QStringList boxEntries = {"Update ZurazaZur", "Wifi configuration", "Import Settings"};
         QStringList texts;

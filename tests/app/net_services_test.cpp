@@ -408,6 +408,8 @@ private Q_SLOTS:
         QVERIFY(home->cardsPage());
         QCOMPARE(hub->cards()->counter(0), std::uint64_t(2));
         QCOMPARE(hub->cards()->counter(1), std::uint64_t(1));
+        // The status counts the peer's messages as it counts the box's.
+        QCOMPARE(hub->messagesSeen(), std::size_t(2));
         QVERIFY(!hub->port());
         hub->finish();
         QCOMPARE(traceKeys(hub->traceModel()),

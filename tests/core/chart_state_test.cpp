@@ -220,3 +220,49 @@ TEST(ChartPage, DatabaseWithoutMessagesOrTablesGetsPlaceholders) {
     EXPECT_EQ(seriesColour(0), 0xFF00BCD4u);
     EXPECT_EQ(seriesColour(6), seriesColour(1));
 }
+
+// The x axis is time: seconds from the page's first point, shared by all plots, carried into
+// the full-screen view, and never going back when the box's clock starts again.
+TEST(ChartPage, PointsLieAtTheirTimeInSeconds) {
+    test::ScratchStore s;
+    auto model = tenMessages();
+    s.store.setString(plotSlot(s.store, 0), "2/1");
+    s.store.setString(plotSlot(s.store, 1), "7/0");
+    ChartPageState page(model.get(), s.store, {});
+    test::RecordingSink sink;
+    live::FrameDispatcher d(model, {}, live::Assignments::fromSettings(s.store, *model), sink);
+    const std::uint8_t data[8] = {0xA5, 0, 0, 0, 0, 0, 0, 0};
+    // The line's time of day becomes the frame's time stamp, and the chart point's.
+    d.onLine(2, data, "10:00:00.000", "channel0", 0);
+    d.onLine(7, data, "10:00:00.250", "channel0", 0);
+    d.onLine(2, data, "10:00:01.500", "channel0", 0);
+    ASSERT_EQ(sink.elementEvents.size(), 3u);
+    for (const auto& e : sink.elementEvents)
+        ASSERT_TRUE(page.onPoint(std::get<live::ChartPointEvent>(e)));
+    const auto& a = page.plots()[0].series;
+    const auto& b = page.plots()[1].series;
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_DOUBLE_EQ(a[0].seconds, 0.0);
+    EXPECT_DOUBLE_EQ(a[1].seconds, 1.5);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_DOUBLE_EQ(b[0].seconds, 0.25);  // the page's time zero, not its own first point
+
+    live::ChartPointEvent e{0, 9};
+    e.timeMicros = 36'000'000'000ULL + 3'000'000;  // 10:00:03
+    page.onPoint(e);
+    HeroChartState hero(0, page.plots()[0]);
+    e.timeMicros += 500'000;
+    hero.onPoint(e);
+    EXPECT_DOUBLE_EQ(hero.plot().series.back().seconds, 3.5);
+    // A box that restarted counts from zero: the line stays where it was instead of going back.
+    e.timeMicros = 1000;
+    hero.onPoint(e);
+    EXPECT_DOUBLE_EQ(hero.plot().series.back().seconds, 3.5);
+
+    std::vector<PlotPoint> out;
+    decimateMinMax(hero.plot().series, 100, out, XAxis::seconds);
+    EXPECT_DOUBLE_EQ(out.front().x, 0.0);
+    EXPECT_DOUBLE_EQ(out.back().x, 3.5);
+    decimateMinMax(hero.plot().series, 100, out);
+    EXPECT_DOUBLE_EQ(out.back().x, double(hero.plot().series.back().sample));
+}

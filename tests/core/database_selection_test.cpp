@@ -316,16 +316,20 @@ TEST(ParseWorker, FinishingAParseStoresTheDatabaseOnceAndSaysWhatTheUserMustKnow
         }
     }
 
-    // The same DBC imported twice keeps one entry; a CAN FD result moves to channel1.
+    // The same DBC imported twice keeps one entry; a CAN FD result moves to channel1 and says
+    // why, since the channel dialog showed channel0.
     Env e;
     e.store.setString(keys::kDbcFilePath, "/x/Car.dbc");
-    finishDbcParse(e.store, ok, true);
+    e.store.setString(keys::kCanChannel, "channel0");
+    EXPECT_EQ(finishDbcParse(e.store, ok, true).channelNote, "");
     json fd = ok;
     fd["CAN_CHANNEL"] = "CAN FD";
-    finishDbcParse(e.store, fd, true);
+    EXPECT_EQ(finishDbcParse(e.store, fd, true).channelNote, kFdChannelNote);
     EXPECT_EQ(e.list(keys::kCanDatabases), StringList{"Car"});
     EXPECT_EQ(e.store.stringOr(keys::kCanDatabasesSelected, ""), "Car");
     EXPECT_EQ(e.store.stringOr(keys::kCanChannel, ""), "channel1");
+    // Already on channel1: nothing moved, nothing to say.
+    EXPECT_EQ(finishDbcParse(e.store, fd, true).channelNote, "");
 }
 
 TEST(ParseWorker, NodeNamesForTheDialog) {

@@ -346,11 +346,12 @@ TEST(HomeIcons, IconEventsUpdateTheirSlots) {
         int led, counter;
         const char* text;
     };
-    const Step steps[] = {{0x30, true, 3, 0, "signal value"},
-                          {0x3F, false, 3, 0, "signal value"},
+    // A value without a text shows the signal's name, not a word that names nothing.
+    const Step steps[] = {{0x30, true, 3, 0, "Sig1"},
+                          {0x3F, false, 3, 0, "Sig1"},
                           {0x10, true, 1, 1, "value is set"},
                           {0x00, true, 0, 2, "value is not set"},
-                          {0xF0, true, 1, 3, "signal value"}};
+                          {0xF0, true, 1, 3, "Sig1"}};
     for (const auto& st : steps) {
         SCOPED_TRACE(st.byte0);
         EXPECT_EQ(event(0, 1, st.byte0).changed, st.changed);
@@ -362,7 +363,7 @@ TEST(HomeIcons, IconEventsUpdateTheirSlots) {
         EXPECT_EQ(icons.slot(7).text, "waiting for signal");
     }
     EXPECT_EQ(icons.slot(2).value, "15");
-    EXPECT_EQ(icons.tooltip(2), "Sig1  1 value is set\n0 value is not set\n15 signal value");
+    EXPECT_EQ(icons.tooltip(2), "Sig1  1 value is set\n0 value is not set\n15");
     EXPECT_FALSE(event(1, 0, 0xFF).changed);  // a message no slot shows
 
     icons.requestToggle(5);
@@ -404,8 +405,8 @@ TEST(HomeIcons, ValueTablesOfTheAssignedSignals) {
     EXPECT_EQ(icons.slot(0).text, "Run");
     buffer[0] = 0x30;  // not in the table
     icons.onIconEvent(*model, 0, 1, buffer, target);
-    EXPECT_EQ(icons.slot(0).text, "signal value");
-    EXPECT_EQ(icons.tooltip(0), "Sig1  3 signal value");
+    EXPECT_EQ(icons.slot(0).text, "Sig1");
+    EXPECT_EQ(icons.tooltip(0), "Sig1  3");
 
     // Read again without the tables: the old ones do not stay.
     icons.readAssignments(s.store, *model);

@@ -88,8 +88,10 @@ ParseOutcome finishDbcParse(settings::SettingsStore& store, const json& reply, b
                 out.block.push_back(b.is_number_integer() ? static_cast<std::uint8_t>(b.get<int>())
                                                           : 0);
         }
+        const std::string before = store.stringOr(keys::kCanChannel, "");
         pref.mainWrite();
         out.parsed = true;
+        if (store.stringOr(keys::kCanChannel, "") != before) out.channelNote = kFdChannelNote;
     }
     if (!boxConnected)
         out.message = kBoxNotConnectedText;

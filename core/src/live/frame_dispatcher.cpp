@@ -295,8 +295,9 @@ void FrameDispatcher::frame(int m, std::uint32_t identifier, std::span<const std
             point = physicalPoint(signal, bytes);
             if (!point) continue;  // not in this frame: no point rather than a wrong one
         }
-        sink_.onElementEvent(
-            ChartPointEvent{chart.plotNumber, compositeValue(plan, chart.fields, bytes), point});
+        ChartPointEvent ev{chart.plotNumber, compositeValue(plan, chart.fields, bytes), point};
+        ev.timeMicros = timestamp;
+        sink_.onElementEvent(ev);
     }
     sink_.onCardFrame(m, bytes);
     for (int e : feeds.bottomBar) {

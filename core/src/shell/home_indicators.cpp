@@ -132,11 +132,16 @@ IconUpdate IconPanelState::onIconEvent(const db::ParameterCanObj& model, int mes
         auto& s = slots_[i];
         if (last_[i] != value) {
             auto named = s.valueTable.find(std::to_string(value));
-            const std::string text =
-                named != s.valueTable.end() ? named->second : std::string("signal value");
+            const bool described = named != s.valueTable.end();
+            // Without a description the signal's name says what the digits are.
+            const std::string text = described         ? named->second
+                                     : s.name.empty()  ? std::string("signal value")
+                                                       : s.name;
             if (last_[i]) {
                 ++s.counter;
-                s.history.push_back(std::to_string(value) + " " + text);
+                s.history.push_back(described || s.name.empty()
+                                        ? std::to_string(value) + " " + text
+                                        : std::to_string(value));
                 if (s.history.size() > kIconHistory) s.history.erase(s.history.begin());
             }
             last_[i] = value;

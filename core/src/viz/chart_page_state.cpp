@@ -12,9 +12,13 @@ namespace brenox::viz {
 
 namespace keys = settings::keys;
 
-void ChartPlot::append(double value, int limit) {
+void ChartPlot::append(double value, int limit, std::uint64_t timeMicros) {
     ++counter;
-    series.push({counter, value});
+    if (!originMicros) originMicros = timeMicros;
+    double seconds = (static_cast<double>(timeMicros) - static_cast<double>(*originMicros)) / 1e6;
+    // A box that restarted counts its time from zero again: the line goes on, never back.
+    if (!series.empty()) seconds = std::max(seconds, series.back().seconds);
+    series.push({counter, value, seconds});
     series.keepLast(static_cast<std::size_t>(std::max(limit, 0)));
 }
 
@@ -91,7 +95,10 @@ bool ChartPageState::onPoint(const live::ChartPointEvent& e) {
         const std::size_t head = p.physical != nullptr ? p.label.find('\n') + 1 : p.label.find(':');
         p.label = p.label.substr(0, head) + ": " + *text;
     }
-    p.append(e.shown(), p.pointLimit);
+    // One time zero for all plots of the page, so that their axes compare.
+    if (!origin_) origin_ = e.timeMicros;
+    if (!p.originMicros) p.originMicros = origin_;
+    p.append(e.shown(), p.pointLimit, e.timeMicros);
     return true;
 }
 
@@ -136,7 +143,7 @@ HeroChartState::HeroChartState(int plotNumber, const ChartPlot& from)
 
 bool HeroChartState::onPoint(const live::ChartPointEvent& e) {
     if (e.plotNumber != plotNumber_) return false;
-    plot_.append(e.shown(), kHeroPointLimit);
+    plot_.append(e.shown(), kHeroPointLimit, e.timeMicros);
     return true;
 }
 

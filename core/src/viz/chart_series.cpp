@@ -21,12 +21,15 @@ void PointRing::keepLast(std::size_t n) {
     size_ = n;
 }
 
-void decimateMinMax(const PointRing& ring, int columns, std::vector<PlotPoint>& out) {
+void decimateMinMax(const PointRing& ring, int columns, std::vector<PlotPoint>& out,
+                    XAxis axis) {
     out.clear();
     const std::size_t n = ring.size();
     if (n == 0) return;
     auto point = [&](std::size_t i) {
-        return PlotPoint{static_cast<double>(ring[i].sample), ring[i].value};
+        return PlotPoint{
+            axis == XAxis::seconds ? ring[i].seconds : static_cast<double>(ring[i].sample),
+            ring[i].value};
     };
     if (columns < 1 || n <= 2 * static_cast<std::size_t>(columns)) {
         for (std::size_t i = 0; i < n; ++i) out.push_back(point(i));

@@ -71,7 +71,12 @@ struct ParseOutcome {
     bool parsed = false;              // the result holds a configuration block
     std::vector<std::uint8_t> block;  // to send when a box is connected
     std::string message;              // text for the user, or ""
+    // Why the CAN channel changed (a CAN FD database while channel0 was selected), or "".
+    std::string channelNote;
 };
+
+inline constexpr std::string_view kFdChannelNote =
+    "CAN FD database: channel1 is selected now, the box carries CAN FD on channel1 only";
 
 // The home page's handling of the worker's reply: a result with "ZurazaZurData" (a list of
 // numbers, or bytes as parseToDatabaseFile gives them) runs WriteCanPref; the message says what

@@ -105,6 +105,8 @@ struct ChartPointEvent {  // [0, plot number, composite value]
 
     int plotNumber = 0;
     std::uint64_t value = 0;
+    // The frame's time stamp (box clock, microseconds): the point's place on the time axis.
+    std::uint64_t timeMicros = 0;
     // Set when the plot shows its signal's physical value.
     std::optional<PhysicalPoint> physical;
     // What the plot draws.

@@ -95,6 +95,9 @@ inline constexpr std::string_view kBoxGreeting = "BOX_GREETING";
 // Password of the encrypted database files; every reader and writer must use the same one.
 inline constexpr std::string_view kDatabasePassword = "DATABASE_PASSWORD";
 
+// Address that "Help" opens; empty: the user guide shipped beside the program.
+inline constexpr std::string_view kDocumentationUrl = "DOCUMENTATION_URL";
+
 // Signal assignment slot families.
 inline constexpr std::string_view kSlotPlot = "SET_PLOT_ELEMENTS";
 inline constexpr std::string_view kSlotGauge = "GAUGE_ELEMENTS";

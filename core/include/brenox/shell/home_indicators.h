@@ -51,7 +51,7 @@ std::string_view ledImage(int state);
 // LED state of a signal value: 0 ... 7 as is, above 7 state 1, -1 state 3.
 int ledStateOf(std::int64_t value);
 // An icon's text without a value table of its own: "value is not set" (0), "value is set" (1),
-// else "signal value".
+// else "signal value". (An assigned icon shows its signal's name for a value without a text.)
 std::string iconValueText(std::uint64_t value);
 
 struct IconSlot {

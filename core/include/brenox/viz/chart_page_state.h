@@ -46,9 +46,11 @@ struct ChartPlot {
     int pointLimit = kInitialPointLimit;
     std::int64_t counter = 0;
     PointRing series{kMaxPointLimit};
+    // Time of the first point of the page (microseconds): time zero of the x axis.
+    std::optional<std::uint64_t> originMicros;
 
     // Counts the event and appends its point; keeps at most `limit` points.
-    void append(double value, int limit);
+    void append(double value, int limit, std::uint64_t timeMicros = 0);
 };
 
 // The plots of a database: one per chart slot holding a message of the model and at least one
@@ -86,6 +88,7 @@ public:
 private:
     std::vector<ChartPlot> plots_;
     bool paused_ = false;
+    std::optional<std::uint64_t> origin_;
 };
 
 // Tables for a database without value tables: "signal0" ... "signal29", table i mapping the

@@ -9,10 +9,12 @@
 
 namespace brenox::viz {
 
-// One point: sample number (x) and the plotted value (y): raw, or the signal's physical value.
+// One point: sample number, the plotted value (raw, or the signal's physical value) and its
+// time in seconds from the chart's first point, which the charts draw it at.
 struct LinearChartData {
     std::int64_t sample = 0;
     double value = 0;
+    double seconds = 0;
     friend bool operator==(const LinearChartData&, const LinearChartData&) = default;
 };
 
@@ -47,9 +49,13 @@ struct PlotPoint {
     double y = 0;
 };
 
+enum class XAxis { sample, seconds };
+
 // The points to draw for `columns` pixel columns: all of them when there are at most two per
 // column, else per column the lowest and the highest in the order they came, so that every
-// peak stays visible. `out` is reused (no allocation once it has grown).
-void decimateMinMax(const PointRing& ring, int columns, std::vector<PlotPoint>& out);
+// peak stays visible. x is the sample number or the time. `out` is reused (no allocation once
+// it has grown).
+void decimateMinMax(const PointRing& ring, int columns, std::vector<PlotPoint>& out,
+                    XAxis axis = XAxis::sample);
 
 }  // namespace brenox::viz
