@@ -50,6 +50,7 @@ void HeadlessRunner::start() {
     poll->start(100);
     // The same services as the window's home page, from the same settings.
     net_ = new NetServices(this);
+    net_->setConsoleEcho(false);
     connect(net_, &NetServices::toast, this,
             [](const QString& text, int) { util::consoleLine(text.toStdString()); });
     if (net_->roles().subscribes()) {
@@ -153,6 +154,7 @@ void HeadlessRunner::printStatus(bool final) {
     shell::StatusLine s = statusLineOf(*hub_);
     s.records += earlierRecords_;
     s.final = final;
+    if (net_) s.peerState = net_->peerState().toStdString();
     std::printf("%s\n", shell::formatStatusLine(s).c_str());
     std::fflush(stdout);
 }

@@ -21,12 +21,16 @@ struct StatusLine {
     std::uint64_t behindBytes = 0;  // received bytes waiting while we cannot keep up
     std::string notice;             // the last bus state notice
     bool final = false;             // the line printed at exit, after the final flush
+    // Subscribing: the subscription's state ("subscribed", "server closed, reconnecting"…),
+    // said in place of the box's.
+    std::string peerState;
 };
 
 // "connected | 812.0 rec/s | load 20.30 % | 8 messages | 4060 records | box SW 1.2.3 HW 0.0.1
 // | resync 0 bytes", then " | behind: N bytes waiting" and " | notice: TEXT" when they apply;
 // the state word is "waiting", "connected", "receiving" (records without a greeting) or
-// "no answer"; the line at exit starts with "final: ".
+// "no answer", or the subscription's state when there is one; the line at exit starts with
+// "final: ".
 std::string formatStatusLine(const StatusLine& s);
 
 }  // namespace brenox::shell
