@@ -23,6 +23,7 @@
 #include "net/net_texts.h"
 #include "net/socket_server.h"
 #include "net_process.h"
+#include "widgets/show_toast.h"
 #include "sim_process.h"
 
 namespace brenox::app {
@@ -409,10 +410,23 @@ private Q_SLOTS:
         QCOMPARE(hub->cards()->counter(0), std::uint64_t(2));
         QCOMPARE(hub->cards()->counter(1), std::uint64_t(1));
         QVERIFY(!hub->port());
+
+        // The server goes and comes back: the window says so, and the traffic resumes.
+        const quint16 port = peer.serverPort();
+        s->close();
+        peer.close();
+        QTRY_VERIFY_WITH_TIMEOUT(ShowToast::current().contains("closed the connection"), 5000);
+        QVERIFY(peer.listen(QHostAddress::LocalHost, port));
+        QVERIFY(QTest::qWaitFor([&] { return peer.hasPendingConnections(); }, 10000));
+        s = peer.nextPendingConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(ShowToast::current().contains("connected: receiving"), 5000);
+        s->write("0x200(RX0)/10:00:02.000/04\n");
+        QVERIFY(QTest::qWaitFor([&] { return hub->records() == 4; }, 5000));
+        QCOMPARE(hub->cards()->counter(1), std::uint64_t(2));
         hub->finish();
         QCOMPARE(traceKeys(hub->traceModel()),
                  (QStringList{"0x100|10:00:00.000|01", "0x200|10:00:00.050|02",
-                              "0x100|10:00:00.100|03"}));
+                              "0x100|10:00:00.100|03", "0x200|10:00:02.000|04"}));
     }
 
     void localSubscriberWithoutServerShowsTheError() {
