@@ -58,6 +58,23 @@ void Box::connect(std::uint64_t nowUs) {
     streaming_ = false;
     synthetic_.stop();
     replay_.stop();
+    // An upload cut by the link's end is abandoned: the next application starts its own.
+    if (otaActive_ && log_) {
+        nlohmann::json e{{"seq", ++seq_},
+                         {"t_us", nowUs},
+                         {"cmd", "OTA_ABANDONED"},
+                         {"received", otaReceived_},
+                         {"total", otaTotal_}};
+        log_(e.dump());
+    }
+    otaActive_ = false;
+    otaTotal_ = 0;
+    otaReceived_ = 0;
+    otaAsked_ = 0;
+    otaSum_ = 0;
+    otaImage_.clear();
+    otaImage_.shrink_to_fit();
+    otaRefused_ = false;
 }
 
 void Box::receive(std::span<const std::uint8_t> bytes, std::uint64_t nowUs) {
@@ -117,7 +134,11 @@ void Box::handlePayload(std::span<const std::uint8_t> payload, std::uint64_t t) 
     entry_ = &entry;
     Command c = splitCommand(payload, opts_.applGreeting);
     bool text = isCommandText(payload);
-    if (otaActive_ && otaReceived_ < otaTotal_ && (c.word.empty() || !text)) {
+    // While a block is asked for, a payload of its length is image data whatever its bytes
+    // read as: an image may well hold the text of a command.
+    const bool slice = otaActive_ && otaReceived_ < otaTotal_ &&
+                       (payload.size() == otaAsked_ || c.word.empty() || !text);
+    if (slice) {
         entry["cmd"] = "FIRMWARE_SLICE";
         onFirmwareSlice(payload, t);
     } else {

@@ -182,6 +182,7 @@ private:
     bool otaActive_ = false;
     std::uint32_t otaTotal_ = 0;
     std::uint64_t otaReceived_ = 0;
+    std::uint64_t otaAsked_ = 0;  // length of the block asked for last
     std::int64_t otaSum_ = 0;
     std::vector<std::uint8_t> otaImage_;
     bool otaRefused_ = false;

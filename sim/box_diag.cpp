@@ -140,9 +140,9 @@ void Box::onFirmwareSlice(std::span<const std::uint8_t> slice, std::uint64_t t) 
     }
     if (otaReceived_ < otaTotal_) {
         std::uint8_t ask[8];
+        otaAsked_ = std::min<std::uint64_t>(kOtaBlock, otaTotal_ - otaReceived_);
         link::storeLe32(ask, static_cast<std::uint32_t>(otaReceived_));
-        link::storeLe32(ask + 4, static_cast<std::uint32_t>(
-                                     std::min<std::uint64_t>(kOtaBlock, otaTotal_ - otaReceived_)));
+        link::storeLe32(ask + 4, static_cast<std::uint32_t>(otaAsked_));
         sendStatus(link::kStatusFlashNextBlock, ask, t);
         return;
     }

@@ -6,12 +6,14 @@
 //   brenox-sign genkey [--ed25519] --output KEY.pem      (P-256 unless --ed25519)
 //   brenox-sign pubkey --keyfile KEY.pem --output PUB.pem
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,31 +41,84 @@ A detached signature (sign_detached) is the bare signature over the whole input.
 Exit status: 0 done, 1 failed (the reason on standard error), 2 usage.
 )";
 
-bool readFile(const std::string& path, std::vector<std::uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
+// A signed image records its length in 32 bits; nothing longer is read at all.
+constexpr std::uint64_t kMaxInput = 0xFFFFFFFFu;
+// A PEM key is a few hundred bytes.
+constexpr std::uint64_t kMaxKey = 1 << 20;
+
+// Reads a regular file whole, after checking its size, so that a folder, a device or a huge
+// file is refused before anything is read. Empty `error` on success.
+std::string readFile(const std::string& path, std::uint64_t maxBytes,
+                     std::vector<std::uint8_t>& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "cannot read " + path + ": " + std::strerror(errno);
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return "cannot read " + path + ": " + std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > maxBytes)
+        return path + " is too large (" + std::to_string(size) + " bytes, at most " +
+               std::to_string(maxBytes) + ")";
+    out.resize(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return "cannot read " + path + ": " + std::strerror(errno);
+        if (n == 0) break;  // shrank while read
+        done += static_cast<std::size_t>(n);
+    }
+    out.resize(done);
+    return {};
 }
 
-// Written under a temporary name and renamed, so a failed run never leaves a half file.
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, bool secret) {
-    const std::string tmp = path + ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        if (secret) ::chmod(tmp.c_str(), 0600);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out.flush()) {
-            std::remove(tmp.c_str());
-            return false;
-        }
+// Written to a fresh temporary file beside the target and renamed over it, so a failed run
+// never leaves a half file. A symbolic link or a folder at the target is refused rather than
+// replaced or followed. Empty `error` on success.
+std::string writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                      bool secret) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) return path + " is a symbolic link: not replaced";
+        if (!S_ISREG(st.st_mode)) return path + " exists and is not a regular file";
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());  // 0600, created anew (O_EXCL)
+    if (fd < 0) return "cannot write " + path + ": " + std::strerror(errno);
+    auto failed = [&](const char* what) {
+        const std::string why = std::string(what) + " " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return why;
+    };
+    if (!secret) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(fd, 0666 & ~mask) != 0) return failed("cannot write");
     }
-    return true;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return failed("cannot write");
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return failed("cannot write");
+    if (::close(fd) != 0) {
+        const std::string why = "cannot write " + path + ": " + std::strerror(errno);
+        ::unlink(tmp.c_str());
+        return why;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const std::string why = "cannot write " + path + ": " + std::strerror(errno);
+        ::unlink(tmp.c_str());
+        return why;
+    }
+    return {};
 }
 
 int fail(const std::string& why) {
@@ -73,7 +128,7 @@ int fail(const std::string& why) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     using namespace brenox::maint;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
@@ -108,22 +163,23 @@ int main(int argc, char** argv) {
         if (!need({"--output"}, 0)) return std::cerr << kHelp, 2;
         std::string pem =
             generatePrivateKeyPem(ed25519 ? SignatureScheme::Ed25519 : SignatureScheme::EcdsaP256);
-        if (pem.empty() || !writeFile(opts["--output"], {pem.begin(), pem.end()}, true))
-            return fail("could not write the key");
+        if (pem.empty()) return fail("could not make the key");
+        if (auto e = writeFile(opts["--output"], {pem.begin(), pem.end()}, true); !e.empty())
+            return fail(e);
         return 0;
     }
+    if (!opts.count("--keyfile")) return std::cerr << kHelp, 2;
     std::vector<std::uint8_t> key;
-    if (!opts.count("--keyfile") || !readFile(opts["--keyfile"], key)) {
-        if (!opts.count("--keyfile")) return std::cerr << kHelp, 2;
-        return fail("cannot read the key file");
-    }
+    if (auto e = readFile(opts["--keyfile"], kMaxKey, key); !e.empty())
+        return fail("key file: " + e);
     const std::string keyPem(key.begin(), key.end());
     if (command == "pubkey") {
         if (!need({"--output"}, 0)) return std::cerr << kHelp, 2;
         std::string pub = publicKeyPemOf(keyPem);
         if (pub.empty()) return fail("the key file holds no readable private key");
-        return writeFile(opts["--output"], {pub.begin(), pub.end()}, false) ? 0
-                                                                            : fail("cannot write");
+        if (auto e = writeFile(opts["--output"], {pub.begin(), pub.end()}, false); !e.empty())
+            return fail(e);
+        return 0;
     }
     if (command != "sign_data" && command != "sign_detached") {
         std::cerr << kHelp;
@@ -136,17 +192,21 @@ int main(int argc, char** argv) {
         std::cerr << kHelp;
         return 2;
     }
+    if (!detached && opts["--version"] != "1" && opts["--version"] != "2")
+        return fail("--version must be 1 or 2");
     std::vector<std::uint8_t> input;
-    if (!readFile(inputs[0], input)) return fail("cannot read " + inputs[0]);
-    SignOutcome r;
-    if (detached) {
-        r = signDetached(input, keyPem);
-    } else {
-        const std::string& v = opts["--version"];
-        if (v != "1" && v != "2") return fail("--version must be 1 or 2");
-        r = signFirmware(input, keyPem, v == "1" ? 1 : 2);
-    }
+    if (auto e = readFile(inputs[0], kMaxInput, input); !e.empty()) return fail(e);
+    const SignOutcome r = detached ? signDetached(input, keyPem)
+                                   : signFirmware(input, keyPem, opts["--version"] == "1" ? 1 : 2);
     if (!r.ok) return fail(r.error);
-    if (!writeFile(opts["--output"], r.bytes, false)) return fail("cannot write " + opts["--output"]);
+    if (auto e = writeFile(opts["--output"], r.bytes, false); !e.empty()) return fail(e);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
 }

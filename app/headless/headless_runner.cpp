@@ -64,6 +64,7 @@ void HeadlessRunner::start() {
 void HeadlessRunner::startServices() {
     // The same services as the window's home page, from the same settings.
     net_ = new NetServices(this);
+    net_->setConsoleEcho(false);
     connect(net_, &NetServices::toast, this,
             [](const QString& text, int) { util::consoleLine(text.toStdString()); });
     if (net_->roles().subscribes()) {
@@ -210,6 +211,7 @@ void HeadlessRunner::printStatus(bool final) {
     s.records += earlierRecords_;
     s.link = linkText_;
     s.final = final;
+    if (net_) s.peerState = net_->peerState().toStdString();
     std::printf("%s\n", shell::formatStatusLine(s).c_str());
     std::fflush(stdout);
 }

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include "app_services.h"
 #include "brenox/settings/keys.h"
@@ -25,8 +26,12 @@ NetServices::NetServices(QObject* parent)
     : QObject(parent), roles_(shell::ServerSnapshot::read(AppServices::instance().settings())) {}
 
 NetServices::~NetServices() {
+    closing_ = true;
     if (server_) server_->stop();
-    if (peer_) peer_->close();
+    if (peer_) {
+        peer_->disconnect(this);
+        peer_->close();
+    }
 }
 
 Server* NetServices::server() const { return server_.data(); }
@@ -85,30 +90,17 @@ void NetServices::startSubscribing(LiveHub* hub) {
     hub_ = hub;
     auto& store = AppServices::instance().settings();
     if (roles_.localSubscribes()) {
-        const net::LocalEndpoint e = net::localEndpoint(store);
-        if (!e.port) {
-            const QString text = texts::kLocalBadPort.arg(QString::fromStdString(e.portText));
-            console(text);
-            Q_EMIT toast(text, kNoticeSeconds);
+        endpoint_ = net::localEndpoint(store);
+        if (!endpoint_.port) {
+            const QString text =
+                texts::kLocalBadPort.arg(QString::fromStdString(endpoint_.portText));
+            say(text);
             return;
         }
-        connectToServer(QString::fromStdString(e.address), *e.port, this,
-                        [this](QTcpSocket* socket, const QString& error) {
-                            if (!socket) {
-                                console(error);
-                                Q_EMIT toast(error, kNoticeSeconds);
-                                return;
-                            }
-                            peer_ = socket;
-                            connect(socket, &QTcpSocket::readyRead, this, [this] {
-                                if (!peer_) return;
-                                const QByteArray chunk = peer_->readAll();
-                                const std::string lines = joiner_.take(
-                                    std::string_view(chunk.constData(), size_t(chunk.size())));
-                                if (!lines.empty() && hub_)
-                                    hub_->onPeerText(QByteArray::fromStdString(lines));
-                            });
-                        });
+        retry_ = new QTimer(this);
+        retry_->setSingleShot(true);
+        connect(retry_, &QTimer::timeout, this, &NetServices::connectPeer);
+        connectPeer();
         return;
     }
     if (!roles_.mqttSubscribes()) return;
@@ -124,6 +116,89 @@ void NetServices::startSubscribing(LiveHub* hub) {
             if (hub_) hub_->onPeerText(payload);
         });
     });
+}
+
+namespace {
+QString where(const net::LocalEndpoint& e) { return QString::fromStdString(e.address); }
+}  // namespace
+
+void NetServices::say(const QString& text) {
+    if (consoleEcho_) console(text);
+    Q_EMIT toast(text, kNoticeSeconds);
+}
+
+void NetServices::connectPeer() {
+    if (closing_ || peer_) return;
+    // The back-off counts the waits: every attempt after one is a retry.
+    if (const int attempt = backoff_.attempts(); attempt > 0) {
+        const QString text =
+            texts::kLocalAttempt.arg(where(endpoint_)).arg(*endpoint_.port).arg(attempt);
+        say(text);
+    } else if (peerState_.isEmpty()) {
+        peerState_ = texts::kPeerConnecting;
+    }
+    connectToServer(where(endpoint_), *endpoint_.port, this,
+                    [this](QTcpSocket* socket, const QString& error) {
+                        if (socket)
+                            onPeerConnected(socket);
+                        else
+                            retryLater(error);
+                    });
+}
+
+void NetServices::onPeerConnected(QTcpSocket* socket) {
+    if (closing_) return;
+    const bool again = backoff_.attempts() > 0 || peerState_ != texts::kPeerConnecting;
+    backoff_.reset();
+    peer_ = socket;
+    // A line cut by the old connection's end must not join the new connection's first.
+    joiner_ = net::LineJoiner();
+    peerState_ = texts::kPeerSubscribed;
+    if (again) {
+        const QString text = texts::kLocalConnected.arg(where(endpoint_)).arg(*endpoint_.port);
+        say(text);
+    }
+    connect(socket, &QTcpSocket::readyRead, this, &NetServices::readPeer);
+    connect(socket, &QTcpSocket::disconnected, this, &NetServices::onPeerLost);
+    // A reset connection may end in an error without a clean close.
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
+        if (socket->state() == QAbstractSocket::UnconnectedState) onPeerLost();
+    });
+}
+
+void NetServices::readPeer() {
+    if (!peer_) return;
+    const QByteArray chunk = peer_->readAll();
+    const std::string lines =
+        joiner_.take(std::string_view(chunk.constData(), size_t(chunk.size())));
+    if (!lines.empty() && hub_) hub_->onPeerText(QByteArray::fromStdString(lines));
+}
+
+void NetServices::onPeerLost() {
+    if (closing_ || !peer_) return;
+    readPeer();  // what came with the close
+    QTcpSocket* socket = peer_;
+    peer_ = nullptr;
+    socket->disconnect(this);
+    socket->deleteLater();
+    const int wait = backoff_.nextDelayMs();
+    peerState_ = texts::kPeerClosed;
+    const QString text =
+        texts::kLocalClosed.arg(where(endpoint_)).arg(*endpoint_.port).arg(wait / 1000);
+    say(text);
+    retry_->start(wait);
+}
+
+void NetServices::retryLater(const QString& why) {
+    if (closing_) return;
+    const int wait = backoff_.nextDelayMs();
+    if (peerState_ != texts::kPeerClosed) peerState_ = texts::kPeerRetrying;
+    const QString text = texts::kLocalNotReached.arg(where(endpoint_))
+                             .arg(*endpoint_.port)
+                             .arg(why)
+                             .arg(wait / 1000);
+    say(text);
+    retry_->start(wait);
 }
 
 }  // namespace brenox::app

@@ -14,6 +14,7 @@
 #include "brenox/shell/home_state.h"
 
 class QTcpSocket;
+class QTimer;
 
 namespace brenox::app {
 
@@ -44,6 +45,11 @@ public:
 
     Server* server() const;
     MqttClient* publisher() const;
+    // Subscribing to the local server: how the link stands, for a status line ("" otherwise).
+    const QString& peerState() const { return peerState_; }
+    // The subscriber's notices go to the console as well as to `toast`, unless the owner
+    // prints the toasts itself (headless).
+    void setConsoleEcho(bool on) { consoleEcho_ = on; }
 
 Q_SIGNALS:
     // Something the user should see, and for how long.
@@ -51,6 +57,14 @@ Q_SIGNALS:
 
 private:
     void onMirror(const QByteArray& text);
+    // The local subscriber: one attempt to reach the server, and what follows a failed one or
+    // the end of the connection (the next attempt after the back-off's wait).
+    void connectPeer();
+    void onPeerConnected(QTcpSocket* socket);
+    void readPeer();
+    void onPeerLost();
+    void retryLater(const QString& why);
+    void say(const QString& text);
     // Tells the user when the bridge did not connect.
     bool connectedOrSaySo(MqttClient* c);
 
@@ -61,6 +75,12 @@ private:
     QPointer<QTcpSocket> peer_;
     QPointer<LiveHub> hub_;
     net::LineJoiner joiner_;
+    net::LocalEndpoint endpoint_;
+    net::ReconnectBackoff backoff_;
+    QTimer* retry_ = nullptr;
+    QString peerState_;
+    bool closing_ = false;
+    bool consoleEcho_ = true;
 };
 
 }  // namespace brenox::app

@@ -40,5 +40,18 @@ inline const QString kLocalClientDropped =
     QStringLiteral("local server: client %1 dropped, %2 bytes behind");
 inline const QString kLocalBadPort = QStringLiteral("local server port is not a number: %1");
 inline const QString kLocalTimeout = QStringLiteral("Connection timed out");
+// The subscriber's link to the local server: %1 address, %2 port.
+inline const QString kLocalNotReached =
+    QStringLiteral("local server %1:%2 not reached: %3. Next attempt in %4 s.");
+inline const QString kLocalClosed = QStringLiteral(
+    "local server %1:%2 closed the connection: no traffic until it is back. Next attempt in %3 s.");
+inline const QString kLocalAttempt =
+    QStringLiteral("local server %1:%2: connecting again (attempt %3)");
+inline const QString kLocalConnected = QStringLiteral("local server %1:%2 connected: receiving");
+// The state word of the headless status line.
+inline const QString kPeerConnecting = QStringLiteral("connecting to server");
+inline const QString kPeerSubscribed = QStringLiteral("subscribed");
+inline const QString kPeerClosed = QStringLiteral("server closed, reconnecting");
+inline const QString kPeerRetrying = QStringLiteral("server not reached, reconnecting");
 
 }  // namespace brenox::app::texts

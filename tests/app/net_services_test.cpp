@@ -23,6 +23,7 @@
 #include "net/net_texts.h"
 #include "net/socket_server.h"
 #include "net_process.h"
+#include "widgets/show_toast.h"
 #include "sim_process.h"
 
 namespace brenox::app {
@@ -411,10 +412,23 @@ private Q_SLOTS:
         // The status counts the peer's messages as it counts the box's.
         QCOMPARE(hub->messagesSeen(), std::size_t(2));
         QVERIFY(!hub->port());
+
+        // The server goes and comes back: the window says so, and the traffic resumes.
+        const quint16 port = peer.serverPort();
+        s->close();
+        peer.close();
+        QTRY_VERIFY_WITH_TIMEOUT(ShowToast::current().contains("closed the connection"), 5000);
+        QVERIFY(peer.listen(QHostAddress::LocalHost, port));
+        QVERIFY(QTest::qWaitFor([&] { return peer.hasPendingConnections(); }, 10000));
+        s = peer.nextPendingConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(ShowToast::current().contains("connected: receiving"), 5000);
+        s->write("0x200(RX0)/10:00:02.000/04\n");
+        QVERIFY(QTest::qWaitFor([&] { return hub->records() == 4; }, 5000));
+        QCOMPARE(hub->cards()->counter(1), std::uint64_t(2));
         hub->finish();
         QCOMPARE(traceKeys(hub->traceModel()),
                  (QStringList{"0x100|10:00:00.000|01", "0x200|10:00:00.050|02",
-                              "0x100|10:00:00.100|03"}));
+                              "0x100|10:00:00.100|03", "0x200|10:00:02.000|04"}));
     }
 
     void localSubscriberWithoutServerShowsTheError() {
@@ -429,6 +443,80 @@ private Q_SLOTS:
         QVERIFY2(toast[0][0].toString().contains("refused", Qt::CaseInsensitive),
                  qPrintable(toast[0][0].toString()));
         QCOMPARE(toast[0][1].toInt(), 10);
+    }
+
+    // The server closes and comes back: the subscriber says so, retries with growing waits,
+    // saying each attempt, and takes the traffic again; a line cut by the close is dropped.
+    void localSubscriberReconnectsWhenTheServerIsBack() {
+        const quint16 port = test::freeLoopbackPort();
+        auto peer = std::make_unique<QTcpServer>();
+        QVERIFY(peer->listen(QHostAddress::LocalHost, port));
+        store_->setString(keys::kLocalServerVariant, "Subscribe ");
+        store_->setString(keys::kLocalServerPort, std::to_string(port));
+        QObject owner;
+        LiveHub* hub = makeLiveHub(testModel(), nullptr, false, &owner);
+        hub->startPeer();
+        NetServices net(&owner);
+        QStringList toasts;
+        connect(&net, &NetServices::toast, this, [&](const QString& t, int) { toasts << t; });
+        net.startSubscribing(hub);
+        QVERIFY(QTest::qWaitFor([&] { return peer->hasPendingConnections(); }, 5000));
+        QTcpSocket* s = peer->nextPendingConnection();
+        QVERIFY(QTest::qWaitFor([&] { return net.peerState() == texts::kPeerSubscribed; }, 3000));
+        s->write("0x100(RX0)/10:00:00.000/01\n0x200(RX0)/10:00:00.100/0A\n0x300(RX0)/10:0");
+        s->flush();
+        QVERIFY(QTest::qWaitFor([&] { return hub->records() == 2; }, 3000));
+
+        s->close();
+        peer->close();
+        QVERIFY(QTest::qWaitFor([&] { return net.peerState() == texts::kPeerClosed; }, 3000));
+        QVERIFY2(toasts.last().contains("closed the connection"), qPrintable(toasts.join('\n')));
+        // Away: refused attempts, each said, the waits growing (1 s, then 2 s).
+        QVERIFY(QTest::qWaitFor([&] { return !toasts.filter("(attempt 2)").isEmpty(); }, 6000));
+        QVERIFY2(toasts.filter("not reached").size() >= 1, qPrintable(toasts.join('\n')));
+        QVERIFY2(toasts.filter("Next attempt in 2 s").size() == 1, qPrintable(toasts.join('\n')));
+        QCOMPARE(net.peerState(), texts::kPeerClosed);
+
+        peer = std::make_unique<QTcpServer>();
+        QVERIFY(peer->listen(QHostAddress::LocalHost, port));
+        QVERIFY(QTest::qWaitFor([&] { return peer->hasPendingConnections(); }, 10000));
+        s = peer->nextPendingConnection();
+        QVERIFY(QTest::qWaitFor([&] { return net.peerState() == texts::kPeerSubscribed; }, 3000));
+        QVERIFY2(toasts.last().contains("connected"), qPrintable(toasts.join('\n')));
+        s->write("00(RX0)/10:00:01.000/02\n0x100(RX0)/10:00:01.100/03\n");
+        s->flush();
+        QVERIFY(QTest::qWaitFor([&] { return hub->records() == 3; }, 3000));
+        hub->finish();
+        QCOMPARE(traceKeys(hub->traceModel()),
+                 (QStringList{"0x100|10:00:00.000|01", "0x200|10:00:00.100|0A",
+                              "0x100|10:00:01.100|03"}));
+    }
+
+    // Headless: a server absent at start is waited for, and its restart is followed, each
+    // state on the status line.
+    void headlessSubscriberFollowsTheServer() {
+        const quint16 port = test::freeLoopbackPort();
+        const QString path = publisherSettings([&](settings::SettingsStore& st) {
+            st.setBool(keys::kLocalServerEnable, true);
+            st.setString(keys::kLocalServerVariant, "Subscribe ");
+            st.setString(keys::kLocalServerPort, std::to_string(port));
+        });
+        Child app(BRENOX_APP_PATH, {"--headless", "--settings", path});
+        QVERIFY(app.waitFor("Connection refused. Next attempt in 1 s.", 8000));
+        QVERIFY(app.waitFor(texts::kPeerRetrying + " |", 4000));
+        QTcpServer peer;
+        QVERIFY(peer.listen(QHostAddress::LocalHost, port));
+        QVERIFY(QTest::qWaitFor([&] { return peer.hasPendingConnections(); }, 10000));
+        QTcpSocket* s = peer.nextPendingConnection();
+        QVERIFY(app.waitFor("connected: receiving", 4000));
+        QVERIFY(app.waitFor(texts::kPeerSubscribed + " |", 4000));
+        s->close();
+        peer.close();
+        QVERIFY(app.waitFor("closed the connection", 4000));
+        QVERIFY(app.waitFor(texts::kPeerClosed + " |", 4000));
+        // The first retry after the close: the count of retries started over when connected.
+        QVERIFY(QTest::qWaitFor([&] { return app.output().count("(attempt 1)") >= 2; }, 4000));
+        QCOMPARE(app.interrupt(), 0);
     }
 
     // A client that stops reading is dropped once far behind; the reading one misses nothing.

@@ -52,6 +52,7 @@ TEST(StatusLine, StateBehindNoticeAndFinal) {
         bool connected, noAnswer, final;
         std::uint64_t records, behind;
         std::string notice, expected;
+        std::string peer = "";
     } cases[] = {
         {false, false, false, 0, 0, "", "waiting | 0.0 rec/s"},
         {false, true, false, 0, 0, "", "no answer | 0.0 rec/s"},
@@ -60,6 +61,9 @@ TEST(StatusLine, StateBehindNoticeAndFinal) {
         {true, false, false, 5, 2048, "can bus channel 0  is stopped",
          "connected | 0.0 rec/s | load 0.00 % | 0 messages | 5 records | box - | resync 0 bytes | "
          "behind: 2048 bytes waiting | notice: can bus channel 0  is stopped"},
+        // Subscribing: the subscription's state, not a frozen "receiving".
+        {false, false, false, 5, 0, "", "server closed, reconnecting | 0.0 rec/s",
+         "server closed, reconnecting"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -70,6 +74,7 @@ TEST(StatusLine, StateBehindNoticeAndFinal) {
         s.records = c.records;
         s.behindBytes = c.behind;
         s.notice = c.notice;
+        s.peerState = c.peer;
         EXPECT_EQ(formatStatusLine(s).substr(0, c.expected.size()), c.expected);
     }
 }

@@ -81,6 +81,29 @@ TEST(LdfSchedule, UnknownEntriesArePausesUnlessALineDescribesThem) {
     EXPECT_EQ(rows[5].frameIndex, rows[4].frameIndex);
 }
 
+TEST(LdfSchedule, AssignFrameIdOfAnUnknownFrameIsAPauseNotARepeat) {
+    // Right after a command: the entry must not send that command's bytes again.
+    auto run = runLdf(ldfWith(
+        kFrames + "Diagnostic_frames {\n  MasterReq: 0x3c {\n    B0, 0;\n  }\n}\n"
+                  "Node_attributes {\n  S1 {\n    configured_NAD = 0x21;\n  }\n}\n"
+                  "Schedule_tables {\n  T1 {\n    SaveConfiguration { S1 } delay 10 ms;\n"
+                  "    AssignFrameId { S1, Missing } delay 20 ms;\n"
+                  "    FreeFormat { 1, 2, 3, 4, 5, 6, 7, 8 } delay 30 ms;\n"
+                  "    AssignFrameId { S1, Gone } delay 40 ms;\n  }\n}\n"));
+    ASSERT_TRUE(run->result.ok);
+    auto rows = ownRows(*run->parser);
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t k : {1u, 3u}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(rows[k].frameIndex, -1);
+        EXPECT_EQ(rows[k].data, kIdle);
+        EXPECT_EQ(rows[k].delay, int(k + 1) * 10);
+    }
+    EXPECT_EQ(rows[0].data, (Bytes{0x21, 0x01, 0xB6, 0, 0, 0, 0, 0xFF}));
+    // The entry still shows in the scheduler's list.
+    EXPECT_EQ(run->parser->schedulerElements()[1].frameName, "AssignFrameId");
+}
+
 TEST(LdfSchedule, FramesAreFoundByExactName) {
     auto run = runLdf(ldfWith(
         kFrames +

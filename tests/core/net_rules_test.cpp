@@ -109,6 +109,18 @@ TEST(LocalPortText, ReadsOnlyDecimalPorts) {
     for (const auto& c : cases) EXPECT_EQ(parsePortText(c.text), c.port) << c.text;
 }
 
+TEST(ReconnectBackoff, DoublesToHalfAMinuteAndStartsOverWhenConnected) {
+    ReconnectBackoff b;
+    std::vector<int> waits;
+    for (int i = 0; i < 8; ++i) waits.push_back(b.nextDelayMs());
+    EXPECT_EQ(waits, (std::vector<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+    EXPECT_EQ(b.attempts(), 8);
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(b.nextDelayMs(), 30000);  // no overflow
+    b.reset();
+    EXPECT_EQ(b.attempts(), 0);
+    EXPECT_EQ(b.nextDelayMs(), 1000);
+}
+
 TEST(LineJoiner, LinesCutBetweenChunksComeOutWhole) {
     LineJoiner j(16);
     EXPECT_EQ(j.take("0x1A(RX0)/1"), "");

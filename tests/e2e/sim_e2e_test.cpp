@@ -28,6 +28,7 @@ protected:
         if (GetParam() == Transport::Tcp) {
             int port = sim_->tcpPort();
             ASSERT_GT(port, 0);
+            tcpPort_ = port;
             app_ = AppClient::tcp(port);
         } else {
             std::string dev = sim_->lineStartingWith("pty ");
@@ -50,6 +51,7 @@ protected:
     std::string logPath() const { return (dir_.path() / "commands.jsonl").string(); }
 
     TempDir dir_;
+    int tcpPort_ = -1;
     std::optional<SimProcess> sim_;
     std::optional<AppClient> app_;
 };
@@ -267,19 +269,17 @@ TEST_P(SimE2e, UdsMultiFrameAnswerWriteAndNegativeResponse) {
     EXPECT_EQ(log[2]["diagnostic"], true);
 }
 
-TEST_P(SimE2e, FirmwareUpdateInBlocksWithChecksum) {
-    start();
-    greet();
-    startSending();
-    std::vector<std::uint8_t> image(45000);
-    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 31 + 7);
+// Sends START_OTA and the image block by block as the box asks; the box's checksum, or -1.
+// `blocks` stops after that many blocks (the upload stays unfinished).
+std::int64_t uploadFirmware(AppClient& app, const std::vector<std::uint8_t>& image,
+                            std::size_t blocks = SIZE_MAX) {
     std::vector<std::uint8_t> start = {'S', 'T', 'A', 'R', 'T', '_', 'O', 'T', 'A', 0, 0, 0, 0};
     link::storeLe32(start.data() + 9, static_cast<std::uint32_t>(image.size()));
-    app_->send(start);
+    app.send(start);
     std::size_t offset = 0;
     std::int64_t checksum = -1;
-    for (int round = 0; round < 5 && checksum < 0; ++round) {
-        auto rs = app_->readRecords([](auto& r) {
+    for (std::size_t round = 0; round < 5 && checksum < 0 && round < blocks; ++round) {
+        auto rs = app.readRecords([](auto& r) {
             return countId(r, link::kStatusFlashNextBlock) ||
                    countId(r, link::kStatusFlashChecksum);
         });
@@ -295,30 +295,98 @@ TEST_P(SimE2e, FirmwareUpdateInBlocksWithChecksum) {
         }
         if (asked) {
             std::size_t n = std::min<std::size_t>(20000, image.size() - offset);
-            app_->send(std::span(image).subspan(offset, n));
+            app.send(std::span(image).subspan(offset, n));
             offset += n;
         }
     }
-    EXPECT_EQ(offset, image.size());
-    EXPECT_EQ(checksum, std::accumulate(image.begin(), image.end(), std::int64_t{0}));
-    app_->send("FLASH_WAS_OK");
-    auto rs = app_->readRecords([](auto& r) {
+    if (checksum < 0 && blocks == SIZE_MAX) {
+        auto rs = app.readRecords(untilId(link::kStatusFlashChecksum));
+        for (auto& r : rs)
+            if (idOf(r) == link::kStatusFlashChecksum)
+                checksum = static_cast<std::int64_t>(
+                    link::loadLe64(RecordView(r.data()).dataArea().data()));
+    }
+    return checksum;
+}
+
+bool flashConfirmed(AppClient& app) {
+    app.send("FLASH_WAS_OK");
+    auto rs = app.readRecords([](auto& r) {
         for (auto& x : r)
             if (idOf(x) == link::kStatusFlashProgress && RecordView(x.data()).dataArea()[0] == 4)
                 return true;
         return false;
     });
-    EXPECT_GE(countId(rs, link::kStatusFlashProgress), 1u);
+    for (auto& x : rs)
+        if (idOf(x) == link::kStatusFlashProgress && RecordView(x.data()).dataArea()[0] == 4)
+            return true;
+    return false;
+}
+
+// Printable bytes with the text of a command at the start of every block: image data all the
+// same.
+std::vector<std::uint8_t> textImage(std::size_t size, std::uint8_t seed) {
+    std::vector<std::uint8_t> image(size);
+    for (std::size_t i = 0; i < size; ++i)
+        image[i] = static_cast<std::uint8_t>('A' + (i * 7 + seed) % 26);
+    const std::string_view words[] = {"STOP_ALL_TASKS", "RESET_COMMAND", "FLASH_WAS_OK"};
+    for (std::size_t k = 0; k * 20000 < size && k < std::size(words); ++k)
+        std::copy(words[k].begin(), words[k].end(), image.begin() + std::ptrdiff_t(k * 20000));
+    return image;
+}
+
+std::int64_t byteSum(const std::vector<std::uint8_t>& image) {
+    return std::accumulate(image.begin(), image.end(), std::int64_t{0});
+}
+
+TEST_P(SimE2e, FirmwareUpdateInBlocksWithChecksum) {
+    start();
+    greet();
+    startSending();
+    const std::vector<std::uint8_t> image = textImage(45000, 0);
+    EXPECT_EQ(uploadFirmware(*app_, image), byteSum(image));
+    EXPECT_TRUE(flashConfirmed(*app_));
 
     auto log = waitForLog(logPath(), [](auto& j) { return j.value("cmd", "") == "FLASH_WAS_OK"; });
     std::vector<std::size_t> slices;
-    for (auto& j : log)
+    for (auto& j : log) {
         if (j.value("cmd", "") == "FIRMWARE_SLICE") slices.push_back(j["length"]);
+        // The slices that read as commands were taken as image data.
+        EXPECT_NE(j.value("cmd", ""), "STOP_ALL_TASKS");
+        EXPECT_NE(j.value("cmd", ""), "RESET_COMMAND");
+        EXPECT_FALSE(j.contains("error")) << j.dump();
+    }
     EXPECT_EQ(slices, (std::vector<std::size_t>{20000, 20000, 5000}));
     auto ota = std::find_if(log.begin(), log.end(),
                             [](auto& j) { return j.value("cmd", "") == "START_OTA"; });
     ASSERT_NE(ota, log.end());
     EXPECT_EQ((*ota)["image_length"], 45000);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](auto& j) { return j.value("cmd", "") == "START_OTA"; }),
+              1);
+}
+
+// The link drops in the middle of an upload; the application that connects next flashes anew.
+TEST_P(SimE2e, FirmwareUploadCutByADroppedLinkIsAbandoned) {
+    if (GetParam() == Transport::Pty) GTEST_SKIP() << "a pseudo-terminal cannot be reconnected";
+    start();
+    greet();
+    startSending();
+    const std::vector<std::uint8_t> first = textImage(70000, 1);
+    EXPECT_EQ(uploadFirmware(*app_, first, 2), -1);
+    app_.reset();
+    app_ = AppClient::tcp(tcpPort_);
+    ASSERT_TRUE(app_.has_value());
+    greet();
+    startSending();
+    const std::vector<std::uint8_t> second = textImage(45000, 2);
+    EXPECT_EQ(uploadFirmware(*app_, second), byteSum(second));
+    EXPECT_TRUE(flashConfirmed(*app_));
+    auto log = waitForLog(logPath(), [](auto& j) { return j.value("cmd", "") == "FLASH_WAS_OK"; });
+    auto abandoned = std::find_if(log.begin(), log.end(),
+                                  [](auto& j) { return j.value("cmd", "") == "OTA_ABANDONED"; });
+    ASSERT_NE(abandoned, log.end());
+    EXPECT_EQ((*abandoned)["total"], 70000);
 }
 
 TEST_P(SimE2e, SyntheticTrafficMovesAndHonoursTheFilter) {

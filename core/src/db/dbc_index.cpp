@@ -127,6 +127,8 @@ namespace {
 
 // Where the line from `from` ends: at the first "\n", or also at a "\r" when cr is set.
 const char* lineEnd(const char* from, const char* end, bool cr) {
+    // An empty text has no buffer: memchr must not see its null pointer.
+    if (from == end) return end;
     const auto* nl =
         static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
     if (nl == nullptr) nl = end;

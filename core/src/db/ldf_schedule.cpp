@@ -222,9 +222,12 @@ void LdfParserClass::linScheduleTablesParser(const std::vector<std::string>& lin
             } else {
                 // Every counted line writes one entry, or later tables would shift in the block.
                 // An entry nothing describes is a pause of its own length: copying the previous
-                // entry would send that entry's frame or command again, with its delay.
-                if (linAddSchedulerSpecial(lines, token, delay) &&
-                    scheduleData_.size() > tableStart) {
+                // entry would send that entry's frame or command again, with its delay. A frame
+                // assignment for a frame the file lacks is such a pause too: repeating the
+                // command before it (an AssignNAD, a SaveConfiguration) would configure a node
+                // twice.
+                const bool described = linAddSchedulerSpecial(lines, token, delay);
+                if (described && token != "AssignFrameId" && scheduleData_.size() > tableStart) {
                     d = scheduleData_.back();
                 } else {
                     d.frameIndex = -1;

@@ -9,6 +9,7 @@
 #include "brenox/link/protocol_texts.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
+#include "brenox/util/ordered_json.h"
 #include "brenox/util/text.h"
 
 namespace brenox::diag {
@@ -171,8 +172,8 @@ CodingFile newCodingFile(bool hexFormat) {
 }
 
 std::optional<CodingFile> parseCodingFile(std::string_view latin1Text, std::string& error) {
-    Json root = Json::parse(util::latin1ToUtf8(latin1Text), nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
+    Json root;
+    if (!util::parseOrderedJson(util::latin1ToUtf8(latin1Text), root) || !root.is_object()) {
         error = "not a JSON object";
         return std::nullopt;
     }
@@ -210,8 +211,9 @@ std::string codingFileText(const CodingFile& f) {
     root["data_hex_format"] = f.hexFormat;
     root["__NOTE__"] = std::string(kCodingNote);
     Json data = Json::object();
+    util::OrderedMembers members(data);
     for (const auto& p : f.data)
-        data[p.titelParameterDiagnose] = formatValue(p.valueParameterDiagnose, f.hexFormat);
+        members[p.titelParameterDiagnose] = formatValue(p.valueParameterDiagnose, f.hexFormat);
     root["data"] = std::move(data);
     return utf8ToLatin1(root.dump(2, ' ', false, Json::error_handler_t::replace));
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "brenox/util/ordered_json.h"
 #include "brenox/util/text.h"
 
 namespace brenox::diag {
@@ -187,21 +188,23 @@ std::string utf8ToLatin1(std::string_view s) {
 
 std::string catalogueFileText(const ItemStateFull& state) {
     Json root = Json::object();
+    util::OrderedMembers groups(root);
     for (const NewItem& g : state.groups) {
         Json group = Json::object();
+        util::OrderedMembers requests(group);
         for (const NewItem& r : g.children) {
             Json answers = Json::array();
             for (const NewItem& a : r.children) answers.push_back(a.text);
-            group[r.text] = std::move(answers);
+            requests[r.text] = std::move(answers);
         }
-        root[g.text] = std::move(group);
+        groups[g.text] = std::move(group);
     }
     return utf8ToLatin1(root.dump(2, ' ', false, Json::error_handler_t::replace));
 }
 
 std::optional<ItemStateFull> parseCatalogueFile(std::string_view latin1Text, std::string& error) {
-    Json root = Json::parse(util::latin1ToUtf8(latin1Text), nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
+    Json root;
+    if (!util::parseOrderedJson(util::latin1ToUtf8(latin1Text), root) || !root.is_object()) {
         error = "not a JSON object";
         return std::nullopt;
     }

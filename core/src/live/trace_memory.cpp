@@ -64,9 +64,10 @@ T* TraceMemory::ChunkAllocator<T>::allocate(std::size_t n) {
 }
 
 template <class T>
-void TraceMemory::ChunkAllocator<T>::deallocate(T* p, std::size_t n) {
+void TraceMemory::ChunkAllocator<T>::deallocate(T* p, std::size_t) {
     if (chunk && chunk->holds(p)) return;  // the chunk goes as a whole
-    ::operator delete(p, n * sizeof(T));
+    // Unsized: compilers without sized deallocation (clang before 19) do not declare the other.
+    ::operator delete(p);
 }
 
 template struct TraceMemory::ChunkAllocator<TraceMemory::Stored>;

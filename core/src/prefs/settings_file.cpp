@@ -6,6 +6,7 @@
 #include "brenox/prefs/settings_import.h"
 #include "brenox/settings/keys.h"
 #include "brenox/shell/app_options.h"
+#include "brenox/util/ordered_json.h"
 
 namespace brenox::prefs {
 namespace {
@@ -135,8 +136,8 @@ ExportResult exportSettings(const settings::SettingsStore& store) {
 
 ImportResult parseSettingsFile(std::string_view bytes) {
     ImportResult out;
-    Json root = Json::parse(latin1ToUtf8(bytes), nullptr, false);
-    if (root.is_discarded()) {
+    Json root;
+    if (!util::parseOrderedJson(latin1ToUtf8(bytes), root)) {
         out.error = "the file is not valid JSON";
         return out;
     }

@@ -9,11 +9,12 @@ namespace brenox::shell {
 
 std::string formatStatusLine(const StatusLine& s) {
     char buf[512];
-    const char* state = !s.link.empty() ? "link lost"
-                        : s.connected   ? "connected"
-                        : s.records > 0 ? "receiving"
-                        : s.noAnswer    ? "no answer"
-                                        : "waiting";
+    const char* state = !s.peerState.empty() ? s.peerState.c_str()
+                        : !s.link.empty()    ? "link lost"
+                        : s.connected        ? "connected"
+                        : s.records > 0      ? "receiving"
+                        : s.noAnswer         ? "no answer"
+                                             : "waiting";
     std::string box = s.firmwareVersion.empty() && s.hardwareVersion.empty()
                           ? std::string("box -")
                           : "box SW " + s.firmwareVersion + " HW " + s.hardwareVersion;

@@ -4,5 +4,6 @@ target_sources(brenox_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/calendar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/json_text_writer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ordered_json.cpp
     ${CMAKE_CURRENT_LIST_DIR}/memory_advice.cpp
 )

@@ -23,6 +23,9 @@ struct StatusLine {
     bool quietBus = false;          // the link is open and nothing came for a while
     std::string link;               // the link was lost, or a reconnection is under way
     bool final = false;             // the line printed at exit, after the final flush
+    // Subscribing: the subscription's state ("subscribed", "server closed, reconnecting"…),
+    // said in place of the box's.
+    std::string peerState;
 };
 
 // "connected | 812.0 rec/s | load 20.30 % | 8 messages | 4060 records | box SW 1.2.3 HW 0.0.1
@@ -30,7 +33,8 @@ struct StatusLine {
 // waiting" and " | notice: TEXT" when they apply; a load above what the bus can carry is capped
 // and marked;
 // the state word is "waiting", "connected", "receiving" (records without a greeting), "no
-// answer" or "link lost"; the line at exit starts with "final: ".
+// answer" or "link lost", or the subscription's state when there is one; the line at exit starts
+// with "final: ".
 std::string formatStatusLine(const StatusLine& s);
 
 }  // namespace brenox::shell
