@@ -12,6 +12,7 @@
 
 #include "brenox/net/net_rules.h"
 #include "brenox/shell/home_state.h"
+#include "brenox/util/backoff.h"
 
 class QTcpSocket;
 class QTimer;
@@ -76,7 +77,7 @@ private:
     QPointer<LiveHub> hub_;
     net::LineJoiner joiner_;
     net::LocalEndpoint endpoint_;
-    net::ReconnectBackoff backoff_;
+    util::ReconnectBackoff backoff_;
     QTimer* retry_ = nullptr;
     QString peerState_;
     bool closing_ = false;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "brenox/live/trace_feed.h"
+#include "brenox/util/backoff.h"
 
 namespace brenox::net {
 namespace {
@@ -110,7 +111,7 @@ TEST(LocalPortText, ReadsOnlyDecimalPorts) {
 }
 
 TEST(ReconnectBackoff, DoublesToHalfAMinuteAndStartsOverWhenConnected) {
-    ReconnectBackoff b;
+    util::ReconnectBackoff b;
     std::vector<int> waits;
     for (int i = 0; i < 8; ++i) waits.push_back(b.nextDelayMs());
     EXPECT_EQ(waits, (std::vector<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));

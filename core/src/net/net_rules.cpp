@@ -82,13 +82,6 @@ LocalEndpoint localEndpoint(const settings::SettingsStore& store) {
     return e;
 }
 
-int ReconnectBackoff::nextDelayMs() {
-    const int doublings = attempts_ < 5 ? attempts_ : 5;
-    ++attempts_;
-    const int ms = kFirstMs << doublings;
-    return ms < kLongestMs ? ms : kLongestMs;
-}
-
 std::string LineJoiner::take(std::string_view chunk) {
     const std::size_t lastFeed = chunk.rfind('\n');
     if (lastFeed == std::string_view::npos) {

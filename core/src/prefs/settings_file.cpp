@@ -103,7 +103,8 @@ std::string latin1ToUtf8(std::string_view s) {
 ExportResult exportSettings(const settings::SettingsStore& store) {
     ExportResult out;
     Json root = Json::object();
-    root[std::string(kExportNoteKey)] = std::string(kExportNote);
+    util::OrderedMembers members(root);
+    members[std::string(kExportNoteKey)] = std::string(kExportNote);
     for (const auto& key : store.getKeys()) {
         if (isSecretKey(key)) continue;
         auto value = store.get(key);
@@ -111,7 +112,7 @@ ExportResult exportSettings(const settings::SettingsStore& store) {
         if (key == keys::kMqttServerTag)
             if (const auto* tag = std::get_if<std::string>(&*value))
                 value = withoutMqttPassword(*tag);
-        std::visit([&](const auto& x) { root[key] = x; }, *value);
+        std::visit([&](const auto& x) { members[key] = x; }, *value);
     }
     // Texts checked one by one so the refusal can name the key.
     for (auto it = root.begin(); it != root.end(); ++it) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "brenox/util/backoff.h"
+
 namespace brenox::link {
 
 namespace texts {
@@ -18,17 +20,14 @@ inline constexpr std::string_view kReconnectOff =
 
 class ReconnectPlan {
 public:
-    static constexpr std::chrono::milliseconds kFirstPause{1000};
-    static constexpr std::chrono::milliseconds kLongestPause{30000};
-
     // The link went down: attempts count from 1 again.
-    void onLost() { attempt_ = 0, pause_ = kFirstPause; }
+    void onLost() { backoff_.reset(); }
     // The pause before the next attempt; counts that attempt.
     std::chrono::milliseconds next();
     // The link is up again.
-    void onConnected() { attempt_ = 0, pause_ = kFirstPause; }
+    void onConnected() { backoff_.reset(); }
     // The attempt counted by the last next(), from 1; 0 before any.
-    int attempt() const { return attempt_; }
+    int attempt() const { return backoff_.attempts(); }
 
     // "connection to ZurazaZur lost: attempt 2 in 4 s"
     std::string waitingText(std::chrono::milliseconds pause) const;
@@ -36,8 +35,7 @@ public:
     std::string attemptText(std::string_view where) const;
 
 private:
-    int attempt_ = 0;
-    std::chrono::milliseconds pause_ = kFirstPause;
+    util::ReconnectBackoff backoff_;
 };
 
 }  // namespace brenox::link

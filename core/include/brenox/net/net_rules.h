@@ -67,23 +67,6 @@ struct LocalEndpoint {
 };
 LocalEndpoint localEndpoint(const settings::SettingsStore& store);
 
-// Waits of a subscriber between its attempts to reach the server again: 1, 2, 4, 8 and 16 s,
-// then 30 s each, so that a server away for long is not hammered and one back soon is found
-// soon. From the start again once connected.
-class ReconnectBackoff {
-public:
-    static constexpr int kFirstMs = 1000;
-    static constexpr int kLongestMs = 30000;
-    // The wait before the next attempt; counts that attempt.
-    int nextDelayMs();
-    // Attempts counted since the last reset.
-    int attempts() const { return attempts_; }
-    void reset() { attempts_ = 0; }
-
-private:
-    int attempts_ = 0;
-};
-
 // Joins a peer's byte chunks into whole lines: a line cut between two chunks is handed on once
 // its line feed arrives, not as two broken fragments. A line longer than `maxLine` without a
 // line feed is dropped (the peer is not speaking our line form).
