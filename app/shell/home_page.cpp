@@ -234,6 +234,8 @@ void MyHomePage::scheduleReconnect() {
                       QString::fromUtf8(link::texts::kReconnectOff.data()));
         return;
     }
+    // The page reconnects by itself: "press the icon" would send the user after it.
+    if (welcomeHint_) welcomeHint_->hide();
     const auto pause = reconnect_.next();
     setLinkStatus(QString::fromStdString(reconnect_.waitingText(pause)));
     reconnectTimer_->start(int(pause.count()));
