@@ -160,6 +160,10 @@ public:
     // The cards page asks the home page to redraw (kind 15).
     void requestRedraw() { Q_EMIT redrawRequested(); }
 
+    // The one-second tick (rate, watchdog, card activity). Its timer calls it; a test steps it
+    // to let an hour pass on a quiet bus without waiting for it.
+    void everySecond();
+
 Q_SIGNALS:
     void toast(const QString& text, int seconds);
     void boxInfoReceived(const brenox::link::BoxInfo& info);
@@ -205,7 +209,6 @@ private:
     void onConfigRequest();
     void onTraceFrame(const live::TraceFrameEvent& ev);
     void restart();
-    void everySecond();
     // The grid cells' labels and value tables from their assigned fields.
     void labelGrid(const live::Assignments& assignments);
 

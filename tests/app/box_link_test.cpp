@@ -73,8 +73,8 @@ private Q_SLOTS:
     }
 
     // A quiet bus is normal: the page says so, and neither the page nor the box starts over, for
-    // as long as it lasts (before, the idle link restarted the window every ~5 s while the
-    // configuration flag was set). Traffic that comes back clears the words.
+    // as long as it lasts, an hour here (before, the idle link restarted the window every ~5 s
+    // while the configuration flag was set). Traffic that comes back clears the words.
     void quietBusIsSaidAndRestartsNothing() {
         auto sim = startSimulator();
         QVERIFY(sim);
@@ -93,8 +93,14 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(home->linkStatus(), QString("no traffic on the bus"), 5000);
         QVERIFY(home->boxCardText().isEmpty() || !home->boxCardText().contains("lost"));
         QTRY_COMPARE(home->bottomBar()->entryText(0), QString("○ NM Sleep"));
-        // Three times the old restart period of silence.
-        QTest::qWait(8000);
+        // A real pause past the old restart period, then an hour of quiet stepped second by
+        // second, the page's events handled between the steps as its timer would have them.
+        QTest::qWait(3000);
+        for (int second = 0; second < 3600; ++second) {
+            hub->everySecond();
+            if (second % 60 == 0) QCoreApplication::processEvents();
+        }
+        QTest::qWait(200);
         QCOMPARE(root.builds(), builds);
         QCOMPARE(home->liveHub(), hub);
         QCOMPARE(count(logPath(), "GREETING"), greetings);
