@@ -45,4 +45,22 @@ inline void useWorkFolder(settings::SettingsStore& store, const QTemporaryDir& d
     store.setString(settings::keys::kApplWorkLocalPath, work.toStdString());
 }
 
+// The usual start of a suite's test: a fresh store with defaults, quiet services on it and a work
+// folder, so the home page comes up at once.
+inline AppServices& freshHomeServices(std::unique_ptr<QTemporaryDir>& dir,
+                                      std::unique_ptr<settings::SettingsStore>& store) {
+    freshStore(dir, store);
+    auto& s = quietServices(*store);
+    s.fillDefaults();
+    useWorkFolder(*store, *dir);
+    return s;
+}
+
+// Its end: the store written and let go, the box port closed.
+inline void releaseServices(settings::SettingsStore& store) {
+    store.flush();
+    AppServices::instance().store = nullptr;
+    AppServices::instance().boxPort.reset();
+}
+
 }  // namespace brenox::app::test

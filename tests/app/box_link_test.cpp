@@ -59,18 +59,9 @@ class BoxLinkTest : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        test::freshStore(dir_, store_);
-        auto& s = test::quietServices(*store_);
-        s.fillDefaults();
-        test::useWorkFolder(*store_, *dir_);
-    }
+    void init() { test::freshHomeServices(dir_, store_); }
 
-    void cleanup() {
-        store_->flush();
-        AppServices::instance().store = nullptr;
-        AppServices::instance().boxPort.reset();
-    }
+    void cleanup() { test::releaseServices(*store_); }
 
     // A quiet bus is normal: the page says so, and neither the page nor the box starts over, for
     // as long as it lasts, an hour here (before, the idle link restarted the window every ~5 s

@@ -126,18 +126,9 @@ class CardsPageTest : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        test::freshStore(dir_, store_);
-        auto& s = test::quietServices(*store_);
-        s.fillDefaults();
-        test::useWorkFolder(*store_, *dir_);
-    }
+    void init() { test::freshHomeServices(dir_, store_); }
 
-    void cleanup() {
-        store_->flush();
-        AppServices::instance().store = nullptr;
-        AppServices::instance().boxPort.reset();
-    }
+    void cleanup() { test::releaseServices(*store_); }
 
     void cardsFillFromTheBoxTraffic() {
         auto sim = startSimulator();

@@ -90,17 +90,9 @@ class ChartsTest : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        test::freshStore(dir_, store_);
-        test::quietServices(*store_).fillDefaults();
-        test::useWorkFolder(*store_, *dir_);
-    }
+    void init() { test::freshHomeServices(dir_, store_); }
 
-    void cleanup() {
-        store_->flush();
-        AppServices::instance().store = nullptr;
-        AppServices::instance().boxPort.reset();
-    }
+    void cleanup() { test::releaseServices(*store_); }
 
     void chartSlotFromTheAssignmentPagePlotsCompositeValues() {
         auto sim = startSimulator();

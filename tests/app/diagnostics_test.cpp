@@ -97,18 +97,9 @@ class DiagnosticsTest : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        test::freshStore(dir_, store_);
-        auto& s = test::quietServices(*store_);
-        s.fillDefaults();
-        test::useWorkFolder(*store_, *dir_);
-    }
+    void init() { test::freshHomeServices(dir_, store_); }
 
-    void cleanup() {
-        store_->flush();
-        AppServices::instance().store = nullptr;
-        AppServices::instance().boxPort.reset();
-    }
+    void cleanup() { test::releaseServices(*store_); }
 
     // Walk mode over "DiagnosticSessionControl" with an ECU that refuses session changes: one
     // request per negative answer, each answer recorded under its request, newest first; the

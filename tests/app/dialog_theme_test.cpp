@@ -422,18 +422,9 @@ class DialogThemeTest : public QObject {
     std::unique_ptr<settings::SettingsStore> store_;
 
 private Q_SLOTS:
-    void init() {
-        test::freshStore(dir_, store_);
-        auto& s = test::quietServices(*store_);
-        s.fillDefaults();
-        test::useWorkFolder(*store_, *dir_);
-    }
+    void init() { test::freshHomeServices(dir_, store_); }
 
-    void cleanup() {
-        store_->flush();
-        AppServices::instance().store = nullptr;
-        AppServices::instance().boxPort.reset();
-    }
+    void cleanup() { test::releaseServices(*store_); }
 
     void everyTextStandsOutFromItsGround_data() {
         QTest::addColumn<bool>("dark");

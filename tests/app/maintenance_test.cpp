@@ -126,11 +126,7 @@ private Q_SLOTS:
         for (const char* name : {"internalFile.json", "internalFile2.json"})
             QVERIFY(writeFile(QDir(support()).filePath(name), bytesOf(sealed.data)));
     }
-    void cleanup() {
-        store_->flush();
-        AppServices::instance().store = nullptr;
-        AppServices::instance().boxPort.reset();
-    }
+    void cleanup() { test::releaseServices(*store_); }
 
     // 45000 bytes go as 20000, 20000 and 5000 on the box's requests; the box's checksum equals
     // ours, so the application confirms and says so.

@@ -111,17 +111,9 @@ class WindowTest : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        test::freshStore(dir_, store_);
-        test::quietServices(*store_).fillDefaults();
-        test::useWorkFolder(*store_, *dir_);
-    }
+    void init() { test::freshHomeServices(dir_, store_); }
 
-    void cleanup() {
-        store_->flush();
-        AppServices::instance().store = nullptr;
-        AppServices::instance().boxPort.reset();
-    }
+    void cleanup() { test::releaseServices(*store_); }
 
     // Where the cards and the trace will be, the page says what the user needs to do, never
     // that a part of the program is missing.
