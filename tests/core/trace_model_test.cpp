@@ -84,6 +84,17 @@ TEST(TraceModel, BlocksRefreshAndCutBack) {
     EXPECT_EQ(m.grid().size(), 10u);
 }
 
+// The live view keeps what it shows while nothing arrives (a quiet bus), however full its grid.
+TEST(TraceModel, QuietBusKeepsTheShownRows) {
+    TraceModel m = model();
+    for (int i = 0; i < 350; ++i) m.addLive(entry(0x100, i * 1000, 1000, {1}), 0);
+    m.addLive(entry(0x1A3, 350'000, 1000, {2}), 500);
+    ASSERT_EQ(m.grid().size(), 351u);
+    for (std::int64_t now = 1000; now <= 60'000; now += 150) EXPECT_FALSE(m.flushPending(now));
+    EXPECT_EQ(m.grid().size(), 351u);
+    EXPECT_EQ(m.grid().front().frame.identifier, 0x1A3u);
+}
+
 // A second link feeds the same trace: a box whose clock started over has its rows placed after
 // the old ones with the real pause between, one whose clock ran on keeps its times. The new
 // link's own clock (of a new pipeline, starting low again) does not hold the refresh back.

@@ -235,6 +235,8 @@ bool TraceModel::flushPending(std::int64_t nowMillis) {
         pending_.clear();
         return false;
     }
+    // A quiet bus keeps its last rows on screen: an empty refresh would cut a full grid to none.
+    if (pending_.empty()) return false;
     // The rows already there are overwritten in place rather than destroyed and made anew.
     rowsToShow_.resize(pending_.size());
     std::size_t n = 0;
