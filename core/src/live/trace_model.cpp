@@ -236,7 +236,8 @@ bool TraceModel::flushPending(std::int64_t nowMillis) {
         return false;
     }
     // A quiet bus keeps its last rows on screen: an empty refresh would cut a full grid to none.
-    if (pending_.empty()) return false;
+    // The view by identifier takes its rows elsewhere and refreshes all the same.
+    if (pending_.empty() && !options_.perIdentifier) return false;
     // The rows already there are overwritten in place rather than destroyed and made anew.
     rowsToShow_.resize(pending_.size());
     std::size_t n = 0;
