@@ -1,12 +1,16 @@
-// The live receive path on one core: raw record bytes -> record stream -> dispatcher (decoding
-// for cards, icons, gauges, charts, value grid, bottom bar) -> trace feed -> trace memory; and
-// the heap held per frame in trace memory.
+// The live receive path on one core, as the window and headless mode run it: raw record bytes
+// -> the live session (record stream, dispatcher, card state, icons, bottom bar, charts,
+// gauges, value grid, trace feed, trace memory); the dispatcher alone with plots; and the heap
+// held per frame in trace memory.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -18,6 +22,21 @@
 #include "brenox/live/trace_feed.h"
 #include "brenox/live/trace_memory.h"
 #include "brenox/live/trace_model.h"
+#include "brenox/session/live_session.h"
+#include "brenox/settings/keys.h"
+#include "brenox/settings/settings_store.h"
+
+// Every allocation of the process is counted, so the bench reports allocations per record.
+namespace {
+std::atomic<std::uint64_t> gNewCalls{0};
+}
+void* operator new(std::size_t n) {
+    gNewCalls.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -50,30 +69,17 @@ std::shared_ptr<db::ParameterCanObj> benchModel() {
     return m;
 }
 
-// Cards page and home page in one: decodes every field for the card, hands trace events to the
-// trace feed and the trace model, counts the rest.
-struct Pipeline : live::DispatchSink {
-    std::shared_ptr<db::ParameterCanObj> model = benchModel();
-    std::vector<std::array<std::uint64_t, 8>> cardValues{kMessages};
-    live::TraceRowFeed feed{live::TraceFeedConfig{}};
-    live::TraceModel trace{model->hexIds, std::vector<std::string>(kMessages, "1"), {}};
-    std::int64_t now = 0;
+// Counts what the dispatcher hands on and keeps nothing (the dispatcher alone).
+struct CountingSink : live::DispatchSink {
     std::uint64_t events = 0;
-
-    void onHomeEvent(const live::HomeEvent& e) override {
-        ++events;
-        if (const auto* f = std::get_if<live::TraceFrameEvent>(&e)) {
-            now = static_cast<std::int64_t>(f->timestampMicros / 1000);
-            live::TraceFeedResult r = feed.onTraceFrame(*f, now);
-            if (r.entry) trace.addLive(std::move(*r.entry), now);
-        }
-    }
+    void onHomeEvent(const live::HomeEvent&) override { ++events; }
     void onElementEvent(const live::ElementEvent&) override { ++events; }
-    void onCardFrame(int m, std::span<const std::uint8_t> buffer) override {
-        const auto& plan = model->fieldPlans[static_cast<std::size_t>(m)];
-        auto& values = cardValues[static_cast<std::size_t>(m)];
-        for (std::size_t j = 0; j < plan.size(); ++j) values[j] = live::extractField(buffer, plan[j]);
-    }
+};
+
+// What the session sends out; a live run sends nothing per frame.
+struct BenchOutput : session::SessionOutput {
+    std::uint64_t sent = 0;
+    void send(std::string_view) override { ++sent; }
 };
 
 live::Assignments benchAssignments() {
@@ -103,38 +109,66 @@ std::vector<std::uint8_t> benchStream(std::size_t records) {
     return out;
 }
 
+// The product's session with icons, bottom bar, five charts and six gauges attached, fed in
+// 4 KiB chunks as the socket delivers them.
 void BM_LivePath(benchmark::State& state) {
     constexpr std::size_t kRecords = 1'000'000;
     static const std::vector<std::uint8_t> bytes = benchStream(kRecords);
-    std::vector<std::uint32_t> ids;
-    for (std::size_t i = 0; i < kMessages; ++i) ids.push_back(static_cast<std::uint32_t>(0x100 + i));
+    const std::shared_ptr<const db::ParameterCanObj> model = benchModel();
     const live::Assignments assignments = benchAssignments();
-    std::uint64_t events = 0;
+    settings::SettingsStore store{std::filesystem::path{}};
+    store.init();
+    for (const auto& c : assignments.charts) {
+        std::string text = std::to_string(c.message) + "/";
+        for (std::size_t i = 0; i < c.fields.size(); ++i)
+            text += (i ? ";" : "") + std::to_string(c.fields[i]);
+        store.setString(settings::slotKey(store, settings::keys::kSlotPlot, c.slot), text);
+    }
+    std::uint64_t allocations = 0, records = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto pipe = std::make_unique<Pipeline>();
-        live::FrameDispatcher dispatcher(pipe->model, live::DispatcherConfig{}, assignments, *pipe);
-        link::RecordStream stream([&](const link::FoundRecord& r) { dispatcher.onRecord(r); },
-                                  [](std::span<const std::uint8_t>) { return std::size_t{0}; },
-                                  link::IdentifierIndex(ids));
+        BenchOutput out;
+        session::SessionConfig config;
+        config.model = model;
+        auto icons = std::make_shared<shell::IconPanelState>();
+        std::array<std::optional<shell::IconPanelState::FieldRef>, shell::kIconSlots> iconRefs;
+        for (std::size_t i = 0; i < assignments.icons.size(); ++i)
+            iconRefs[i] = shell::IconPanelState::FieldRef{assignments.icons[i].first,
+                                                         assignments.icons[i].second};
+        icons->assign(iconRefs, *model);
+        auto bar = std::make_shared<shell::BottomBarState>();
+        std::array<std::optional<shell::BottomBarState::FieldRef>, 4> barRefs;
+        for (std::size_t i = 0; i < 4; ++i)
+            barRefs[i] = shell::BottomBarState::FieldRef{assignments.bottomBar[i]->first,
+                                                         assignments.bottomBar[i]->second};
+        bar->assign(barRefs, model.get());
+        config.icons = icons;
+        config.bottomBar = bar;
+        auto live = std::make_unique<session::LiveSession>(store, std::move(config), out);
+        live->setAssignments(assignments);
+        live->attachPlots(std::make_shared<viz::ChartPageState>(model.get(), store, live::ValueTables{}),
+                          std::make_shared<viz::DashboardState>(model.get(), store, live::ValueTables{}));
+        live->start();
+        const std::uint64_t before = gNewCalls.load();
         state.ResumeTiming();
         constexpr std::size_t kChunk = 4096;
-        for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
-            stream.onComingData(std::span(bytes).subspan(at, std::min(kChunk, bytes.size() - at)));
-            stream.drain();
-        }
-        stream.flush();
+        for (std::size_t at = 0; at < bytes.size(); at += kChunk)
+            live->onChunk(std::span(bytes).subspan(at, std::min(kChunk, bytes.size() - at)));
+        live->tick();
         state.PauseTiming();
-        events += pipe->events;
-        benchmark::DoNotOptimize(pipe->trace.memory().frameCount());
-        pipe.reset();
+        allocations += gNewCalls.load() - before;
+        records += live->records();
+        benchmark::DoNotOptimize(live->traceModel().memory().frameCount());
+        live.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
     state.counters["records/s"] = benchmark::Counter(
         static_cast<double>(state.iterations() * kRecords), benchmark::Counter::kIsRate);
-    state.counters["events/record"] =
-        static_cast<double>(events) / static_cast<double>(state.iterations() * kRecords);
+    state.counters["allocs/record"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations() * kRecords);
+    state.counters["counted"] =
+        static_cast<double>(records) / static_cast<double>(state.iterations() * kRecords);
 }
 BENCHMARK(BM_LivePath)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -150,14 +184,15 @@ void BM_PlotPath(benchmark::State& state) {
                ": 8 ECU\n SG_ F2 : 4|4@1+ (0.5,-1) [0|0] \"V\" ECU\n"
                " SG_ F6 : 39|16@0- (0.1,-5) [0|0] \"deg\" ECU\n";
     const auto physical = std::make_shared<const db::PhysicalDatabase>(db::readDbcPhysical(dbc));
+    const std::shared_ptr<const db::ParameterCanObj> model = benchModel();
     live::Assignments a;
     for (int i = 0; i < 6; ++i) a.gauges[std::size_t(i)] = live::FieldRef{i * 11, 6};
     for (int i = 0; i < 5; ++i) a.charts.push_back({i, i * 13, {2}});
     std::uint64_t events = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto pipe = std::make_unique<Pipeline>();
-        live::FrameDispatcher dispatcher(pipe->model, live::DispatcherConfig{}, a, *pipe);
+        auto sink = std::make_unique<CountingSink>();
+        live::FrameDispatcher dispatcher(model, live::DispatcherConfig{}, a, *sink);
         if (state.range(0) == 1) dispatcher.setPhysical(physical);
         state.ResumeTiming();
         for (std::size_t at = 0; at < bytes.size(); at += link::kRecordSize) {
@@ -165,8 +200,8 @@ void BM_PlotPath(benchmark::State& state) {
             dispatcher.onRecord(r, static_cast<int>((r.identifier() - 0x100) % kMessages));
         }
         state.PauseTiming();
-        events += pipe->events;
-        pipe.reset();
+        events += sink->events;
+        sink.reset();
         state.ResumeTiming();
     }
     state.counters["records/s"] = benchmark::Counter(

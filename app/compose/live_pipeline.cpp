@@ -15,7 +15,9 @@ std::shared_ptr<const db::ParameterCanObj> selectedModel() {
 }
 
 LiveHub* makeLiveHub(std::shared_ptr<const db::ParameterCanObj> model, ApplPort* port, bool desktop,
-                     QObject* parent, std::shared_ptr<live::TraceModel> traceModel) {
+                     QObject* parent, std::shared_ptr<live::TraceModel> traceModel,
+                     std::shared_ptr<shell::IconPanelState> icons,
+                     std::shared_ptr<shell::BottomBarState> bottomBar) {
     auto& services = AppServices::instance();
     LiveHubDeps deps;
     deps.store = &services.settings();
@@ -29,6 +31,8 @@ LiveHub* makeLiveHub(std::shared_ptr<const db::ParameterCanObj> model, ApplPort*
     }
     deps.model = std::move(model);
     deps.traceModel = std::move(traceModel);
+    deps.icons = std::move(icons);
+    deps.bottomBar = std::move(bottomBar);
     deps.selectedDatabase = [] { return AppServices::instance().selectedDatabase(); };
     deps.saveSettingsFile = [] {
         if (AppServices::instance().saveSettingsFile) AppServices::instance().saveSettingsFile();

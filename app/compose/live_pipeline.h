@@ -16,7 +16,10 @@ class ApplPort;
 std::shared_ptr<const db::ParameterCanObj> selectedModel();
 
 // `traceModel`: the trace sheet's, so its memory outlives the connection (null: the hub's own).
+// `icons`, `bottomBar`: the home page's indicator states (null: the session's own).
 LiveHub* makeLiveHub(std::shared_ptr<const db::ParameterCanObj> model, ApplPort* port, bool desktop,
-                     QObject* parent, std::shared_ptr<live::TraceModel> traceModel = nullptr);
+                     QObject* parent, std::shared_ptr<live::TraceModel> traceModel = nullptr,
+                     std::shared_ptr<shell::IconPanelState> icons = nullptr,
+                     std::shared_ptr<shell::BottomBarState> bottomBar = nullptr);
 
 }  // namespace brenox::app

@@ -141,14 +141,6 @@ CardsPage::CardsPage(LiveHub* hub, QWidget* parent, ParameterDiagnose* diag)
     views_->setSpacing(10);
     v->addLayout(views_);
     rebuildViews();
-    // Per frame: the views only store the point or value; they draw on their own tick.
-    hub->setElementListener([this](const live::ElementEvent& e) {
-        if (const auto* c = std::get_if<live::ChartPointEvent>(&e)) {
-            if (charts_) charts_->onPoint(*c);
-        } else if (const auto* g = std::get_if<live::GaugeEvent>(&e)) {
-            if (dashboard_) dashboard_->onGauge(*g);
-        }
-    });
 
     auto* counterTitle = new QLabel(texts::kSignalsCounter, this);
     counterTitle->setObjectName("cardTitle");
@@ -198,6 +190,7 @@ void CardsPage::rebuildViews() {
     delete dashboard_;
     charts_ = nullptr;
     dashboard_ = nullptr;
+    hub_->session().attachPlots(nullptr, nullptr);
     if (!hub_->model()) return;
     charts_ = new ChartPage(hub_->model(), hub_->store(), hub_->valueTables(),
                             hub_->plottedPhysical(), this);
@@ -205,6 +198,9 @@ void CardsPage::rebuildViews() {
     dashboard_ = new DashBoard(hub_->model(), hub_->store(), hub_->valueTables(),
                                hub_->plottedPhysical(), this);
     dashboard_->setObjectName("card");
+    // Per frame the session lands points and values in these states; the views draw them on
+    // their own tick.
+    hub_->session().attachPlots(charts_->sharedState(), dashboard_->sharedState());
     views_->addWidget(charts_);
     views_->addWidget(dashboard_);
     // Built after the page showed: a layout would show them only on a later turn.

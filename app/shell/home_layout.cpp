@@ -127,7 +127,7 @@ void MyHomePage::buildBody(int linkType) {
     // A subscribing service shows traffic without a box: nothing to connect.
     welcomeLogo_->setVisible(!servers_.subscribes());
 
-    iconPanel_ = new IconPanel(icons_, store, this);
+    iconPanel_ = new IconPanel(*icons_, store, this);
     connect(iconPanel_, &IconPanel::message, this, &MyHomePage::toast);
     connect(iconPanel_, &IconPanel::openAssignment, this, &MyHomePage::assignmentRequested);
     left->addWidget(iconPanel_);
@@ -155,7 +155,7 @@ void MyHomePage::buildBody(int linkType) {
     auto* right = new QVBoxLayout(rightPane_);
     right->setContentsMargins(10, 18, 20, 18);
     rightPane_->setMinimumWidth(200);
-    bottomBar_ = new BottomBar(bottom_, this);
+    bottomBar_ = new BottomBar(*bottom_, this);
     connect(bottomBar_, &BottomBar::message, this, &MyHomePage::toast);
     connect(bottomBar_, &BottomBar::command, this, [this](const QString& c) {
         if (port_) port_->write(c.toStdString());

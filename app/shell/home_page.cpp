@@ -276,17 +276,11 @@ void MyHomePage::showLiveView() {
     welcomeHint_->hide();
     welcomeLogo_->hide();
     hub_ = makeLiveHub(model_, servers_.subscribes() ? nullptr : port_, true, this,
-                       trace_);
+                       trace_, icons_, bottom_);
     net_->setHub(hub_);
     if (traceSheet_) traceSheet_->setHub(hub_);
     live_ = new LiveView(hub_, liveHost_);
     liveHost_->layout()->addWidget(live_);
-    hub_->setIconListener([this](const live::IconEvent& e) {
-        onIconEvent(e.messageIndex, e.fieldIndex, e.buffer.span());
-    });
-    hub_->setBottomBarListener([this](const live::BottomBarEvent& e) {
-        updateBottomNav(e.messageIndex, e.buffer.span());
-    });
     connect(this, &MyHomePage::bottomBarCommand, hub_, [this](const QList<int>& list) {
         if (hub_ && list.size() >= 3) hub_->onBottomBarPress(list[1], list[2]);
     });
@@ -317,11 +311,7 @@ void MyHomePage::showLiveView() {
             [this](const QString& body, const QString& copyText) {
                 showSnack(this, body, 6, copyText);
             });
-    connect(hub_, &LiveHub::linkIdle, this, [this] {
-        // A quiet bus is normal: the sleep entry shows it, nothing restarts.
-        if (linkIdle_.onLinkIdle().sleepEntryOn) bottom_.setSleep(true);
-        bottomBar_->refresh();
-    });
+    connect(hub_, &LiveHub::linkIdle, bottomBar_, &BottomBar::refresh);
     connect(hub_, &LiveHub::quietChanged, this, [this](bool quiet) {
         const QString noTraffic = QString::fromUtf8(live::texts::kNoTraffic.data());
         if (quiet)
@@ -330,9 +320,8 @@ void MyHomePage::showLiveView() {
             setLinkStatus({});
     });
     connect(hub_, &LiveHub::repaintTick, this, [this] {
-        if (iconsDirty_) iconPanel_->refresh();
-        if (barDirty_) bottomBar_->refresh();
-        iconsDirty_ = barDirty_ = false;
+        if (hub_->session().takeIconsDirty()) iconPanel_->refresh();
+        if (hub_->session().takeBottomBarDirty()) bottomBar_->refresh();
         busButton_->setToolTip(QString::fromStdString(hub_->busLoad().tooltip()));
     });
     connect(hub_, &LiveHub::diagnosticPayload, diag_, &ParameterDiagnose::handlePayload);
@@ -528,29 +517,10 @@ void MyHomePage::buildSnack(const QString& text) {
     Q_EMIT snackText(text);
 }
 
-void MyHomePage::onIconEvent(int message, int field, std::span<const std::uint8_t> buffer) {
-    if (!model_) return;
-    // Per frame: the target read once for the connection, not from the settings each time.
-    const live::SendTarget target =
-        hub_ ? hub_->sendTarget() : live::sendTargetOf(AppServices::instance().settings());
-    auto update = icons_.onIconEvent(*model_, message, field, buffer, target);
-    if (linkIdle_.onIconEvent()) {
-        bottom_.setSleep(false);
-        barDirty_ = true;
-    }
-    // Drawn on the pipeline's tick, never per frame.
-    if (update.changed) iconsDirty_ = true;
-    if (update.resend && port_) port_->write(*update.resend);
-}
-
-void MyHomePage::updateBottomNav(int messageIndex, std::span<const std::uint8_t> frame) {
-    if (model_ && bottom_.updateBottomNav(*model_, messageIndex, frame)) barDirty_ = true;
-}
-
 void MyHomePage::updateAppBarIconState(std::uint64_t v) {
     if (!model_) return;
     auto info = shell::updateAppBarIconState(
-        *model_, v, icons_, QTime::currentTime().toString("HH:mm:ss").toStdString());
+        *model_, v, *icons_, QTime::currentTime().toString("HH:mm:ss").toStdString());
     iconPanel_->refresh();
     if (info) {
         qevRecord_.time = info->time;
@@ -658,13 +628,13 @@ PlotElementsWidget* MyHomePage::openAssignmentPage(const QString& title, const Q
 
 void MyHomePage::reloadAssignments() {
     auto& store = AppServices::instance().settings();
-    bottom_.readAssignments(store, model_.get());
+    bottom_->readAssignments(store, model_.get());
     if (model_) {
         nlohmann::json comments;
         shell::IconPanelState::ValueTables tables;
         if (db::loadSignalComments(store, comments))
             tables = live::valueTablesFromJson(comments, db::isLinVariant(store));
-        icons_.readAssignments(store, *model_, &tables);
+        icons_->readAssignments(store, *model_, &tables);
     }
     iconPanel_->refresh();
     bottomBar_->refresh();

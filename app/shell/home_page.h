@@ -89,8 +89,8 @@ public:
 
     IconPanel* iconPanel() const { return iconPanel_; }
     BottomBar* bottomBar() const { return bottomBar_; }
-    shell::IconPanelState& iconState() { return icons_; }
-    shell::BottomBarState& bottomState() { return bottom_; }
+    shell::IconPanelState& iconState() { return *icons_; }
+    shell::BottomBarState& bottomState() { return *bottom_; }
     QMenu* menu() const { return menu_; }
     // "Help": the documentation address when one is set, else the user guide shipped with the
     // program (beside it, or in the installed documentation folder).
@@ -137,9 +137,7 @@ public:
     // Re-reads the icon and bottom-bar slots (with the database's value tables).
     void reloadAssignments();
     // Called by the home dispatcher with new frame data.
-    void updateBottomNav(int messageIndex, std::span<const std::uint8_t> frame);
     // Kind 0: field `field` of message `message` for the icons assigned to it.
-    void onIconEvent(int message, int field, std::span<const std::uint8_t> buffer);
     void updateAppBarIconState(std::uint64_t v);
 
 Q_SIGNALS:
@@ -206,15 +204,12 @@ private:
     BottomSheetTraceData* traceSheet_ = nullptr;
     QWidget* tracePlace_ = nullptr;
     std::pair<QString, QString> transmitCopy_;
-    live::LinkIdleState linkIdle_;
     link::ReconnectPlan reconnect_;
     QTimer* reconnectTimer_ = nullptr;
     bool reconnecting_ = false;
     QLabel* linkStatus_ = nullptr;
     QLabel* boxCardState_ = nullptr;
     QString boxCardBase_;
-    bool iconsDirty_ = false;
-    bool barDirty_ = false;
     QWidget* liveHost_ = nullptr;
     QFrame* cardsPlaceholder_ = nullptr;
     QLabel* progressText_ = nullptr;
@@ -232,8 +227,9 @@ private:
     QMenu* menu_ = nullptr;
     IconPanel* iconPanel_ = nullptr;
     BottomBar* bottomBar_ = nullptr;
-    shell::IconPanelState icons_;
-    shell::BottomBarState bottom_;
+    // Shared with the live session, which updates them per frame; the page draws them.
+    std::shared_ptr<shell::IconPanelState> icons_ = std::make_shared<shell::IconPanelState>();
+    std::shared_ptr<shell::BottomBarState> bottom_ = std::make_shared<shell::BottomBarState>();
     int modeByte_ = 0;
     int columnsMode_ = 4;
     int layoutMode_ = -1;  // 1 split view, 0 sheet

@@ -88,7 +88,7 @@ ChartPage::ChartPage(std::shared_ptr<const db::ParameterCanObj> model,
     : QFrame(parent),
       store_(store),
       physical_(std::move(physical)),
-      state_(model.get(), store, tables, physical_.get()) {
+      state_(std::make_shared<viz::ChartPageState>(model.get(), store, tables, physical_.get())) {
     setObjectName("chartPage");
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(14, 10, 14, 10);
@@ -134,26 +134,26 @@ ChartPage::ChartPage(std::shared_ptr<const db::ParameterCanObj> model,
     r->setContentsMargins(0, 0, 0, 0);
     r->setSpacing(10);
     const bool isDark = dark();
-    for (std::size_t i = 0; i < state_.plots().size(); ++i) {
+    for (std::size_t i = 0; i < state_->plots().size(); ++i) {
         auto* card = new QFrame(row_);
         card->setObjectName("card");
         auto* cl = new QVBoxLayout(card);
         cl->setContentsMargins(6, 6, 6, 6);
         auto* chart = new LineChartView(card);
         chart->setColour(QColor::fromRgba(viz::seriesColour(int(i))));
-        chart->setTitle(QString::fromStdString(state_.plots()[i].label));
+        chart->setTitle(QString::fromStdString(state_->plots()[i].label));
         chart->setDark(isDark);
         cl->addWidget(chart);
         r->addWidget(card);
         charts_.push_back(chart);
     }
-    dirty_.assign(charts_.size(), 1);
+    for (std::size_t i = 0; i < charts_.size(); ++i) state_->markDirty(int(i));
     pages_->setWidget(row_);
     v->addWidget(pages_);
 
     connect(add_, &QToolButton::clicked, this, [this] {
         Q_EMIT openAssignment(QStringLiteral("Select Plot Element :"),
-                              QString::fromStdString(state_.addSlotKey(store_)),
+                              QString::fromStdString(state_->addSlotKey(store_)),
                               QStringLiteral("SET_PLOT_ELEMENTS_NAME"));
     });
     connect(remove_, &QToolButton::clicked, this, &ChartPage::removeLastPlot);
@@ -162,13 +162,13 @@ ChartPage::ChartPage(std::shared_ptr<const db::ParameterCanObj> model,
     connect(run_, &QToolButton::clicked, this, &ChartPage::togglePause);
     connect(fullScreen_, &QToolButton::clicked, this, &ChartPage::openFullScreen);
     connect(slider_, &QSlider::sliderMoved, this, [this](int value) {
-        state_.setSlider(current_, value);
-        dirty_[std::size_t(current_)] = 1;
+        state_->setSlider(current_, value);
+        state_->markDirty(current_);
     });
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
         if (!slider_->isSliderDown()) {
-            state_.setSlider(current_, value);
-            dirty_[std::size_t(current_)] = 1;
+            state_->setSlider(current_, value);
+            state_->markDirty(current_);
         }
     });
 
@@ -186,20 +186,14 @@ ChartPage::~ChartPage() {
 
 bool ChartPage::dark() const { return darkPalette(this); }
 
-void ChartPage::onPoint(const live::ChartPointEvent& e) {
-    if (hero_) hero_->onPoint(e);
-    if (state_.onPoint(e)) dirty_[std::size_t(e.plotNumber)] = 1;
-}
-
 void ChartPage::onFrame() {
     if (charts_.empty() || !isVisible()) return;
     // The shown page and the edge of its neighbour.
     const int from = std::max(0, current_ - 1);
     const int to = std::min(int(charts_.size()) - 1, current_ + 1);
     for (int i = from; i <= to; ++i) {
-        if (!dirty_[std::size_t(i)]) continue;
-        dirty_[std::size_t(i)] = 0;
-        const viz::ChartPlot& p = state_.plots()[std::size_t(i)];
+        if (!state_->takeDirty(i)) continue;
+        const viz::ChartPlot& p = state_->plots()[std::size_t(i)];
         charts_[std::size_t(i)]->setTitle(QString::fromStdString(p.label));
         charts_[std::size_t(i)]->showSeries(p.series);
     }
@@ -208,7 +202,7 @@ void ChartPage::onFrame() {
 void ChartPage::showPlot(int plot, bool animate) {
     if (charts_.empty()) return;
     current_ = std::clamp(plot, 0, int(charts_.size()) - 1);
-    dirty_[std::size_t(current_)] = 1;
+    state_->markDirty(current_);
     const int target = charts_[std::size_t(current_)]->parentWidget()->x();
     if (scroll_) scroll_->stop();
     if (!animate) {
@@ -224,17 +218,17 @@ void ChartPage::showPlot(int plot, bool animate) {
 }
 
 void ChartPage::showControls() {
-    const auto& plots = state_.plots();
+    const auto& plots = state_->plots();
     const bool any = !charts_.empty();
-    remove_->setVisible(state_.slotPlots() > 0);
+    remove_->setVisible(state_->slotPlots() > 0);
     controls_->setVisible(any);
     pages_->setVisible(any);
-    previous_->setVisible(state_.showsPrevious());
-    next_->setVisible(state_.showsNext());
+    previous_->setVisible(state_->showsPrevious());
+    next_->setVisible(state_->showsNext());
     const QColor ink = palette().color(QPalette::WindowText);
-    run_->setIcon(controlIcon(state_.paused() ? "play" : "pause", ink));
+    run_->setIcon(controlIcon(state_->paused() ? "play" : "pause", ink));
     fullScreen_->setIcon(controlIcon("full", ink));
-    run_->setToolTip(state_.paused() ? QStringLiteral("run") : QStringLiteral("pause"));
+    run_->setToolTip(state_->paused() ? QStringLiteral("run") : QStringLiteral("pause"));
     if (any) {
         const QSignalBlocker block(slider_);
         slider_->setValue(viz::ChartPageState::sliderPosition(plots[std::size_t(current_)]));
@@ -242,12 +236,12 @@ void ChartPage::showControls() {
 }
 
 void ChartPage::togglePause() {
-    state_.setPaused(!state_.paused());
+    state_->setPaused(!state_->paused());
     showControls();
 }
 
 void ChartPage::removeLastPlot() {
-    if (!state_.removeLast(store_)) return;
+    if (!state_->removeLast(store_)) return;
     Q_EMIT slotsChanged();
 }
 
@@ -275,16 +269,16 @@ void ChartPage::changeEvent(QEvent* e) {
 
 HeroLinearChartWidget* ChartPage::openFullScreen() {
     if (hero_ || charts_.empty()) return hero_;
-    state_.setPaused(true);
+    state_->setPaused(true);
     showControls();
     const int plot = current_;
-    hero_ = new HeroLinearChartWidget(plot, state_.plots()[std::size_t(plot)],
-                                      QColor::fromRgba(viz::seriesColour(plot)), dark(), window());
+    hero_ = new HeroLinearChartWidget(state_->openHero(plot), QColor::fromRgba(viz::seriesColour(plot)), dark(), window());
     connect(hero_, &HeroLinearChartWidget::closedWith, this, [this, plot](qint64 counter) {
         if (hero_) heroFrames_ += hero_->chart()->frames();
-        state_.plots()[std::size_t(plot)].counter = counter;
-        state_.setPaused(false);
-        dirty_[std::size_t(plot)] = 1;
+        state_->closeHero();
+        state_->plots()[std::size_t(plot)].counter = counter;
+        state_->setPaused(false);
+        state_->markDirty(plot);
         showControls();
     });
     return hero_;
@@ -296,9 +290,9 @@ quint64 ChartPage::drawnFrames() const {
     return n;
 }
 
-HeroLinearChartWidget::HeroLinearChartWidget(int plotNumber, const viz::ChartPlot& plot,
+HeroLinearChartWidget::HeroLinearChartWidget(std::shared_ptr<viz::HeroChartState> state,
                                              QColor colour, bool dark, QWidget* parent)
-    : OverlayPage(parent), state_(plotNumber, plot) {
+    : OverlayPage(parent), state_(std::move(state)) {
     setObjectName("heroChart");
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_StyledBackground);
@@ -316,16 +310,15 @@ HeroLinearChartWidget::HeroLinearChartWidget(int plotNumber, const viz::ChartPlo
     chart_ = new LineChartView(this);
     chart_->setColour(colour);
     chart_->setDark(dark);
-    chart_->setTitle(QString::fromStdString(plot.label));
+    chart_->setTitle(QString::fromStdString(state_->plot().label));
     v->addWidget(chart_, 1);
     connect(close_, &QToolButton::clicked, this, &QWidget::close);
 
     frame_ = new QTimer(this);
     frame_->setTimerType(Qt::PreciseTimer);
     connect(frame_, &QTimer::timeout, this, [this] {
-        if (!dirty_) return;
-        dirty_ = false;
-        chart_->showSeries(state_.plot().series);
+        if (!state_->takeDirty() && !std::exchange(first_, false)) return;
+        chart_->showSeries(state_->plot().series);
     });
     frame_->start(kChartFrameMs);
     raise();
@@ -334,15 +327,11 @@ HeroLinearChartWidget::HeroLinearChartWidget(int plotNumber, const viz::ChartPlo
     setFocus();
 }
 
-void HeroLinearChartWidget::onPoint(const live::ChartPointEvent& e) {
-    if (state_.onPoint(e)) dirty_ = true;
-}
-
 void HeroLinearChartWidget::closeEvent(QCloseEvent* e) {
     if (!closed_) {
         closed_ = true;
         frame_->stop();
-        Q_EMIT closedWith(state_.counter());
+        Q_EMIT closedWith(state_->counter());
     }
     QWidget::closeEvent(e);
 }

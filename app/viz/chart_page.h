@@ -45,10 +45,12 @@ public:
               QWidget* parent = nullptr);
     ~ChartPage() override;
 
-    // Per frame: appends and marks the plot dirty, nothing more.
-    void onPoint(const live::ChartPointEvent& e);
+    // A point straight into the state (the live session feeds the state itself).
+    void onPoint(const live::ChartPointEvent& e) { state_->onPoint(e); }
 
-    viz::ChartPageState& state() { return state_; }
+    viz::ChartPageState& state() { return *state_; }
+    // Shared with the live session, which feeds it per frame.
+    const std::shared_ptr<viz::ChartPageState>& sharedState() const { return state_; }
     int current() const { return current_; }
     void showPlot(int plot, bool animate = true);
     LineChartView* chart(int plot) const { return charts_[std::size_t(plot)]; }
@@ -84,9 +86,8 @@ private:
 
     settings::SettingsStore& store_;
     std::shared_ptr<const db::PhysicalDatabase> physical_;  // what the state points into
-    viz::ChartPageState state_;
+    std::shared_ptr<viz::ChartPageState> state_;
     std::vector<LineChartView*> charts_;
-    std::vector<char> dirty_;
     int current_ = 0;
     QToolButton* add_;
     QToolButton* remove_;
@@ -104,16 +105,16 @@ private:
     quint64 heroFrames_ = 0;
 };
 
-// The full-screen view of one plot: its own subscription (fed by the page while open), a fixed
-// 400-point window, drawn on its own frame tick.
+// The full-screen view of one plot: its own state (fed through the page's state while open), a
+// fixed 400-point window, drawn on its own frame tick.
 class HeroLinearChartWidget : public OverlayPage {
     Q_OBJECT
 public:
-    HeroLinearChartWidget(int plotNumber, const viz::ChartPlot& plot, QColor colour, bool dark,
+    HeroLinearChartWidget(std::shared_ptr<viz::HeroChartState> state, QColor colour, bool dark,
                           QWidget* parent);
 
-    void onPoint(const live::ChartPointEvent& e);
-    const viz::HeroChartState& state() const { return state_; }
+    void onPoint(const live::ChartPointEvent& e) { state_->onPoint(e); }
+    const viz::HeroChartState& state() const { return *state_; }
     LineChartView* chart() const { return chart_; }
     QToolButton* closeButton() const { return close_; }
 
@@ -125,11 +126,11 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    viz::HeroChartState state_;
+    std::shared_ptr<viz::HeroChartState> state_;
     LineChartView* chart_;
     QToolButton* close_;
     QTimer* frame_;
-    bool dirty_ = true;
+    bool first_ = true;
     bool closed_ = false;
 };
 

@@ -32,7 +32,7 @@ DashBoard::DashBoard(std::shared_ptr<const db::ParameterCanObj> model,
     : QFrame(parent),
       store_(store),
       physical_(std::move(physical)),
-      state_(model.get(), store, tables, physical_.get()) {
+      state_(std::make_shared<viz::DashboardState>(model.get(), store, tables, physical_.get())) {
     setObjectName("dashBoard");
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(14, 10, 14, 10);
@@ -50,15 +50,15 @@ DashBoard::DashBoard(std::shared_ptr<const db::ParameterCanObj> model,
         tile->setObjectName(QStringLiteral("gaugeTile%1").arg(i));
         auto* tl = new QVBoxLayout(tile);
         tl->setContentsMargins(6, 4, 6, 4);
-        auto* header = new QLabel(q(state_.header(i)), tile);
+        auto* header = new QLabel(q(state_->header(i)), tile);
         header->setFont(small);
         header->setAlignment(Qt::AlignCenter);
         header->setWordWrap(true);
-        auto* foot = new QLabel(q(state_.description(i)), tile);
+        auto* foot = new QLabel(q(state_->description(i)), tile);
         foot->setFont(small);
         foot->setAlignment(Qt::AlignCenter);
         foot->setObjectName("muted");
-        const viz::GaugeTile& t = state_.tile(i);
+        const viz::GaugeTile& t = state_->tile(i);
         // The row decides which of the two a tile shows (first row: speedometer).
         speedometers_[i] = new SpeedometerAppl(speedometerColour(i), t.maximum, tile);
         rings_[i] = new KdgaugeviewAppl(t.maximum, tile);
@@ -83,23 +83,16 @@ DashBoard::DashBoard(std::shared_ptr<const db::ParameterCanObj> model,
     place();
 }
 
-void DashBoard::onGauge(const live::GaugeEvent& e) {
-    const auto c = state_.onGauge(e);
-    if (c.gauge) valueDirty_[std::size_t(e.gauge)] = 1;
-    if (c.tile) tileDirty_[std::size_t(e.gauge)] = 1;
-}
-
 void DashBoard::onFrame() {
     for (std::size_t i = 0; i < viz::kGaugeTiles; ++i) {
-        if (valueDirty_[i]) {
-            valueDirty_[i] = 0;
-            const double v = state_.tile(i).value;
+        const viz::DashboardState::Change c = state_->takeChange(i);
+        if (c.gauge) {
+            const double v = state_->tile(i).value;
             speedometers_[i]->setValue(v);
             rings_[i]->setValue(v);
         }
-        if (tileDirty_[i]) {
-            tileDirty_[i] = 0;
-            feet_[i]->setText(q(state_.description(i)));
+        if (c.tile) {
+            feet_[i]->setText(q(state_->description(i)));
         }
     }
 }

@@ -36,9 +36,12 @@ public:
               std::shared_ptr<const db::PhysicalDatabase> physical = nullptr,
               QWidget* parent = nullptr);
 
-    void onGauge(const live::GaugeEvent& e);
+    // A value straight into the state (the live session feeds the state itself).
+    void onGauge(const live::GaugeEvent& e) { state_->onGauge(e); }
 
-    const viz::DashboardState& state() const { return state_; }
+    const viz::DashboardState& state() const { return *state_; }
+    // Shared with the live session, which feeds it per frame.
+    const std::shared_ptr<viz::DashboardState>& sharedState() const { return state_; }
     // Tiles shown now (6 or 4).
     int shownTiles() const { return shown_; }
     HoldButton* tile(int i) const { return tiles_[std::size_t(i)]; }
@@ -62,15 +65,13 @@ private:
 
     settings::SettingsStore& store_;
     std::shared_ptr<const db::PhysicalDatabase> physical_;  // what the state points into
-    viz::DashboardState state_;
+    std::shared_ptr<viz::DashboardState> state_;
     QGridLayout* grid_;
     std::array<HoldButton*, viz::kGaugeTiles> tiles_{};
     std::array<QLabel*, viz::kGaugeTiles> headers_{};
     std::array<QLabel*, viz::kGaugeTiles> feet_{};
     std::array<SpeedometerAppl*, viz::kGaugeTiles> speedometers_{};
     std::array<KdgaugeviewAppl*, viz::kGaugeTiles> rings_{};
-    std::array<char, viz::kGaugeTiles> valueDirty_{};
-    std::array<char, viz::kGaugeTiles> tileDirty_{};
     int shown_ = 0;
     int columns_ = 0;
     QTimer* frame_;

@@ -205,8 +205,6 @@ private Q_SLOTS:
         RestartableRoot root;
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
-        QElapsedTimer sinceStart;  // about the start of the hub's 1-second timer
-        sinceStart.start();
         LiveHub* hub = home->liveHub();
         live::CardsState& cards = *hub->cards();
         const int wiper = messageIndex(*hub->model(), kWiperControl);
@@ -216,13 +214,13 @@ private Q_SLOTS:
         connect(hub, &LiveHub::cardsActivity, this,
                 [&](const std::vector<int>& c) { reported.push_back(c); });
 
-        // The check after the stop still counts the frames before it; the one after that finds
-        // none. Stopping just before the first check keeps the wait near five seconds.
-        if (sinceStart.elapsed() < 4000) QTest::qWait(int(4000 - sinceStart.elapsed()));
-        // The box now passes no received frame but 0x7DF; its own cyclic frames go on.
+        // The box now passes no received frame but 0x7DF; its own cyclic frames go on. Time is
+        // stepped: every poll is one of the hub's one-second ticks, so the check after the stop
+        // (which still counts the frames before it) and the one after that come at once.
         const std::uint32_t other[] = {0x7DF};
         QVERIFY(hub->send(QByteArray::fromStdString(link::cmd::setZurazazurFilter(other))));
-        QTRY_COMPARE_WITH_TIMEOUT(cards.activity(wiper), CardActivity::inactive, 11000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (hub->everySecond(), cards.activity(wiper) == CardActivity::inactive), 8000);
         QCOMPARE(cards.activity(engine), CardActivity::active);
         // The check reported the stopped card for a repaint, and never the running one.
         const auto has = [](const std::vector<int>& cards, int m) {

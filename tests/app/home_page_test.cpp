@@ -391,9 +391,9 @@ private Q_SLOTS:
         home->bottomBar()->refresh();
         QVERIFY(home->bottomBar()->entryText(2).startsWith("○ "));
         std::vector<std::uint8_t> frame(64, 0xFF);
-        home->updateBottomNav(0, frame);
-        // Drawn on the pipeline's next tick.
-        QTRY_VERIFY(home->bottomBar()->entryText(2).startsWith("● "));
+        QVERIFY(home->bottomState().updateBottomNav(*home->model(), 0, frame));
+        home->bottomBar()->refresh();
+        QVERIFY(home->bottomBar()->entryText(2).startsWith("● "));
 
         // Dropped files: an unknown extension, then a trace for the trace sheet (a missing one:
         // it cannot be read) and a DBC that the page imports itself (a missing one: it says so

@@ -80,6 +80,7 @@ int ChartPageState::slotPlots() const {
 }
 
 bool ChartPageState::onPoint(const live::ChartPointEvent& e) {
+    if (hero_) hero_->onPoint(e);
     if (paused_ || e.plotNumber < 0 || static_cast<std::size_t>(e.plotNumber) >= plots_.size())
         return false;
     ChartPlot& p = plots_[static_cast<std::size_t>(e.plotNumber)];
@@ -99,6 +100,7 @@ bool ChartPageState::onPoint(const live::ChartPointEvent& e) {
     if (!origin_) origin_ = e.timeMicros;
     if (!p.originMicros) p.originMicros = origin_;
     p.append(e.shown(), p.pointLimit, e.timeMicros);
+    p.dirty = true;
     return true;
 }
 
@@ -144,7 +146,24 @@ HeroChartState::HeroChartState(int plotNumber, const ChartPlot& from)
 bool HeroChartState::onPoint(const live::ChartPointEvent& e) {
     if (e.plotNumber != plotNumber_) return false;
     plot_.append(e.shown(), kHeroPointLimit, e.timeMicros);
+    plot_.dirty = true;
     return true;
+}
+
+bool ChartPageState::takeDirty(int plot) {
+    if (plot < 0 || static_cast<std::size_t>(plot) >= plots_.size()) return false;
+    return std::exchange(plots_[static_cast<std::size_t>(plot)].dirty, false);
+}
+
+void ChartPageState::markDirty(int plot) {
+    if (plot >= 0 && static_cast<std::size_t>(plot) < plots_.size())
+        plots_[static_cast<std::size_t>(plot)].dirty = true;
+}
+
+std::shared_ptr<HeroChartState> ChartPageState::openHero(int plot) {
+    if (plot < 0 || static_cast<std::size_t>(plot) >= plots_.size()) return nullptr;
+    hero_ = std::make_shared<HeroChartState>(plot, plots_[static_cast<std::size_t>(plot)]);
+    return hero_;
 }
 
 }  // namespace brenox::viz

@@ -46,6 +46,16 @@ DashboardState::DashboardState(const db::ParameterCanObj* model,
 }
 
 DashboardState::Change DashboardState::onGauge(const live::GaugeEvent& e) {
+    const Change c = apply(e);
+    if (c.gauge || c.tile) {
+        Change& p = pending_[static_cast<std::size_t>(e.gauge)];
+        p.gauge = p.gauge || c.gauge;
+        p.tile = p.tile || c.tile;
+    }
+    return c;
+}
+
+DashboardState::Change DashboardState::apply(const live::GaugeEvent& e) {
     Change c;
     if (e.gauge < 0 || static_cast<std::size_t>(e.gauge) >= kGaugeTiles) return c;
     GaugeTile& t = tiles_[static_cast<std::size_t>(e.gauge)];

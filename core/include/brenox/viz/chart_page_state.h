@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brenox/db/physical_values.h"
@@ -48,10 +50,14 @@ struct ChartPlot {
     PointRing series{kMaxPointLimit};
     // Time of the first point of the page (microseconds): time zero of the x axis.
     std::optional<std::uint64_t> originMicros;
+    // A point came since the chart last drew the plot.
+    bool dirty = false;
 
     // Counts the event and appends its point; keeps at most `limit` points.
     void append(double value, int limit, std::uint64_t timeMicros = 0);
 };
+
+class HeroChartState;
 
 // The plots of a database: one per chart slot holding a message of the model and at least one
 // signal, in slot order. With a physical database (physical values on) a plot of one signal
@@ -66,8 +72,15 @@ public:
     // Plots backed by a slot (the placeholder plot of an empty database is not one).
     int slotPlots() const;
 
-    // A chart event; false when it was dropped (paused or no such plot).
+    // A chart event; false when it was dropped (paused or no such plot). The full-screen view,
+    // while open, takes its plot's points even while the page is paused.
     bool onPoint(const live::ChartPointEvent& e);
+    // Whether plot p changed since the last call (the chart redraws it).
+    bool takeDirty(int plot);
+    void markDirty(int plot);
+    // The full-screen view of plot p, fed from here until closeHero().
+    std::shared_ptr<HeroChartState> openHero(int plot);
+    void closeHero() { hero_.reset(); }
     void setPaused(bool paused) { paused_ = paused; }
     bool paused() const { return paused_; }
 
@@ -87,6 +100,7 @@ public:
 
 private:
     std::vector<ChartPlot> plots_;
+    std::shared_ptr<HeroChartState> hero_;
     bool paused_ = false;
     std::optional<std::uint64_t> origin_;
 };
@@ -106,6 +120,8 @@ public:
     bool onPoint(const live::ChartPointEvent& e);
     // Handed back to the chart page when the view closes.
     std::int64_t counter() const { return plot_.counter; }
+    // Whether a point came since the last call.
+    bool takeDirty() { return std::exchange(plot_.dirty, false); }
 
 private:
     int plotNumber_;

@@ -57,6 +57,8 @@ public:
         bool tile = false;   // the tile's description changed
     };
     Change onGauge(const live::GaugeEvent& e);
+    // What changed on tile i since the last call (the dashboard redraws it).
+    Change takeChange(std::size_t i) { return std::exchange(pending_[i], Change{}); }
 
     // label + ":"
     std::string header(std::size_t i) const;
@@ -64,7 +66,10 @@ public:
     std::string description(std::size_t i) const;
 
 private:
+    Change apply(const live::GaugeEvent& e);
+
     std::array<GaugeTile, kGaugeTiles> tiles_;
+    std::array<Change, kGaugeTiles> pending_{};
 };
 
 // Tiles shown and their columns by the dashboard's width: 6 in 3 columns above 500, else 4 in 2.

@@ -1,0 +1,3 @@
+target_sources(brenox_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/live_session.cpp
+)
