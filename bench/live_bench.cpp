@@ -110,7 +110,8 @@ std::vector<std::uint8_t> benchStream(std::size_t records) {
 }
 
 // The product's session with icons, bottom bar, five charts and six gauges attached, fed in
-// 4 KiB chunks as the socket delivers them.
+// 4 KiB chunks as the socket delivers them. Arg 0: the default settings (the local server
+// publishes, so every frame is also written as mirror text); 1: no network mirror.
 void BM_LivePath(benchmark::State& state) {
     constexpr std::size_t kRecords = 1'000'000;
     static const std::vector<std::uint8_t> bytes = benchStream(kRecords);
@@ -118,6 +119,7 @@ void BM_LivePath(benchmark::State& state) {
     const live::Assignments assignments = benchAssignments();
     settings::SettingsStore store{std::filesystem::path{}};
     store.init();
+    if (state.range(0) == 1) store.setBool(settings::keys::kLocalServerEnable, false);
     for (const auto& c : assignments.charts) {
         std::string text = std::to_string(c.message) + "/";
         for (std::size_t i = 0; i < c.fields.size(); ++i)
@@ -144,6 +146,10 @@ void BM_LivePath(benchmark::State& state) {
         bar->assign(barRefs, model.get());
         config.icons = icons;
         config.bottomBar = bar;
+        // Bus time drives the clock, and the screens' tick comes every 150 ms of it, as in the
+        // window: the trace model takes its rows at that pace.
+        std::int64_t busMillis = 0;
+        config.clock = [&busMillis] { return busMillis; };
         auto live = std::make_unique<session::LiveSession>(store, std::move(config), out);
         live->setAssignments(assignments);
         live->attachPlots(std::make_shared<viz::ChartPageState>(model.get(), store, live::ValueTables{}),
@@ -152,8 +158,15 @@ void BM_LivePath(benchmark::State& state) {
         const std::uint64_t before = gNewCalls.load();
         state.ResumeTiming();
         constexpr std::size_t kChunk = 4096;
-        for (std::size_t at = 0; at < bytes.size(); at += kChunk)
+        std::int64_t nextTick = 150;
+        for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
             live->onChunk(std::span(bytes).subspan(at, std::min(kChunk, bytes.size() - at)));
+            busMillis = std::int64_t((at / link::kRecordSize) * 200 / 1000);
+            if (busMillis >= nextTick) {
+                live->tick();
+                nextTick += 150;
+            }
+        }
         live->tick();
         state.PauseTiming();
         allocations += gNewCalls.load() - before;
@@ -170,7 +183,7 @@ void BM_LivePath(benchmark::State& state) {
     state.counters["counted"] =
         static_cast<double>(records) / static_cast<double>(state.iterations() * kRecords);
 }
-BENCHMARK(BM_LivePath)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LivePath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The dispatcher alone with six gauges and five charts of one signal each: raw fields (0) or the
 // signals' physical values (1: a signed Motorola signal for the gauges, a scaled Intel one for

@@ -77,7 +77,10 @@ protected:
         if (withIcons) {
             live::Assignments a;
             a.icons.push_back({0, 0});
+            a.gauges[0] = live::FieldRef{0, 1};
             live->setAssignments(a);
+            live->attachPlots(nullptr, std::make_shared<viz::DashboardState>(
+                                           live->model().get(), store, live::ValueTables{}));
         }
         return live;
     }
@@ -162,7 +165,7 @@ TEST_F(LiveSessionTest, SteadyStateAllocatesAlmostNothingPerFrame) {
     live->onChunk(warm);
     live->onChunk(records(0x200, 1, 300, 2'000'000));
     // The icon's field stays put (a signal changes far less often than frames come); the card
-    // lines and the trace take every frame.
+    // lines, the gauge and the trace take every frame.
     std::vector<std::vector<std::uint8_t>> chunks;
     for (int i = 0; i < 10; ++i) {
         auto c = records(i % 2 ? 0x200 : 0x100, 0, 100, 3'000'000 + std::uint64_t(i) * 100'000);

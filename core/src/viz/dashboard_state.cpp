@@ -82,7 +82,9 @@ DashboardState::Change DashboardState::apply(const live::GaugeEvent& e) {
         }
         ++k;
     }
-    if (index < 0 && e.value > 0) index = t.table == defaultGaugeTable() ? 1 : kNumberShown;
+    // Built once: comparing with a fresh table allocated a whole map per value.
+    static const live::ValueTable kDefaultTable = defaultGaugeTable();
+    if (index < 0 && e.value > 0) index = t.table == kDefaultTable ? 1 : kNumberShown;
     if (index != -1) {  // -1: a value of 0 without an entry leaves the foot as it is
         c.tile = index != t.description || index == kNumberShown;
         t.description = index;
