@@ -83,7 +83,7 @@ class SecretsTest : public QObject {
     bool bridgeConnects() {
         bool connected = false, done = false;
         QObject ctx;
-        mqttMainTask("Publish", &ctx, [&](MqttClientAppl& holder) {
+        mqttMainTask(AppServices::instance(), "Publish", &ctx, [&](MqttClientAppl& holder) {
             connected = holder.client() && holder.client()->isConnected();
             done = true;
         });
