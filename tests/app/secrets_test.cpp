@@ -114,7 +114,7 @@ private Q_SLOTS:
         QWidget under;
         under.resize(700, 900);
         PreferencesPage::Host host;
-        auto* page = new PreferencesPage(*store_, *secrets_, std::move(host), &under);
+        auto* page = new PreferencesPage(AppServices::instance(), nullptr, std::move(host), &under);
         page->show();
         auto type = [&](const QString& password) {
             page->findChild<QToolButton*>("prefMqttData")->click();
