@@ -75,7 +75,7 @@ QDialog* DatabaseImport::openLinCanVariant(std::function<void(const QString&)> d
     auto* d = new ChoiceDialog(qs(texts::kVariantTitle), qs(texts::kVariantLabel), variants,
                                current, host_.screen);
     d->setObjectName("variantDialog");
-    connect(d->combo(), &QComboBox::currentTextChanged, d,
+    connect(d->combo(), &QComboBox::currentTextChanged, this,
             [this](const QString& v) { store().setString(keys::kCanLin, v.toStdString()); });
     connect(d, &ChoiceDialog::chosen, this, [done](const QString& v) { done(v); });
     connect(d, &QDialog::rejected, this, [done] { done({}); });
