@@ -35,32 +35,33 @@ namespace texts = db::import_texts;
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
 
-settings::SettingsStore& store() { return AppServices::instance().settings(); }
-
 QStringList extensionList(std::span<const std::string_view> exts) {
     QStringList out;
     for (auto e : exts) out << qs(e);
     return out;
 }
 
+}  // namespace
+
+DatabaseImport::DatabaseImport(AppServices& services, DatabaseHost host, QObject* parent)
+    : QObject(parent),
+      converter(defaultConverterSetup()),
+      services_(services),
+      host_(std::move(host)),
+      worker_(new CountdownTimer(this)) {}
+
+settings::SettingsStore& DatabaseImport::store() const { return services_.settings(); }
+
 // The file picker; "" when nothing was picked or the picker failed.
-QString pickFile(QWidget* screen, std::string_view title, std::span<const std::string_view> exts) {
+QString DatabaseImport::pickFile(std::string_view title,
+                                 std::span<const std::string_view> exts) const {
     try {
-        return AppServices::instance().getFilePathAppl("file", screen, qs(title),
-                                                       extensionList(exts));
+        return services_.getFilePathAppl("file", host_.screen, qs(title), extensionList(exts));
     } catch (const std::exception& e) {
         util::consoleLine(std::string(texts::kPickError) + e.what());
         return {};
     }
 }
-
-}  // namespace
-
-DatabaseImport::DatabaseImport(DatabaseHost host, QObject* parent)
-    : QObject(parent),
-      converter(defaultConverterSetup()),
-      host_(std::move(host)),
-      worker_(new CountdownTimer(this)) {}
 
 void DatabaseImport::toast(const QString& text) const {
     ShowToast::showToast(text, host_.screen, 3);
@@ -79,7 +80,7 @@ void DatabaseImport::saveSettingsWhenChanged() const {
     if (!store().boolOr(keys::kConfigChanger, false)) return;
     // The shown database keeps its slot copies before another one takes over.
     if (host_.savePending) return host_.savePending();
-    AppServices::instance().saveSettingsFile();
+    services_.saveSettingsFile();
     store().setBool(keys::kConfigChanger, false);
 }
 
@@ -90,7 +91,7 @@ void DatabaseImport::resetSlots(int gridCells) const {
 
 void DatabaseImport::getDBCFilePath() {
     auto pick = [this] {
-        const QString path = pickFile(host_.screen, texts::kPickDbcTitle, db::kDbcExtensions);
+        const QString path = pickFile(texts::kPickDbcTitle, db::kDbcExtensions);
         if (path.isEmpty()) return toast(texts::kDbcNotPicked);
         importDbcOrArxml(path);
     };
@@ -208,10 +209,10 @@ void DatabaseImport::getLinFilePath(std::function<void(const QString&)> done) {
         done(path);
     };
     auto pick = [this, checked] {
-        checked(pickFile(host_.screen, texts::kPickLdfTitle, db::kLdfExtensions));
+        checked(pickFile(texts::kPickLdfTitle, db::kLdfExtensions));
     };
     if (!store().getString(keys::kLdfFilePath)) return pick();
-    askUseLastFile(host_.screen, [checked, pick](bool yes) {
+    askUseLastFile(host_.screen, [this, checked, pick](bool yes) {
         if (!yes) return pick();
         checked(QString::fromStdString(store().stringOr(keys::kLdfFilePath, "")));
     });

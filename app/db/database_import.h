@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -19,7 +20,13 @@
 class QDialog;
 class QWidget;
 
+namespace brenox::settings {
+class SettingsStore;
+}
+
 namespace brenox::app {
+
+struct AppServices;
 
 class CountdownTimer;
 class WaitDialog;
@@ -40,7 +47,8 @@ struct DatabaseHost {
 class DatabaseImport : public QObject {
     Q_OBJECT
 public:
-    DatabaseImport(DatabaseHost host, QObject* parent = nullptr);
+    // The settings, the file picker and the settings file's writer come from `services`.
+    DatabaseImport(AppServices& services, DatabaseHost host, QObject* parent = nullptr);
 
     // The converter program and the wait before the LDF parse (2 s; tests shorten it).
     ConverterSetup converter;
@@ -79,7 +87,10 @@ private:
     void sendBytes(const std::vector<std::uint8_t>& block) const;
     void saveSettingsWhenChanged() const;
     void resetSlots(int gridCells) const;
+    settings::SettingsStore& store() const;
+    QString pickFile(std::string_view title, std::span<const std::string_view> exts) const;
 
+    AppServices& services_;
     DatabaseHost host_;
     CountdownTimer* worker_;
 };

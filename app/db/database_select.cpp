@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 
-#include "app_services.h"
 #include "brenox/db/database_import.h"
 #include "brenox/db/database_selection.h"
 #include "brenox/link/commands.h"
@@ -21,8 +20,6 @@ namespace keys = settings::keys;
 namespace texts = db::import_texts;
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
-
-settings::SettingsStore& store() { return AppServices::instance().settings(); }
 
 }  // namespace
 
@@ -78,8 +75,8 @@ QDialog* DatabaseImport::openLinCanVariant(std::function<void(const QString&)> d
     auto* d = new ChoiceDialog(qs(texts::kVariantTitle), qs(texts::kVariantLabel), variants,
                                current, host_.screen);
     d->setObjectName("variantDialog");
-    connect(d->combo(), &QComboBox::currentTextChanged, d,
-            [](const QString& v) { store().setString(keys::kCanLin, v.toStdString()); });
+    connect(d->combo(), &QComboBox::currentTextChanged, this,
+            [this](const QString& v) { store().setString(keys::kCanLin, v.toStdString()); });
     connect(d, &ChoiceDialog::chosen, this, [done](const QString& v) { done(v); });
     connect(d, &QDialog::rejected, this, [done] { done({}); });
     d->show();

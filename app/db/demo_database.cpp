@@ -61,8 +61,9 @@ bool loadDemoLin(settings::SettingsStore& store, ApplPort* port,
     return true;
 }
 
-void loadDemoCan(settings::SettingsStore& store, ApplPort* port, QObject* context,
+void loadDemoCan(AppServices& services, ApplPort* port, QObject* context,
                  std::function<void(const QString&)> toast, std::function<void(bool)> done) {
+    auto& store = services.settings();
     QByteArray bytes = asset(db::kDemoCanAsset);
     std::string text(bytes.constData(), std::size_t(bytes.size()));
     auto names = demoDbcNodes(text);
@@ -70,7 +71,7 @@ void loadDemoCan(settings::SettingsStore& store, ApplPort* port, QObject* contex
     const bool boxConnected = port && port->hasTransport();
     if (boxConnected) port->write(link::cmd::stopAllTasks());
     if (store.boolOr(keys::kConfigChanger, false)) {
-        AppServices::instance().saveSettingsFile();
+        services.saveSettingsFile();
         store.setBool(keys::kConfigChanger, false);
     }
     auto args = db::makeParseWorkerArgs(store, text, false, db::selectAllNodes(names));
@@ -84,10 +85,9 @@ void loadDemoCan(settings::SettingsStore& store, ApplPort* port, QObject* contex
     auto* worker = new CountdownTimer(context);
     worker->start(
         *args, db::databasePassword(store),
-        [worker, guardPort, toast, done, boxConnected](const nlohmann::json& reply) {
+        [&store, worker, guardPort, toast, done, boxConnected](const nlohmann::json& reply) {
             worker->deleteLater();
-            auto& s = AppServices::instance().settings();
-            db::ParseOutcome outcome = db::finishDbcParse(s, reply, boxConnected);
+            db::ParseOutcome outcome = db::finishDbcParse(store, reply, boxConnected);
             if (outcome.parsed && guardPort && guardPort->hasTransport())
                 guardPort->write(QByteArray(reinterpret_cast<const char*>(outcome.block.data()),
                                             int(outcome.block.size())));
@@ -98,10 +98,11 @@ void loadDemoCan(settings::SettingsStore& store, ApplPort* port, QObject* contex
 
 }  // namespace
 
-void loadDemoDatabase(settings::SettingsStore& store, ApplPort* port, QObject* context,
+void loadDemoDatabase(AppServices& services, ApplPort* port, QObject* context,
                       std::function<void(const QString&)> toast, std::function<void(bool)> done) {
+    auto& store = services.settings();
     if (db::isLinVariant(store)) return done(loadDemoLin(store, port, toast));
-    loadDemoCan(store, port, context, std::move(toast), std::move(done));
+    loadDemoCan(services, port, context, std::move(toast), std::move(done));
 }
 
 }  // namespace brenox::app

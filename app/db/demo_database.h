@@ -5,12 +5,9 @@
 
 class QObject;
 
-namespace brenox::settings {
-class SettingsStore;
-}
-
 namespace brenox::app {
 
+struct AppServices;
 class ApplPort;
 
 // First start without a database: parses the demo database of the current variant from the
@@ -18,7 +15,7 @@ class ApplPort;
 // it. The block goes to the box when one is connected. `done` runs on the UI thread, unless
 // `context` is gone: true when a database is now selected (the caller restarts the screen tree
 // so that it becomes the model).
-void loadDemoDatabase(settings::SettingsStore& store, ApplPort* port, QObject* context,
+void loadDemoDatabase(AppServices& services, ApplPort* port, QObject* context,
                       std::function<void(const QString&)> toast, std::function<void(bool)> done);
 
 }  // namespace brenox::app

@@ -24,11 +24,11 @@ WaitDialog::WaitDialog(const QString& title, const QString& text, QWidget* paren
     busy->setRange(0, 0);
     busy->setTextVisible(false);
     v->addWidget(busy);
-    auto* label =
+    text_ =
         new QLabel(text + "\n" + QString::fromUtf8(db::import_texts::kMayTakeMinutes.data()), this);
-    label->setObjectName("waitText");
-    label->setAlignment(Qt::AlignCenter);
-    v->addWidget(label);
+    text_->setObjectName("waitText");
+    text_->setAlignment(Qt::AlignCenter);
+    v->addWidget(text_);
 }
 
 void WaitDialog::finish() {
@@ -36,7 +36,7 @@ void WaitDialog::finish() {
     QDialog::done(QDialog::Accepted);
 }
 
-QString WaitDialog::text() const { return findChild<QLabel*>("waitText")->text(); }
+QString WaitDialog::text() const { return text_->text(); }
 
 void WaitDialog::closeEvent(QCloseEvent* e) {
     if (finishing_)

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QLabel;
+
 namespace brenox::app {
 
 // A busy indicator with a text, a line break and "it may take minutes...". The user cannot
@@ -19,6 +21,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    QLabel* text_ = nullptr;
     bool finishing_ = false;
 };
 

@@ -282,6 +282,7 @@ void StandartDiagnoseScreen::fillGrid() {
         for (QWidget* t : tiles_) t->deleteLater();
         tiles_.clear();
         fields_.clear();
+        names_.clear();
         for (std::size_t i = 0; i < params.size(); ++i) {
             auto* t = new QFrame(gridHost_);
             t->setObjectName("card");
@@ -306,6 +307,7 @@ void StandartDiagnoseScreen::fillGrid() {
             });
             tiles_.push_back(t);
             fields_.push_back(field);
+            names_.push_back(name);
         }
     }
     for (QWidget* t : tiles_) grid_->removeWidget(t);
@@ -325,7 +327,7 @@ void StandartDiagnoseScreen::refreshValues() {
     const bool hex = state_.file().hexFormat;
     changed_.resize(params.size(), false);
     for (std::size_t i = 0; i < params.size() && i < tiles_.size(); ++i) {
-        tiles_[i]->findChild<QLabel*>()->setText(qs(params[i].titelParameterDiagnose));
+        names_[i]->setText(qs(params[i].titelParameterDiagnose));
         fields_[i]->setText(qs(diag::formatValue(params[i].valueParameterDiagnose, hex)));
         tiles_[i]->setProperty("changed", bool(changed_[i]));
         if (!changed_[i]) tiles_[i]->setStyleSheet(QString());

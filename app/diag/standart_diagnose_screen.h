@@ -15,6 +15,7 @@
 class QCheckBox;
 class QFileSystemWatcher;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -115,6 +116,7 @@ private:
     QWidget* gridHost_;
     QGridLayout* grid_;
     std::vector<QLineEdit*> fields_;
+    std::vector<QLabel*> names_;  // the title of each tile
     std::vector<QWidget*> tiles_;
 };
 

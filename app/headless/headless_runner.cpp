@@ -63,7 +63,7 @@ void HeadlessRunner::start() {
 
 void HeadlessRunner::startServices() {
     // The same services as the window's home page, from the same settings.
-    net_ = new NetServices(this);
+    net_ = new NetServices(AppServices::instance(), this);
     net_->setConsoleEcho(false);
     connect(net_, &NetServices::toast, this,
             [](const QString& text, int) { util::consoleLine(text.toStdString()); });

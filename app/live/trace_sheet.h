@@ -38,6 +38,7 @@ struct TransmitSlot;
 
 namespace brenox::app {
 
+struct AppServices;
 class LiveHub;
 class TraceGrid;
 class TransmitCard;
@@ -47,6 +48,8 @@ class TimeStampDialog;
 
 struct TraceSheetDeps {
     settings::SettingsStore* store = nullptr;
+    // The hooks: a written trace file is announced through its notifySaved.
+    AppServices* services = nullptr;
     std::shared_ptr<const db::ParameterCanObj> model;
     std::shared_ptr<live::TraceModel> trace;
     tx::TransmitSlot* slot = nullptr;

@@ -86,9 +86,10 @@ void BottomSheetTraceData::saveTrace() {
             if (outcome.ok) {
                 memory.removeFirstBlocks(std::min(savingBlocks_, memory.fullBlockCount()));
                 const QFileInfo file(savingPath_);
-                AppServices::instance().notifySaved(this, file.fileName() + qs(ltx::kSavedSuffix),
-                                                    qs(ltx::kOpenIt), file.absolutePath(),
-                                                    file.absoluteFilePath());
+                if (deps_.services)
+                    deps_.services->notifySaved(this, file.fileName() + qs(ltx::kSavedSuffix),
+                                                qs(ltx::kOpenIt), file.absolutePath(),
+                                                file.absoluteFilePath());
             } else {
                 // The blocks stay in memory: nothing recorded is lost to a failed write.
                 util::consoleLine(outcome.error);

@@ -37,8 +37,8 @@ int status(QNetworkReply* r) {
 
 void HttpVersionDocumentStore::readVersion(QObject* context,
                                            std::function<void(std::optional<QByteArray>)> done) {
-    const QString url = QString::fromStdString(AppServices::instance().settings().stringOr(
-        keys::kApplVersionUrl, settings::defaults::kApplVersionUrl));
+    const QString url = QString::fromStdString(
+        store_.stringOr(keys::kApplVersionUrl, settings::defaults::kApplVersionUrl));
     if (url.isEmpty()) {
         QMetaObject::invokeMethod(context, [done] { done(std::nullopt); }, Qt::QueuedConnection);
         return;
@@ -53,13 +53,15 @@ void HttpVersionDocumentStore::readVersion(QObject* context,
     });
 }
 
-ApplicationUpdate::ApplicationUpdate(QWidget* screen, std::unique_ptr<VersionDocumentStore> store,
-                                     QObject* parent)
+ApplicationUpdate::ApplicationUpdate(AppServices& services, QWidget* screen,
+                                     std::unique_ptr<VersionDocumentStore> store, QObject* parent)
     : QObject(parent),
+      services_(services),
       screen_(screen),
       net_(new QNetworkAccessManager(this)),
       readsOverHttp_(!store),
-      store_(store ? std::move(store) : std::make_unique<HttpVersionDocumentStore>(net_)) {}
+      store_(store ? std::move(store)
+                   : std::make_unique<HttpVersionDocumentStore>(services.settings(), net_)) {}
 
 ApplicationUpdate::~ApplicationUpdate() = default;
 
@@ -69,13 +71,13 @@ void ApplicationUpdate::checkUpdate(std::function<void(const maint::brenoxUpdate
         if (doc)
             if (auto parsed = maint::parseVersionDocument(doc->toStdString())) u = *parsed;
         // The pause after reading the document, before the answer is shown.
-        AppServices::instance().wait(2000, this, [done, u] { done(u); });
+        services_.wait(2000, this, [done, u] { done(u); });
     });
 }
 
 void ApplicationUpdate::run() {
     if (readsOverHttp_) {
-        const std::string url = AppServices::instance().settings().stringOr(
+        const std::string url = services_.settings().stringOr(
             keys::kApplVersionUrl, settings::defaults::kApplVersionUrl);
         if (url.empty()) {
             Q_EMIT banner(q(mt::kNoUpdateAddress) + q(mt::kWhereToSetAddress), true);
@@ -104,7 +106,7 @@ void ApplicationUpdate::run() {
 }
 
 void ApplicationUpdate::downloadNewVersion(const maint::brenoxUpdater& u) {
-    auto& store = AppServices::instance().settings();
+    auto& store = services_.settings();
     const QString work = QString::fromStdString(store.stringOr(keys::kApplWorkLocalPath, ""));
     if (work.isEmpty()) return;
     QDir folder(QDir(work).filePath(q(mt::kVersionsFolder)));
@@ -171,7 +173,7 @@ void ApplicationUpdate::verifyAndStart(const QString& path, const QString& link)
         }
         const QByteArray data = f.readAll();
         f.close();
-        const std::string key = AppServices::instance().settings().stringOr(
+        const std::string key = services_.settings().stringOr(
             keys::kUpdatePublicKey, settings::defaults::kUpdatePublicKey);
         const bool valid = maint::verifyDetached(
             std::span(reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())),
@@ -182,11 +184,10 @@ void ApplicationUpdate::verifyAndStart(const QString& path, const QString& link)
             fail(path, "the signature of " + path + " does not match; the file was deleted");
             return;
         }
-        auto& services = AppServices::instance();
-        if (services.startInstaller)
-            services.startInstaller(screen_, path);
+        if (services_.startInstaller)
+            services_.startInstaller(screen_, path);
         else
-            startInstallerDefault(screen_, path);
+            startInstallerDefault(services_, screen_, path);
         Q_EMIT installerReady(path);
     });
 }
@@ -198,8 +199,7 @@ void ApplicationUpdate::fail(const QString& path, const QString& reason) {
     Q_EMIT failed(reason);
 }
 
-void startInstallerDefault(QWidget* screen, const QString& installer) {
-    auto& services = AppServices::instance();
+void startInstallerDefault(AppServices& services, QWidget* screen, const QString& installer) {
     const QString folder = QFileInfo(installer).path();
     if (services.openFolder) services.openFolder(folder);
     switch (shell::currentHostPlatform()) {

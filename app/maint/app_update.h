@@ -15,7 +15,13 @@
 
 class QNetworkAccessManager;
 
+namespace brenox::settings {
+class SettingsStore;
+}
+
 namespace brenox::app {
+
+struct AppServices;
 
 // Where the version document lives. Answers later on the UI thread: the document's JSON text,
 // or nullopt when there is none.
@@ -28,10 +34,12 @@ public:
 // The document read by a GET of the address in APPL_VERSION_URL.
 class HttpVersionDocumentStore : public VersionDocumentStore {
 public:
-    explicit HttpVersionDocumentStore(QNetworkAccessManager* net) : net_(net) {}
+    HttpVersionDocumentStore(settings::SettingsStore& store, QNetworkAccessManager* net)
+        : store_(store), net_(net) {}
     void readVersion(QObject* context, std::function<void(std::optional<QByteArray>)> done) override;
 
 private:
+    settings::SettingsStore& store_;
     QNetworkAccessManager* net_;
 };
 
@@ -39,8 +47,8 @@ class ApplicationUpdate : public QObject {
     Q_OBJECT
 public:
     // A null store reads over HTTP.
-    ApplicationUpdate(QWidget* screen, std::unique_ptr<VersionDocumentStore> store,
-                      QObject* parent = nullptr);
+    ApplicationUpdate(AppServices& services, QWidget* screen,
+                      std::unique_ptr<VersionDocumentStore> store, QObject* parent = nullptr);
     ~ApplicationUpdate() override;
 
     // The whole entry: read, compare, offer, download.
@@ -60,6 +68,7 @@ private:
     void verifyAndStart(const QString& path, const QString& link);
     void fail(const QString& path, const QString& reason);
 
+    AppServices& services_;
     QPointer<QWidget> screen_;
     QNetworkAccessManager* net_ = nullptr;
     bool readsOverHttp_ = false;  // the address comes from the settings and is checked first
@@ -68,6 +77,6 @@ private:
 
 // The installer started the platform's way (desktops): Windows runs it, Linux opens a
 // terminal that installs the package, macOS opens it. Only called after the signature check.
-void startInstallerDefault(QWidget* screen, const QString& installer);
+void startInstallerDefault(AppServices& services, QWidget* screen, const QString& installer);
 
 }  // namespace brenox::app

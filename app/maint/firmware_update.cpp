@@ -39,9 +39,11 @@ std::int64_t monotonicMs() {
 
 }  // namespace
 
-FirmwareUpdate::FirmwareUpdate(Host host, QObject* parent)
-    : QObject(parent), host_(std::move(host)), net_(new QNetworkAccessManager(this)) {
-    auto& services = AppServices::instance();
+FirmwareUpdate::FirmwareUpdate(AppServices& services, Host host, QObject* parent)
+    : QObject(parent),
+      services_(services),
+      host_(std::move(host)),
+      net_(new QNetworkAccessManager(this)) {
     signer_ = new FirmwareSigner(services.settings(),
                                  services.signingTool.isEmpty() ? defaultSigningTool()
                                                                 : services.signingTool,
@@ -54,7 +56,7 @@ FirmwareUpdate::FirmwareUpdate(Host host, QObject* parent)
 FirmwareUpdate::~FirmwareUpdate() = default;
 
 void FirmwareUpdate::checkAfterConnect(const QString& boxVersion) {
-    const QString url = QString::fromStdString(AppServices::instance().settings().stringOr(
+    const QString url = QString::fromStdString(services_.settings().stringOr(
         keys::kFirmwareVersionUrl, settings::defaults::kFirmwareVersionUrl));
     if (url.isEmpty()) {
         Q_EMIT toast(q(mt::kNoUpdateAddress) + " for the box firmware" + q(mt::kWhereToSetAddress),
@@ -91,7 +93,7 @@ void FirmwareUpdate::checkAfterConnect(const QString& boxVersion) {
 
 void FirmwareUpdate::updateHardwareFirmare() {
     const bool desktop = shell::isDesktop(shell::currentHostPlatform());
-    const QString path = AppServices::instance().getFilePathAppl(
+    const QString path = services_.getFilePathAppl(
         QStringLiteral("file"), host_.screen, q(desktop ? mt::kPickUnsigned : mt::kPickSigned),
         {QStringLiteral(".bin")});
     if (path.isEmpty() || !path.endsWith(QLatin1String(".bin"))) {
@@ -175,7 +177,7 @@ void FirmwareUpdate::onFlashEvent(quint32 identifier, const QByteArray& data) {
             case maint::FlashSequence::Verdict::Ok:
                 if (host_.send) host_.send(QByteArray("FLASH_WAS_OK"));
                 Q_EMIT banner(q(mt::kFlashSuccess), false);
-                AppServices::instance().wait(5000, this, [this] { Q_EMIT restartRequested(); });
+                services_.wait(5000, this, [this] { Q_EMIT restartRequested(); });
                 break;
             case maint::FlashSequence::Verdict::Mismatch:
                 Q_EMIT banner(q(mt::kFlashFailed), true);
@@ -190,7 +192,7 @@ void FirmwareUpdate::onFlashEvent(quint32 identifier, const QByteArray& data) {
                                        QString::fromStdString(sequence_.progress().text));
                 break;
             case maint::FlashSequence::ProgressAction::FinishLater:
-                AppServices::instance().wait(2000, this, [this] {
+                services_.wait(2000, this, [this] {
                     Q_EMIT progressChanged(0, q(mt::kWaitForFlash));
                     Q_EMIT progressHidden();
                 });

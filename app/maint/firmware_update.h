@@ -17,6 +17,7 @@ class QWidget;
 
 namespace brenox::app {
 
+struct AppServices;
 class FirmwareSigner;
 
 class FirmwareUpdate : public QObject {
@@ -27,7 +28,7 @@ public:
         std::function<bool()> hasPort;
         std::function<void(const QByteArray&)> send;
     };
-    explicit FirmwareUpdate(Host host, QObject* parent = nullptr);
+    FirmwareUpdate(AppServices& services, Host host, QObject* parent = nullptr);
     ~FirmwareUpdate() override;
 
     // After the box's version record, when FIRMWARE_PREF_TAG is on.
@@ -55,6 +56,7 @@ private:
     // Signing found no key file: offers to make one.
     void offerSigningKey();
 
+    AppServices& services_;
     Host host_;
     QNetworkAccessManager* net_ = nullptr;
     FirmwareSigner* signer_ = nullptr;

@@ -10,14 +10,14 @@
 #include "app_services.h"
 #include "brenox/maint/maint_texts.h"
 #include "brenox/shell/work_folder.h"
-#include "shell/root.h"
 #include "shell/theme_switcher.h"
 
 namespace brenox::app {
 
 namespace mt = maint::texts;
 
-QDialog* showApplicationReset(QWidget* screen) {
+QDialog* showApplicationReset(QWidget* screen, AppServices& services, const ThemeSwitcher* themes,
+                              std::function<void()> restart) {
     auto* d = new QDialog(screen);
     d->setObjectName("applicationResetDialog");
     d->setAttribute(Qt::WA_DeleteOnClose);
@@ -25,8 +25,7 @@ QDialog* showApplicationReset(QWidget* screen) {
     d->setModal(true);
     auto* layout = new QVBoxLayout(d);
     layout->setContentsMargins(24, 20, 24, 16);
-    const auto* switcher = ThemeSwitcher::of(screen);
-    const bool dark = switcher && switcher->theme().isDark;
+    const bool dark = themes && themes->theme().isDark;
     auto* title = new QLabel(QString::fromUtf8(mt::kResetTitle.data()), d);
     title->setStyleSheet(QString("font-weight: bold; text-decoration: underline; font-size: 17px; "
                                  "color: %1;")
@@ -50,8 +49,9 @@ QDialog* showApplicationReset(QWidget* screen) {
     });
     d->open();
     QPointer<QWidget> guard(screen);
-    AppServices::instance().wait(3000, d, [d, guard, busy, text, close] {
-        auto outcome = shell::resetAppl(AppServices::instance().settings());
+    AppServices* app = &services;
+    services.wait(3000, d, [d, guard, busy, text, close, app, restart = std::move(restart)] {
+        auto outcome = shell::resetAppl(app->settings());
         if (!outcome.ok()) {
             busy->hide();
             text->setText("The reset stopped: " + QString::fromStdString(outcome.error) +
@@ -59,7 +59,8 @@ QDialog* showApplicationReset(QWidget* screen) {
             close->show();
             return;
         }
-        if (auto* root = RestartableRoot::of(guard)) root->restart();
+        // A copy: the restart may delete the dialog that holds this function.
+        if (auto again = restart; guard && again) again();
     });
     return d;
 }

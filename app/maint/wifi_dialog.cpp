@@ -10,7 +10,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app_services.h"
 #include "brenox/link/commands.h"
 #include "brenox/maint/maint_texts.h"
 #include "brenox/prefs/preferences.h"
@@ -147,9 +146,9 @@ void WifiConfigDialog::onOk() {
     accept();
 }
 
-WifiConfigDialog* openDialogIpConfig(QWidget* screen, std::function<void(const std::string&)> send) {
-    auto* d = new WifiConfigDialog(AppServices::instance().settings(),
-                                   AppServices::instance().credentials(), std::move(send), screen);
+WifiConfigDialog* openDialogIpConfig(settings::SettingsStore& store, CredentialStore& secrets,
+                                     QWidget* screen, std::function<void(const std::string&)> send) {
+    auto* d = new WifiConfigDialog(store, secrets, std::move(send), screen);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->open();
     return d;

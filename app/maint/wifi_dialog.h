@@ -44,6 +44,7 @@ private:
 };
 
 // openDialogIpConfig: shows the dialog over `screen`; it deletes itself when closed.
-WifiConfigDialog* openDialogIpConfig(QWidget* screen, std::function<void(const std::string&)> send);
+WifiConfigDialog* openDialogIpConfig(settings::SettingsStore& store, CredentialStore& secrets,
+                                     QWidget* screen, std::function<void(const std::string&)> send);
 
 }  // namespace brenox::app

@@ -289,9 +289,8 @@ void MqttClientAppl::replace(MqttClient* client, const QString& topic) {
     topic_ = topic;
 }
 
-void mqttMainTask(const QString& role, QObject* context,
+void mqttMainTask(AppServices& services, const QString& role, QObject* context,
                   std::function<void(MqttClientAppl&)> done) {
-    auto& services = AppServices::instance();
     const std::string tag = services.settings().stringOr(settings::keys::kMqttServerTag, "");
     auto target = net::mqttTargetFromTag(tag.empty() ? std::nullopt
                                                      : std::optional<std::string_view>(tag));

@@ -28,6 +28,8 @@ struct mosquitto_message;
 
 namespace brenox::app {
 
+struct AppServices;
+
 class MqttClient : public QObject {
     Q_OBJECT
 public:
@@ -154,7 +156,7 @@ std::optional<QString> mqttPasswordFromEnvironment(QString* why);
 // the environment, else the credential store);
 // `done` runs on the UI thread once the connection succeeded or failed, unless `context` is
 // gone. Diagnostics go to the console.
-void mqttMainTask(const QString& role, QObject* context,
+void mqttMainTask(AppServices& services, const QString& role, QObject* context,
                   std::function<void(MqttClientAppl&)> done);
 
 }  // namespace brenox::app

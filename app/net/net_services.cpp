@@ -22,8 +22,10 @@ void console(const QString& line) { util::consoleLine(line.toStdString()); }
 constexpr int kNoticeSeconds = 10;
 }  // namespace
 
-NetServices::NetServices(QObject* parent)
-    : QObject(parent), roles_(shell::ServerSnapshot::read(AppServices::instance().settings())) {}
+NetServices::NetServices(AppServices& services, QObject* parent)
+    : QObject(parent),
+      services_(services),
+      roles_(shell::ServerSnapshot::read(services.settings())) {}
 
 NetServices::~NetServices() {
     closing_ = true;
@@ -39,11 +41,11 @@ MqttClient* NetServices::publisher() const { return publisher_.data(); }
 
 void NetServices::startPublishing() {
     if (roles_.localPublishes() && !server_) {
-        server_ = new Server(this);
+        server_ = new Server(services_.settings(), this);
         server_->start();
     }
     if (roles_.mqttPublishes()) {
-        mqttMainTask(QStringLiteral("Publish"), this, [this](MqttClientAppl& holder) {
+        mqttMainTask(services_, QStringLiteral("Publish"), this, [this](MqttClientAppl& holder) {
             MqttClient* c = holder.client();
             if (!connectedOrSaySo(c)) return;
             publisher_ = c;
@@ -88,7 +90,7 @@ bool NetServices::drain(int ms) {
 
 void NetServices::startSubscribing(LiveHub* hub) {
     hub_ = hub;
-    auto& store = AppServices::instance().settings();
+    auto& store = services_.settings();
     if (roles_.localSubscribes()) {
         endpoint_ = net::localEndpoint(store);
         if (!endpoint_.port) {
@@ -106,7 +108,7 @@ void NetServices::startSubscribing(LiveHub* hub) {
     if (!roles_.mqttSubscribes()) return;
     const QString variant = QString::fromStdString(
         store.stringOr(settings::keys::kMqttServerVariant, "Publish"));
-    mqttMainTask(variant, this, [this](MqttClientAppl& holder) {
+    mqttMainTask(services_, variant, this, [this](MqttClientAppl& holder) {
         MqttClient* c = holder.client();
         if (!connectedOrSaySo(c)) return;
         subscriber_ = c;

@@ -19,6 +19,7 @@ class QTimer;
 
 namespace brenox::app {
 
+struct AppServices;
 class LiveHub;
 class MqttClient;
 class Server;
@@ -26,7 +27,9 @@ class Server;
 class NetServices : public QObject {
     Q_OBJECT
 public:
-    explicit NetServices(QObject* parent = nullptr);
+    // The roles are read from the settings of `services` now; the clients take the MQTT
+    // password from its credentials.
+    explicit NetServices(AppServices& services, QObject* parent = nullptr);
     ~NetServices() override;
 
     const shell::ServerSnapshot& roles() const { return roles_; }
@@ -69,6 +72,7 @@ private:
     // Tells the user when the bridge did not connect.
     bool connectedOrSaySo(MqttClient* c);
 
+    AppServices& services_;
     shell::ServerSnapshot roles_;
     QPointer<Server> server_;
     QPointer<MqttClient> publisher_;

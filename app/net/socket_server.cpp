@@ -8,7 +8,6 @@
 #include <memory>
 #include <utility>
 
-#include "app_services.h"
 #include "brenox/net/net_rules.h"
 #include "brenox/util/console.h"
 #include "net/net_texts.h"
@@ -20,12 +19,12 @@ constexpr int kConnectTimeoutMs = 7000;
 void console(const QString& line) { util::consoleLine(line.toStdString()); }
 }  // namespace
 
-Server::Server(QObject* parent) : QObject(parent) {}
+Server::Server(settings::SettingsStore& store, QObject* parent) : QObject(parent), store_(store) {}
 
 Server::~Server() { stop(); }
 
 void Server::start() {
-    const net::LocalEndpoint e = net::localEndpoint(AppServices::instance().settings());
+    const net::LocalEndpoint e = net::localEndpoint(store_);
     portText_ = QString::fromStdString(e.portText);
     const QString address = QString::fromStdString(e.address);
     if (!e.port) {

@@ -17,6 +17,10 @@
 class QTcpServer;
 class QTcpSocket;
 
+namespace brenox::settings {
+class SettingsStore;
+}
+
 namespace brenox::app {
 
 class Server : public QObject {
@@ -25,7 +29,7 @@ public:
     // Unsent bytes a client may have before it is dropped (about ten seconds of heavy traffic).
     static constexpr qint64 kMaxClientBacklog = 8 << 20;
 
-    explicit Server(QObject* parent = nullptr);
+    explicit Server(settings::SettingsStore& store, QObject* parent = nullptr);
     ~Server() override;
 
     // Binds to `_controllerLocalServerIp`:`_controllerLocalServerPort`; `running` tells the
@@ -47,6 +51,7 @@ private:
     void bindTo(const QString& address, quint16 port);
     void drop(QTcpSocket* client);
 
+    settings::SettingsStore& store_;
     QPointer<QTcpServer> server_;
     bool running_ = false;
     QList<QTcpSocket*> clients_;

@@ -97,9 +97,14 @@ const QString& mqttSecretName() { return kMqttPasswordName; }
 
 }  // namespace
 
-PreferencesPage::PreferencesPage(settings::SettingsStore& store, CredentialStore& secrets,
-                                 Host host, QWidget* parent)
-    : QWidget(parent), store_(store), secrets_(secrets), host_(std::move(host)) {
+PreferencesPage::PreferencesPage(AppServices& services, ThemeSwitcher* themes, Host host,
+                                 QWidget* parent)
+    : QWidget(parent),
+      services_(services),
+      themes_(themes),
+      store_(services.settings()),
+      secrets_(services.credentials()),
+      host_(std::move(host)) {
     setObjectName("preferencesPage");
     setAttribute(Qt::WA_StyledBackground);
     auto* outer = new QVBoxLayout(this);
@@ -174,9 +179,9 @@ void PreferencesPage::buildPersonalization(QVBoxLayout* l) {
     auto pickTheme = [this](bool isDark) {
         store_.setString(keys::kApplTheme, isDark ? "dark" : "light");
         store_.setInt(keys::kColorPar, -1);
-        if (auto* s = ThemeSwitcher::of(this))
-            s->switchTheme(shell::AppTheme::fromType(isDark ? shell::ThemeType::FlockGreen_Dark
-                                                            : shell::ThemeType::FlockGreen));
+        if (themes_)
+            themes_->switchTheme(shell::AppTheme::fromType(
+                isDark ? shell::ThemeType::FlockGreen_Dark : shell::ThemeType::FlockGreen));
     };
     connect(dark, &QRadioButton::clicked, this, [pickTheme] { pickTheme(true); });
     connect(light, &QRadioButton::clicked, this, [pickTheme] { pickTheme(false); });
@@ -208,7 +213,7 @@ void PreferencesPage::buildPersonalization(QVBoxLayout* l) {
                                                        ? shell::ThemeType::FlockGreen
                                                        : shell::ThemeType::FlockGreen_Dark);
             theme.primary = shell::Konstants::kcolors[std::size_t(i)];
-            if (auto* s = ThemeSwitcher::of(this)) s->switchTheme(theme);
+            if (themes_) themes_->switchTheme(theme);
         });
     }
     l->addWidget(palette);
@@ -216,7 +221,9 @@ void PreferencesPage::buildPersonalization(QVBoxLayout* l) {
 
 QDialog* PreferencesPage::textDialog(const QString& name, const QString& heading,
                                      const QList<QPair<QString, QString>>& fields,
-                                     std::function<void(const QStringList&)> save) {
+                                     std::function<void(const QStringList&)> save,
+                                     QList<QLineEdit*>* editsOut, const QString& okText,
+                                     const QString& cancelText) {
     auto* d = smallDialog(name, heading, this);
     QList<QLineEdit*> edits;
     for (const auto& [label, value] : fields) {
@@ -226,7 +233,8 @@ QDialog* PreferencesPage::textDialog(const QString& name, const QString& heading
         static_cast<QVBoxLayout*>(d->layout())->addWidget(e);
         edits << e;
     }
-    buttonRow(d, "save", "cancel");
+    if (editsOut) *editsOut = edits;
+    buttonRow(d, okText, cancelText);
     connect(d, &QDialog::accepted, this, [edits, save] {
         QStringList values;
         for (auto* e : edits) values << e->text();
@@ -257,7 +265,7 @@ void PreferencesPage::buildGeneral(QVBoxLayout* l) {
         pick->setObjectName("pickFolder");
         static_cast<QVBoxLayout*>(d->layout())->addWidget(pick);
         connect(pick, &QPushButton::clicked, d, [this, field, d] {
-            const QString chosen = AppServices::instance().pickWorkFolder(d);
+            const QString chosen = services_.pickWorkFolder(d);
             if (chosen.isNull()) return;
             shell::chooseWorkFolder(store_, chosen.toStdString());
             field->setText(QString::fromStdString(store_.stringOr(keys::kApplWorkLocalPath, "")));
@@ -412,6 +420,7 @@ void PreferencesPage::buildServers(QVBoxLayout* l) {
             secrets_.write(mqttSecretName(), QString::fromStdString(f.password));
             prefs::saveMqttFields(store_, f);
         }
+        QList<QLineEdit*> fields;
         auto* d = textDialog("mqttDialog", "Add MQTT Server Data :",
                              {{"Add Ip Adress :", QString::fromStdString(f.host)},
                               {"Add Port :", QString::fromStdString(f.port)},
@@ -424,17 +433,14 @@ void PreferencesPage::buildServers(QVBoxLayout* l) {
                                  prefs::saveMqttFields(store_, out);
                                  secrets_.write(mqttSecretName(), v[3]);
                                  changed_ = true;
-                             });
-        auto* pw = d->findChild<QLineEdit*>("field3");
+                             },
+                             &fields, "OK", "Cancel");
+        QLineEdit* pw = fields[3];
         pw->setEchoMode(QLineEdit::Password);
         if (f.password.empty())
             secrets_.read(mqttSecretName(), [pw = QPointer<QLineEdit>(pw)](std::optional<QString> s) {
                 if (pw && s) pw->setText(*s);
             });
-        for (auto* b : d->findChildren<QPushButton*>()) {
-            if (b->objectName() == "dialogOk") b->setText("OK");
-            if (b->objectName() == "dialogCancel") b->setText("Cancel");
-        }
         return d;
     }));
     l->addWidget(switchTile(PrefControl::MqttServerEnable, false,
@@ -446,6 +452,7 @@ void PreferencesPage::buildServers(QVBoxLayout* l) {
 QWidget* PreferencesPage::updateAddressTile(const QString& name, const QString& title,
                                             const QString& subtitle, std::string_view key) {
     return dialogTile(name, title, subtitle, [this, name, title, key] {
+        QList<QLineEdit*> fields;
         auto* d = textDialog(
             name + "Dialog", title + " :", {{"", QString::fromStdString(store_.stringOr(key, ""))}},
             [this, title, key](const QStringList& v) {
@@ -457,8 +464,9 @@ QWidget* PreferencesPage::updateAddressTile(const QString& name, const QString& 
                     return;
                 }
                 store_.setString(key, address);
-            });
-        auto* field = d->findChild<QLineEdit*>("field0");
+            },
+            &fields);
+        QLineEdit* field = fields[0];
         field->setPlaceholderText(q(maint::texts::kNoUpdateAddress));
         field->setMinimumWidth(420);
         return d;

@@ -12,6 +12,7 @@
 
 class QVBoxLayout;
 class QDialog;
+class QLineEdit;
 
 namespace brenox::settings {
 class SettingsStore;
@@ -19,7 +20,9 @@ class SettingsStore;
 
 namespace brenox::app {
 
+struct AppServices;
 class CredentialStore;
+class ThemeSwitcher;
 
 class PreferencesPage : public QWidget {
     Q_OBJECT
@@ -31,8 +34,9 @@ public:
         // Opens the application reset dialog.
         std::function<void()> resetApplication;
     };
-    PreferencesPage(settings::SettingsStore& store, CredentialStore& secrets, Host host,
-                    QWidget* parent);
+    // The settings, the credentials and the folder picker come from `services`; the theme
+    // choices go to `themes` (may be null).
+    PreferencesPage(AppServices& services, ThemeSwitcher* themes, Host host, QWidget* parent);
 
     bool changed() const { return changed_; }
     // Back: emits closedWith(changed) and deletes the page.
@@ -61,10 +65,15 @@ private:
     QWidget* updateAddressTile(const QString& name, const QString& title, const QString& subtitle,
                                std::string_view key);
     void apply(const prefs::PrefOutcome& outcome);
+    // `edits` gets the dialog's fields, in order.
     QDialog* textDialog(const QString& name, const QString& heading,
                         const QList<QPair<QString, QString>>& fields,
-                        std::function<void(const QStringList&)> save);
+                        std::function<void(const QStringList&)> save,
+                        QList<QLineEdit*>* edits = nullptr, const QString& okText = "save",
+                        const QString& cancelText = "cancel");
 
+    AppServices& services_;
+    ThemeSwitcher* themes_;
     settings::SettingsStore& store_;
     CredentialStore& secrets_;
     Host host_;

@@ -67,8 +67,7 @@ QStringList toQt(const std::vector<std::string>& lines) {
 }
 }  // namespace
 
-bool exportSettingsFile(const SettingsTransferHost& host) {
-    auto& services = AppServices::instance();
+bool exportSettingsFile(AppServices& services, const SettingsTransferHost& host) {
     const QString suggested = QString::fromStdString(prefs::defaultSettingsFileName());
     const QString target = services.pickSaveFile
                                ? services.pickSaveFile(host.screen, suggested)
@@ -99,18 +98,19 @@ bool exportSettingsFile(const SettingsTransferHost& host) {
     return true;
 }
 
-bool importSettingsFile(const SettingsTransferHost& host) {
-    const QString path = AppServices::instance().getFilePathAppl(
+bool importSettingsFile(AppServices& services, const SettingsTransferHost& host) {
+    const QString path = services.getFilePathAppl(
         QStringLiteral("file"), host.screen, QStringLiteral("select a preference json File"),
         {QStringLiteral(".json")});
     if (path.isEmpty()) {
         say(host, kNoFile);
         return false;
     }
-    return importSettingsFrom(path, host);
+    return importSettingsFrom(services.settings(), path, host);
 }
 
-bool importSettingsFrom(const QString& path, const SettingsTransferHost& host) {
+bool importSettingsFrom(settings::SettingsStore& store, const QString& path,
+                        const SettingsTransferHost& host) {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
         say(host, kNoFile);
@@ -125,7 +125,6 @@ bool importSettingsFrom(const QString& path, const SettingsTransferHost& host) {
         say(host, reason, 5);
         return false;
     }
-    auto& store = AppServices::instance().settings();
     const QString name = QFileInfo(path).fileName();
     auto plan = prefs::planImport(store, parsed.values, {QDir::homePath().toStdString()});
     const QStringList lines = toQt(prefs::planLines(plan));
@@ -139,12 +138,11 @@ bool importSettingsFrom(const QString& path, const SettingsTransferHost& host) {
             5);
         return false;
     }
-    auto apply = [host, name, values = plan.values()](bool yes) {
+    auto apply = [&store, host, name, values = plan.values()](bool yes) {
         if (!yes) {
             util::consoleLine("settings import: cancelled, nothing changed");
             return;
         }
-        auto& store = AppServices::instance().settings();
         store.setDefaultValues(values);
         util::consoleLine("settings import: " + std::to_string(values.size()) +
                           " settings changed");

@@ -10,7 +10,13 @@
 
 class QWidget;
 
+namespace brenox::settings {
+class SettingsStore;
+}
+
 namespace brenox::app {
+
+struct AppServices;
 
 struct SettingsTransferHost {
     QWidget* screen = nullptr;
@@ -27,13 +33,14 @@ struct SettingsTransferHost {
 
 // Asks for the target (suggested "preferences_v1.4.1.json") and writes the file, readable by
 // the user only, and says where. False when nothing was written; the reason has been shown.
-bool exportSettingsFile(const SettingsTransferHost& host);
+bool exportSettingsFile(AppServices& services, const SettingsTransferHost& host);
 // Picks a file and imports it.
-bool importSettingsFile(const SettingsTransferHost& host);
+bool importSettingsFile(AppServices& services, const SettingsTransferHost& host);
 // Imports one file: only the user's preferences are taken; the changes (and what was not taken)
 // are shown, and once the user agrees they are stored, then WRITE_ALL_PARAMETERS goes to the box,
 // or the screen tree restarts without one. A file that cannot be read or is refused, or that
 // changes nothing, changes nothing and says why. True when the changes were put to the user.
-bool importSettingsFrom(const QString& path, const SettingsTransferHost& host);
+bool importSettingsFrom(settings::SettingsStore& store, const QString& path,
+                        const SettingsTransferHost& host);
 
 }  // namespace brenox::app

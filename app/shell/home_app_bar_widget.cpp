@@ -200,10 +200,10 @@ void MyHomePage::buildAppBar() {
             connect(a, &QAction::triggered, this, [this] { openWifiDialog(); });
         else if (entry.value == shell::AppBarActionsEnum::exportsetting)
             connect(a, &QAction::triggered, this,
-                    [this] { exportSettingsFile(settingsTransferHost()); });
+                    [this] { exportSettingsFile(AppServices::instance(), settingsTransferHost()); });
         else if (entry.value == shell::AppBarActionsEnum::importsetting)
             connect(a, &QAction::triggered, this,
-                    [this] { importSettingsFile(settingsTransferHost()); });
+                    [this] { importSettingsFile(AppServices::instance(), settingsTransferHost()); });
         else if (entry.value == shell::AppBarActionsEnum::setting)
             connect(a, &QAction::triggered, this, [this] { openPreferences(); });
         else if (entry.value == shell::AppBarActionsEnum::help)

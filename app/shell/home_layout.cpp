@@ -186,6 +186,7 @@ void MyHomePage::buildTraceSheet() {
     trace_ = LiveHub::makeTraceModel(services.settings(), model_.get());
     TraceSheetDeps deps;
     deps.store = &services.settings();
+    deps.services = &services;
     deps.model = model_;
     deps.trace = trace_;
     deps.slot = &services.transmitSlot;

@@ -80,7 +80,7 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     setWindowTitle("brenox application");
     auto& store = AppServices::instance().settings();
     servers_ = shell::ServerSnapshot::read(store);
-    net_ = new NetServices(this);
+    net_ = new NetServices(AppServices::instance(), this);
     connect(net_, &NetServices::toast, this, [this](const QString& text, int seconds) {
         ShowToast::showToast(text, this, seconds);
     });
@@ -142,7 +142,7 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     host.modelMessages = [this] { return model_ ? int(model_->headers.size()) : -1; };
     host.restart = [this](bool resetBox) { restartAppl(resetBox); };
     host.savePending = [this] { savePendingSettings(); };
-    databases_ = new DatabaseImport(std::move(host), this);
+    databases_ = new DatabaseImport(AppServices::instance(), std::move(host), this);
     restoreSlotsOfSelectedDatabase();
     obtainModel();
     if (model_) shownDatabase_ = databaseKey();
@@ -191,7 +191,7 @@ void MyHomePage::obtainModel() {
     auto toast = [this](const QString& text) { ShowToast::showToast(text, this, 3); };
     // Restart only when the demo became the selected database: restarting without a model
     // would load the demo again, for ever.
-    loadDemoDatabase(store, port_, this, toast, [this](bool selected) {
+    loadDemoDatabase(AppServices::instance(), port_, this, toast, [this](bool selected) {
         auto* h = TavrinelApp::paraProvider(this);
         if (selected && h && h->getParameter(AppServices::instance().settings()))
             QMetaObject::invokeMethod(
@@ -490,7 +490,7 @@ void MyHomePage::handleDroppedFiles(const QStringList& paths) {
         else if (step.handling == shell::DropHandling::FlashEncrypted)
             firmware_->flashFile(path, false);
         else if (step.handling == shell::DropHandling::ImportSettings)
-            importSettingsFrom(path, settingsTransferHost());
+            importSettingsFrom(AppServices::instance().settings(), path, settingsTransferHost());
         else if (step.handling != shell::DropHandling::Ignored) {
             // Trace, settings and firmware files have no screen in this build yet.
             toast(QFileInfo(path).fileName() + ": " +
@@ -654,7 +654,7 @@ void MyHomePage::buildMaintenance() {
     host.send = [this](const QByteArray& bytes) {
         if (port_) port_->write(bytes);
     };
-    firmware_ = new FirmwareUpdate(std::move(host), this);
+    firmware_ = new FirmwareUpdate(AppServices::instance(), std::move(host), this);
     connect(firmware_, &FirmwareUpdate::progressChanged, this, &MyHomePage::setProgress);
     connect(firmware_, &FirmwareUpdate::progressHidden, this, &MyHomePage::hideProgress);
     connect(firmware_, &FirmwareUpdate::banner, this, &MyHomePage::showBanner);
@@ -670,7 +670,7 @@ void MyHomePage::showBanner(const QString& text, bool error) {
 
 ApplicationUpdate* MyHomePage::applicationUpdate() {
     if (!appUpdate_) {
-        appUpdate_ = new ApplicationUpdate(this, nullptr, this);
+        appUpdate_ = new ApplicationUpdate(AppServices::instance(), this, nullptr, this);
         connect(appUpdate_, &ApplicationUpdate::progressChanged, this, &MyHomePage::setProgress);
         connect(appUpdate_, &ApplicationUpdate::progressHidden, this, &MyHomePage::hideProgress);
         connect(appUpdate_, &ApplicationUpdate::banner, this, &MyHomePage::showBanner);
@@ -684,7 +684,8 @@ QWidget* MyHomePage::openWifiDialog() {
         send = [p = QPointer<ApplPort>(port_)](const std::string& c) {
             if (p) p->write(c);
         };
-    return openDialogIpConfig(this, std::move(send));
+    return openDialogIpConfig(AppServices::instance().settings(),
+                              AppServices::instance().credentials(), this, std::move(send));
 }
 
 PreferencesPage* MyHomePage::openPreferences() {
@@ -694,9 +695,13 @@ PreferencesPage* MyHomePage::openPreferences() {
             if (p) p->write(c);
         };
     host.toast = [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); };
-    host.resetApplication = [this] { showApplicationReset(this); };
-    auto* page = new PreferencesPage(AppServices::instance().settings(),
-                                     AppServices::instance().credentials(), std::move(host), this);
+    host.resetApplication = [this] {
+        showApplicationReset(this, AppServices::instance(), ThemeSwitcher::of(this), [this] {
+            if (auto* root = RestartableRoot::of(this)) root->restart();
+        });
+    };
+    auto* page = new PreferencesPage(AppServices::instance(), ThemeSwitcher::of(this),
+                                     std::move(host), this);
     connect(page, &PreferencesPage::closedWith, this, [this](bool changed) {
         if (changed) QMetaObject::invokeMethod(this, [this] { restartAppl(true); }, Qt::QueuedConnection);
     });

@@ -23,6 +23,7 @@
 #include "live/live_view.h"
 #include "shell/home_page.h"
 #include "shell/root.h"
+#include "shell/theme_switcher.h"
 #include "widgets/decor.h"
 
 namespace brenox::app {
@@ -95,7 +96,10 @@ void buildWaitResetDialog(QWidget* parent) {
     QPointer<QWidget> guard(parent);
     QObject::connect(box, &QMessageBox::finished, box, [box, guard](int) {
         if (box->clickedButton() != box->button(QMessageBox::Reset)) return;
-        if (guard) showApplicationReset(guard);
+        if (!guard) return;
+        showApplicationReset(guard, AppServices::instance(), ThemeSwitcher::of(guard), [guard] {
+            if (auto* root = RestartableRoot::of(guard)) root->restart();
+        });
     });
     box->open();
 }

@@ -173,6 +173,7 @@ QWidget* IconPanel::makeTile(int slot) {
     tv->addWidget(text);
     tv->addWidget(value);
     tv->addWidget(counterRow);
+    parts_ << TileParts{slot, led, text, value, counter};
     connect(tile, &HoldButton::doubleClicked, this, [this, slot] { state_.requestToggle(slot); });
     connect(counterRow, &HoldButton::doubleClicked, this, [this, slot] {
         state_.resetCounter(slot);
@@ -194,6 +195,7 @@ void IconPanel::relayout() {
         t->deleteLater();
     }
     tiles_.clear();
+    parts_.clear();
     int first = page_ * perPage_;
     for (int k = 0; k < perPage_ && first + k < shell::kIconSlots; ++k)
         tiles_ << makeTile(first + k);
@@ -204,17 +206,15 @@ void IconPanel::relayout() {
 }
 
 void IconPanel::refresh() {
-    for (auto* tile : tiles_) {
-        int slot = tile->objectName().mid(4).toInt();
-        const auto& s = state_.slot(slot);
-        tile->setToolTip(QString::fromStdString(state_.tooltip(slot)));
-        auto* led = tile->findChild<QLabel*>("led");
-        led->setProperty("image", q(shell::ledImage(s.led)));
-        led->setPixmap(QPixmap(":/" + q(shell::ledImage(s.led))));
-        tile->findChild<QLabel*>("iconText")->setText(QString::fromStdString(s.text));
-        tile->findChild<DigitalNumber*>("iconValue")
-            ->setValue(QString::fromStdString(s.value).toLongLong());
-        tile->findChild<DigitalNumber*>("iconCounter")->setValue(s.counter);
+    for (int k = 0; k < tiles_.size(); ++k) {
+        const TileParts& p = parts_[k];
+        const auto& s = state_.slot(p.slot);
+        tiles_[k]->setToolTip(QString::fromStdString(state_.tooltip(p.slot)));
+        p.led->setProperty("image", q(shell::ledImage(s.led)));
+        p.led->setPixmap(QPixmap(":/" + q(shell::ledImage(s.led))));
+        p.text->setText(QString::fromStdString(s.text));
+        p.value->setValue(QString::fromStdString(s.value).toLongLong());
+        p.counter->setValue(s.counter);
     }
 }
 

@@ -22,6 +22,7 @@ class SettingsStore;
 
 namespace brenox::app {
 
+class DigitalNumber;
 class PageDots;
 
 class IconPanel : public QFrame {
@@ -71,6 +72,15 @@ private:
     PageDots* dots_;
     QVariantAnimation* slide_;
     QList<QWidget*> tiles_;
+    // What refresh() redraws on each tile of tiles_, in the same order.
+    struct TileParts {
+        int slot;
+        QLabel* led;
+        QLabel* text;
+        DigitalNumber* value;
+        DigitalNumber* counter;
+    };
+    QList<TileParts> parts_;
 };
 
 }  // namespace brenox::app

@@ -15,9 +15,16 @@ namespace brenox::app {
 
 namespace {
 
+// A floating bar on show and its text.
+struct Bar {
+    QPointer<QWidget> bar;
+    QPointer<QLabel> label;
+    QString text() const { return bar && label ? label->text() : QString(); }
+};
+
 QPointer<QLabel> gToast;
-QPointer<QWidget> gSnack;
-QPointer<QWidget> gNotice;
+Bar gSnack;
+Bar gNotice;
 
 }  // namespace
 
@@ -57,10 +64,9 @@ namespace {
 
 // A dark floating bar over the window with one action button; `slot` keeps one bar of its kind.
 // `top` places it under the app bar, else at the bottom.
-QPushButton* floatingBar(QPointer<QWidget>& slot, QWidget* screen, const char* name,
-                         const QString& text, const QString& labelStyle, const QString& action,
-                         int seconds, bool top) {
-    if (slot) slot->deleteLater();
+QPushButton* floatingBar(Bar& slot, QWidget* screen, const char* name, const QString& text,
+                         const QString& labelStyle, const QString& action, int seconds, bool top) {
+    if (slot.bar) slot.bar->deleteLater();
     QWidget* host = screen->window();
     auto* bar = new QWidget(host);
     bar->setObjectName(name);
@@ -84,7 +90,7 @@ QPushButton* floatingBar(QPointer<QWidget>& slot, QWidget* screen, const char* n
     bar->move(20, top ? 60 : host->height() - bar->height() - 20);
     bar->raise();
     bar->show();
-    slot = bar;
+    slot = {bar, label};
     QTimer::singleShot(seconds * 1000, bar, [bar] { bar->deleteLater(); });
     return button;
 }
@@ -106,16 +112,8 @@ void showNotice(QWidget* screen, const QString& text, int seconds) {
         ->setObjectName("noticeOk");
 }
 
-QString currentNotice() {
-    if (!gNotice) return {};
-    auto* label = gNotice->findChild<QLabel*>();
-    return label ? label->text() : QString();
-}
+QString currentNotice() { return gNotice.text(); }
 
-QString currentSnack() {
-    if (!gSnack) return {};
-    auto* label = gSnack->findChild<QLabel*>();
-    return label ? label->text() : QString();
-}
+QString currentSnack() { return gSnack.text(); }
 
 }  // namespace brenox::app

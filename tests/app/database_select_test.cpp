@@ -90,7 +90,7 @@ private Q_SLOTS:
         host.send = [this](const QByteArray& b) { sent_ << b; };
         host.modelMessages = [] { return 5; };
         host.restart = [this](bool reset) { restarts_ << reset; };
-        import_ = std::make_unique<DatabaseImport>(std::move(host));
+        import_ = std::make_unique<DatabaseImport>(AppServices::instance(), std::move(host));
     }
 
     void cleanup() {

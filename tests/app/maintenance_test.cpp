@@ -276,7 +276,7 @@ private Q_SLOTS:
         };
         for (const auto& c : cases) {
             store_->setString(keys::kApplVersionUrl, c.address);
-            ApplicationUpdate update(&screen, nullptr);
+            ApplicationUpdate update(AppServices::instance(), &screen, nullptr);
             QSignalSpy banners(&update, &ApplicationUpdate::banner);
             update.run();
             QTRY_COMPARE(banners.size(), 1);
@@ -284,7 +284,7 @@ private Q_SLOTS:
         }
         FirmwareUpdate::Host host;
         host.screen = &screen;
-        FirmwareUpdate firmware(std::move(host));
+        FirmwareUpdate firmware(AppServices::instance(), std::move(host));
         QSignalSpy toasts(&firmware, &FirmwareUpdate::toast);
         firmware.checkAfterConnect("01.20");
         QCOMPARE(toasts.size(), 1);
@@ -303,7 +303,7 @@ private Q_SLOTS:
         FirmwareUpdate::Host host;
         host.screen = &screen;
         host.hasPort = [] { return false; };
-        FirmwareUpdate firmware(std::move(host));
+        FirmwareUpdate firmware(AppServices::instance(), std::move(host));
         QSignalSpy banners(&firmware, &FirmwareUpdate::banner);
         firmware.flashFile(fw, true);
         QTRY_COMPARE(banners.size(), 1);
@@ -377,7 +377,7 @@ private Q_SLOTS:
                                           http.url("/brenox.deb").toUtf8() + "\"}");
             http.put("/brenox.deb", installer);
             http.put("/brenox.deb.sig", c.signature);
-            ApplicationUpdate update(&screen, nullptr);
+            ApplicationUpdate update(AppServices::instance(), &screen, nullptr);
             QSignalSpy banners(&update, &ApplicationUpdate::banner);
             QSignalSpy failures(&update, &ApplicationUpdate::failed);
             QSignalSpy ready(&update, &ApplicationUpdate::installerReady);
@@ -436,7 +436,7 @@ private Q_SLOTS:
                                       R"("_controllerLocalServerIp":"0.0.0.0"})"));
             SettingsTransferHost transfer;
             transfer.screen = home;
-            QVERIFY(importSettingsFrom(shared, transfer));
+            QVERIFY(importSettingsFrom(*store_, shared, transfer));
             auto* confirm = home->findChild<QDialog*>("settingsImportDialog");
             QVERIFY(confirm);
             confirm->resize(760, 330);

@@ -181,7 +181,7 @@ private Q_SLOTS:
         QObject owner;
         LiveHub* hub = makeLiveHub(testModel(), nullptr, false, &owner);
         hub->startPeer();
-        NetServices net(&owner);
+        NetServices net(AppServices::instance(), &owner);
         net.startSubscribing(hub);
         auto sub = independentSubscriber(broker);
         QVERIFY(subscribedCount(broker, 2));
@@ -285,7 +285,7 @@ private Q_SLOTS:
         store_->setBool(keys::kLocalServerEnable, false);
         store_->setBool(keys::kMqttServerEnable, true);
         store_->setString(keys::kMqttServerTag, mqttTag(nobody).toStdString());
-        NetServices net;
+        NetServices net(AppServices::instance());
         QSignalSpy toast(&net, &NetServices::toast);
         net.startPublishing();
         QVERIFY(toast.wait(15000));
@@ -355,7 +355,7 @@ private Q_SLOTS:
         QObject owner;
         LiveHub* hub = makeLiveHub(testModel(), nullptr, false, &owner);
         hub->startPeer();
-        NetServices net(&owner);
+        NetServices net(AppServices::instance(), &owner);
         net.startSubscribing(hub);
         QVERIFY(peer.waitForNewConnection(5000));
         QTcpSocket* s = peer.nextPendingConnection();
@@ -436,7 +436,7 @@ private Q_SLOTS:
         store_->setString(keys::kLocalServerPort, std::to_string(test::freeLoopbackPort()));
         QObject owner;
         LiveHub* hub = makeLiveHub(testModel(), nullptr, false, &owner);
-        NetServices net(&owner);
+        NetServices net(AppServices::instance(), &owner);
         QSignalSpy toast(&net, &NetServices::toast);
         net.startSubscribing(hub);
         QVERIFY(toast.wait(9000));
@@ -456,7 +456,7 @@ private Q_SLOTS:
         QObject owner;
         LiveHub* hub = makeLiveHub(testModel(), nullptr, false, &owner);
         hub->startPeer();
-        NetServices net(&owner);
+        NetServices net(AppServices::instance(), &owner);
         QStringList toasts;
         connect(&net, &NetServices::toast, this, [&](const QString& t, int) { toasts << t; });
         net.startSubscribing(hub);
@@ -523,7 +523,7 @@ private Q_SLOTS:
     void slowLocalClientIsDropped() {
         const quint16 port = test::freeLoopbackPort();
         store_->setString(keys::kLocalServerPort, std::to_string(port));
-        Server server;
+        Server server(*store_);
         QSignalSpy started(&server, &Server::started);
         server.start();
         QVERIFY(started.wait(2000));

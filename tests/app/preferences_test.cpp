@@ -55,7 +55,7 @@ class PreferencesTest : public QObject {
         PreferencesPage::Host host;
         if (transport) host.send = [this](const std::string& c) { sent_.push_back(c); };
         host.toast = [this](const QString& t, int) { toasts_ << t; };
-        auto* page = new PreferencesPage(*store_, *secrets_, std::move(host), under);
+        auto* page = new PreferencesPage(AppServices::instance(), nullptr, std::move(host), under);
         page->show();
         return page;
     }
@@ -261,7 +261,7 @@ private Q_SLOTS:
         SettingsTransferHost host;
         host.screen = &screen;
         host.toast = [this](const QString& t, int) { toasts_ << t; };
-        QVERIFY(exportSettingsFile(host));
+        QVERIFY(exportSettingsFile(AppServices::instance(), host));
         QCOMPARE(toasts_.back(), "settings exported to " + QDir::toNativeSeparators(file));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -283,12 +283,11 @@ private Q_SLOTS:
         for (const auto& k : exported) values[k] = *store_->get(k);
         settings::SettingsStore fresh(dir_->filePath("fresh.json").toStdString());
         fresh.init();
-        AppServices::instance().store = &fresh;
         std::vector<std::string> sent;
         bool restarted = false;
         host.send = [&](const std::string& c) { sent.push_back(c); };
         host.restart = [&](bool) { restarted = true; };
-        QVERIFY(importSettingsFrom(file, host));
+        QVERIFY(importSettingsFrom(fresh, file, host));
         // Nothing is stored before the user saw the changes and agreed.
         QVERIFY(fresh.getKeys().empty());
         auto* confirm = screen.findChild<QDialog*>("settingsImportDialog");
@@ -302,7 +301,6 @@ private Q_SLOTS:
         QVERIFY(QString::fromStdString(sent[0]).startsWith("WRITE_ALL_PARAMETERSSET_VARIANTC"));
         QVERIFY(QString::fromStdString(sent[0]).contains("CAN_BAUDRATE4"));
         QVERIFY(!restarted);
-        AppServices::instance().store = store_.get();
     }
 
     // A damaged or foreign file is refused with its reason and changes nothing.
@@ -331,11 +329,11 @@ private Q_SLOTS:
             f.write(c.bytes);
             f.close();
             toasts_.clear();
-            QVERIFY(!importSettingsFrom(path, host));
+            QVERIFY(!importSettingsFrom(*store_, path, host));
             QCOMPARE(toasts_.size(), 1);
             QVERIFY2(toasts_[0].contains(c.name) && toasts_[0].contains(c.says), qPrintable(toasts_[0]));
         }
-        QVERIFY(!importSettingsFrom(dir_->filePath("missing.json"), host));
+        QVERIFY(!importSettingsFrom(*store_, dir_->filePath("missing.json"), host));
         QCOMPARE(toasts_.back(), QString("no file is selected"));
         QCOMPARE(store_->getKeys(), before);
         QCOMPARE(store_->stringOr(keys::kApplTheme, ""), std::string("light"));
@@ -393,7 +391,7 @@ private Q_SLOTS:
             host.screen = &screen;
             std::vector<std::string> sent;
             host.send = [&](const std::string& cmd) { sent.push_back(cmd); };
-            QVERIFY2(importSettingsFrom(path, host), c.name);
+            QVERIFY2(importSettingsFrom(*store_, path, host), c.name);
             auto* d = screen.findChild<QDialog*>("settingsImportDialog");
             QVERIFY2(d, c.name);
             const QString listed =
@@ -418,7 +416,7 @@ private Q_SLOTS:
         SettingsTransferHost host;
         host.screen = &screen;
         host.toast = [this](const QString& t, int) { toasts_ << t; };
-        QVERIFY(!importSettingsFrom(same, host));
+        QVERIFY(!importSettingsFrom(*store_, same, host));
         QVERIFY(!screen.findChild<QDialog*>("settingsImportDialog"));
         QCOMPARE(toasts_.back(), QString("same.json: nothing to change, 1 entries not taken"));
     }
@@ -438,7 +436,7 @@ private Q_SLOTS:
         bool resetAsked = false;
         PreferencesPage::Host host;
         host.resetApplication = [&] { resetAsked = true; };
-        auto* page = new PreferencesPage(*store_, *secrets_, std::move(host), &under);
+        auto* page = new PreferencesPage(AppServices::instance(), nullptr, std::move(host), &under);
         page->findChild<QToolButton*>("prefResetAppl")->click();
         auto* preview = page->lastDialog()->findChild<QLabel*>("resetPreview");
         QVERIFY(preview);

@@ -83,7 +83,7 @@ class SecretsTest : public QObject {
     bool bridgeConnects() {
         bool connected = false, done = false;
         QObject ctx;
-        mqttMainTask("Publish", &ctx, [&](MqttClientAppl& holder) {
+        mqttMainTask(AppServices::instance(), "Publish", &ctx, [&](MqttClientAppl& holder) {
             connected = holder.client() && holder.client()->isConnected();
             done = true;
         });
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QWidget under;
         under.resize(700, 900);
         PreferencesPage::Host host;
-        auto* page = new PreferencesPage(*store_, *secrets_, std::move(host), &under);
+        auto* page = new PreferencesPage(AppServices::instance(), nullptr, std::move(host), &under);
         page->show();
         auto type = [&](const QString& password) {
             page->findChild<QToolButton*>("prefMqttData")->click();
