@@ -1,0 +1,174 @@
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Internal to the DBC readers: the text cut into lines and statements, once for the raw layout and
+// once for the physical values. Each reader then applies its own rules to the statements.
+namespace brenox::db {
+
+// The lines of a DBC text one after another, without a list of them. A file (isFile) ends a
+// line at "\n", "\r\n" or "\r" and a final line end opens no further line; a text given as it
+// is ends a line at every "\n" only.
+class DbcLines {
+public:
+    DbcLines(std::string_view text, bool isFile);
+    // The same when the text is known to hold a "\r" (lineEndCr) or not.
+    DbcLines(std::string_view text, bool isFile, bool lineEndCr);
+    // The next line; false after the last.
+    bool next(std::string_view& line);
+    // Zero-based number of the line last returned.
+    std::size_t number() const { return number_ - 1; }
+    // Where the line after the one last returned starts.
+    std::size_t offset() const { return pos_; }
+    // Goes on from the line that starts at `offset` and has the zero-based `number`.
+    void seek(std::size_t offset, std::size_t number) {
+        pos_ = offset;
+        number_ = number;
+        done_ = false;
+    }
+    // Where the line that starts at `from` ends (before its line end).
+    const char* endOfLine(const char* from) const;
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t number_ = 0;
+    bool isFile_;
+    bool lineEndCr_ = false;  // a "\r" ends lines too
+    bool done_ = false;
+};
+
+// Where the line from `from` ends: at the first "\n", or also at a "\r" when cr is set.
+const char* dbcLineEnd(const char* from, const char* end, bool cr);
+
+// The word a statement starts with.
+enum class DbcKeyword : std::uint8_t {
+    none,              // a blank line, or a word that is no keyword
+    version,           // VERSION
+    nodes,             // BU_
+    valueTableDef,     // VAL_TABLE_
+    message,           // BO_
+    signal,            // SG_
+    transmitters,      // BO_TX_BU_
+    environment,       // EV_
+    comment,           // CM_
+    attributeDef,      // BA_DEF_
+    attributeDefault,  // BA_DEF_DEF_
+    attribute,         // BA_
+    values,            // VAL_
+    valueType,         // SIG_VALTYPE_
+    muxValues,         // SG_MUL_VAL_
+    signalGroup,       // SIG_GROUP_
+};
+
+// One statement: a line, or with joinTexts a line whose quotes do not close and the lines that
+// close them. Views into the scanned text.
+struct DbcStatement {
+    std::string_view line;  // its first line, whole
+    // From the keyword on: the first line without its lead, and for a joined statement on to the
+    // end of its last line (the line ends between stay in it).
+    std::string_view text;
+    std::size_t number = 0;  // zero-based number of its first line
+    std::size_t lead = 0;    // blanks, tabs and "\r" before the keyword
+    bool plainLead = true;   // the lead holds blanks and tabs only
+    DbcKeyword keyword = DbcKeyword::none;
+    // What ends the keyword: a blank, tab, ":" or other space; '\n' when the line ends there.
+    char after = '\n';
+
+    bool is(DbcKeyword k, char end) const { return keyword == k && after == end; }
+};
+
+// Blanks, tabs and line ends, as a trim removes them.
+bool isSpace(char c);
+// An odd count of quotes leaves a text open.
+bool oddQuotes(std::string_view s);
+
+// The statements of a text in order, linear in its length and without allocating. Lines are cut
+// as DbcLines cuts them. With joinTexts a text in quotes that runs over several lines (comments,
+// value tables, attribute texts) is one statement, so that none of its lines reads as a message
+// or signal; a message or signal line is always one line, whatever its quotes.
+class DbcScanner {
+public:
+    DbcScanner(std::string_view text, bool isFile, bool lineEndCr, bool joinTexts = false)
+        : lines_(text, isFile, lineEndCr), joinTexts_(joinTexts) {}
+    DbcScanner(std::string_view text, bool isFile) : lines_(text, isFile), joinTexts_(false) {}
+
+    // The next statement; false after the last.
+    bool next(DbcStatement& st);
+    // Goes on from the line that starts at `offset` and has the zero-based `number`.
+    void seek(std::size_t offset, std::size_t number) { lines_.seek(offset, number); }
+    // Where the line that starts at `from` ends (before its line end).
+    const char* endOfLine(const char* from) const { return lines_.endOfLine(from); }
+
+private:
+    DbcLines lines_;
+    bool joinTexts_;
+};
+
+// The statements of a file as DbcScanner cuts them (without joined texts), read piece by piece:
+// a pass over a large file that needs no more than its lines. False when the file cannot be read.
+bool forEachFileStatement(const std::filesystem::path& path,
+                          const std::function<void(const DbcStatement& st)>& visit);
+
+// A cursor over the tokens of one statement: words up to a blank or a stop character,
+// punctuation eaten one character at a time, numbers and quoted texts.
+struct DbcTokens {
+    std::string_view s;
+    std::size_t i = 0;
+
+    static bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    void skip() {
+        while (i < s.size() && blank(s[i])) ++i;
+    }
+    bool eat(char c) {
+        skip();
+        if (i < s.size() && s[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+    // Up to a blank or one of `stops`.
+    std::string_view word(std::string_view stops = {}) {
+        skip();
+        const std::size_t b = i;
+        while (i < s.size() && !blank(s[i]) && !isStop(s[i], stops)) ++i;
+        return s.substr(b, i - b);
+    }
+    // A loop, not find(): a library call per character of every number cost more than the
+    // number's conversion.
+    static bool isStop(char c, std::string_view stops) {
+        for (char stop : stops)
+            if (c == stop) return true;
+        return false;
+    }
+    bool number(double& v, std::string_view stops) {
+        std::string_view w = word(stops);
+        if (!w.empty() && w.front() == '+') w.remove_prefix(1);
+        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+        return !w.empty() && ec == std::errc() && end == w.data() + w.size();
+    }
+    template <typename T>
+    bool integer(T& v, std::string_view stops = {}) {
+        std::string_view w = word(stops);
+        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+        return !w.empty() && ec == std::errc() && end == w.data() + w.size();
+    }
+    bool quoted(std::string& out) {
+        skip();
+        if (i >= s.size() || s[i] != '"') return false;
+        const std::size_t close = s.find('"', i + 1);
+        if (close == s.npos) return false;
+        out.assign(s.substr(i + 1, close - i - 1));
+        i = close + 1;
+        return true;
+    }
+};
+
+}  // namespace brenox::db
