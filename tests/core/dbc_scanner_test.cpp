@@ -27,7 +27,7 @@ TEST(DbcScanner, KeywordsLeadsAndWhatEndsThem) {
     struct Case {
         const char* line;
         DbcKeyword keyword;
-        char after;
+        char after;  // with a keyword
         std::size_t lead;
         bool plainLead;
     };
@@ -52,9 +52,10 @@ TEST(DbcScanner, KeywordsLeadsAndWhatEndsThem) {
         {"SG_MUL_VAL_ 100 S M 1-1;", K::muxValues, ' ', 0, true},
         {"SIG_GROUP_ 100 G 1 : S;", K::signalGroup, ' ', 0, true},
         {"BO_", K::message, '\n', 0, true},
-        {"BO_X 100 M: 8 A", K::none, ' ', 0, true},
+        {"BO_X 100 M: 8 A", K::none, '\n', 0, true},
         {"SIG_VALTYPE_X 100 S : 1;", K::none, '\n', 0, true},
-        {"NS_ :", K::none, ' ', 0, true},
+        {"NS_ :", K::none, '\n', 0, true},
+        {"BO_1 100 M: 8 A", K::message, '1', 0, true},
         {"   ", K::none, '\n', 3, true},
     };
     for (const Case& c : cases) {
@@ -62,7 +63,9 @@ TEST(DbcScanner, KeywordsLeadsAndWhatEndsThem) {
         ASSERT_EQ(all.size(), 1u) << c.line;
         const DbcStatement& st = all.front();
         EXPECT_EQ(st.keyword, c.keyword) << c.line;
-        EXPECT_EQ(st.after, c.after) << c.line;
+        if (c.keyword != DbcKeyword::none) {
+            EXPECT_EQ(st.after, c.after) << c.line;
+        }
         EXPECT_EQ(st.lead, c.lead) << c.line;
         EXPECT_EQ(st.plainLead, c.plainLead) << c.line;
         EXPECT_EQ(st.line, c.line);

@@ -6,10 +6,6 @@
 
 namespace brenox::db {
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 // Found with memchr: counted a byte at a time, every attribute and comment line of a large file
 // took longer than reading its signals.
 bool oddQuotes(std::string_view s) {
@@ -25,78 +21,43 @@ bool oddQuotes(std::string_view s) {
     return odd;
 }
 
-const char* dbcLineEnd(const char* from, const char* end, bool cr) {
-    // An empty text has no buffer: memchr must not see its null pointer.
-    if (from == end) return end;
-    const auto* nl =
-        static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
-    if (nl == nullptr) nl = end;
-    if (!cr) return nl;
-    const auto* r =
-        static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(nl - from)));
-    return r == nullptr ? nl : r;
-}
-
 DbcLines::DbcLines(std::string_view text, bool isFile)
     : DbcLines(text, isFile, isFile && text.find('\r') != text.npos) {}
-
-DbcLines::DbcLines(std::string_view text, bool isFile, bool lineEndCr)
-    : text_(text), isFile_(isFile), lineEndCr_(lineEndCr) {}
-
-const char* DbcLines::endOfLine(const char* from) const {
-    return dbcLineEnd(from, text_.data() + text_.size(), lineEndCr_);
-}
-
-bool DbcLines::next(std::string_view& line) {
-    if (done_) return false;
-    const std::size_t size = text_.size();
-    if (isFile_ && pos_ >= size) {  // a final line end opens no further line
-        done_ = true;
-        return false;
-    }
-    const std::size_t end = static_cast<std::size_t>(endOfLine(text_.data() + pos_) - text_.data());
-    line = text_.substr(pos_, end - pos_);
-    ++number_;
-    if (end == size) {
-        done_ = true;
-    } else {
-        pos_ = end + 1;
-        if (text_[end] == '\r' && pos_ < size && text_[pos_] == '\n') ++pos_;
-    }
-    return true;
-}
 
 namespace {
 
 // The longest keyword told apart; a longer word is none.
 constexpr std::size_t kLongestKeyword = 12;
 
-DbcKeyword keywordOf(std::string_view w) {
+DbcKeyword keywordOf(const char* w, std::size_t n) {
     using K = DbcKeyword;
-    switch (w.front()) {
-        case 'B':
-            if (w == "BO_") return K::message;
-            if (w == "BA_") return K::attribute;
-            if (w == "BU_") return K::nodes;
-            if (w == "BA_DEF_") return K::attributeDef;
-            if (w == "BA_DEF_DEF_") return K::attributeDefault;
-            if (w == "BO_TX_BU_") return K::transmitters;
+    auto is = [w](const char* keyword, std::size_t size) {
+        return std::memcmp(w, keyword, size) == 0;
+    };
+    switch (n) {
+        case 3:
+            if (is("SG_", 3)) return K::signal;
+            if (is("BO_", 3)) return K::message;
+            if (is("BA_", 3)) return K::attribute;
+            if (is("CM_", 3)) return K::comment;
+            if (is("BU_", 3)) return K::nodes;
+            if (is("EV_", 3)) return K::environment;
             return K::none;
-        case 'S':
-            if (w == "SG_") return K::signal;
-            if (w == "SIG_VALTYPE_") return K::valueType;
-            if (w == "SG_MUL_VAL_") return K::muxValues;
-            if (w == "SIG_GROUP_") return K::signalGroup;
-            return K::none;
-        case 'C':
-            return w == "CM_" ? K::comment : K::none;
-        case 'V':
-            if (w == "VAL_") return K::values;
-            if (w == "VAL_TABLE_") return K::valueTableDef;
-            if (w == "VERSION") return K::version;
-            return K::none;
-        case 'E':
-            return w == "EV_" ? K::environment : K::none;
+        case 4:
+            return is("VAL_", 4) ? K::values : K::none;
+        case 7:
+            if (is("BA_DEF_", 7)) return K::attributeDef;
+            return is("VERSION", 7) ? K::version : K::none;
+        case 9:
+            return is("BO_TX_BU_", 9) ? K::transmitters : K::none;
+        case 10:
+            if (is("VAL_TABLE_", 10)) return K::valueTableDef;
+            return is("SIG_GROUP_", 10) ? K::signalGroup : K::none;
+        case 11:
+            if (is("BA_DEF_DEF_", 11)) return K::attributeDefault;
+            return is("SG_MUL_VAL_", 11) ? K::muxValues : K::none;
+        case 12:
+            return is("SIG_VALTYPE_", 12) ? K::valueType : K::none;
         default:
             return K::none;
     }
@@ -109,40 +70,38 @@ bool DbcScanner::next(DbcStatement& st) {
     if (!lines_.next(line)) return false;
     st.line = line;
     st.number = lines_.number();
-    std::size_t lead = 0;
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* p = begin;
     bool plain = true;
-    for (; lead < line.size(); ++lead) {
-        const char c = line[lead];
-        if (c == '\r')
-            plain = false;
-        else if (c != ' ' && c != '\t')
-            break;
-    }
-    st.lead = lead;
+    for (; p != end && (*p == ' ' || *p == '\t' || *p == '\r'); ++p) plain = plain && *p != '\r';
+    st.lead = static_cast<std::size_t>(p - begin);
     st.plainLead = plain;
-    st.text = line.substr(lead);
-    const std::string_view t = st.text;
+    st.text = std::string_view(p, static_cast<std::size_t>(end - p));
+    // Keywords are capitals and underscores: the run of them is the word. Every keyword starts
+    // with one of these letters.
     st.keyword = DbcKeyword::none;
     st.after = '\n';
-    if (!t.empty()) {
-        const std::size_t limit = std::min(t.size(), kLongestKeyword + 1);
-        std::size_t n = 0;
-        while (n < limit && !isSpace(t[n]) && t[n] != ':') ++n;
-        if (n > 0 && n <= kLongestKeyword) {
-            st.keyword = keywordOf(t.substr(0, n));
-            if (n < t.size()) st.after = t[n];
-        }
+    if (p != end && (*p == 'S' || *p == 'B' || *p == 'C' || *p == 'V' || *p == 'E')) {
+        const char* w = p;
+        const char* const limit = end - p > static_cast<std::ptrdiff_t>(kLongestKeyword)
+                                      ? p + kLongestKeyword + 1
+                                      : end;
+        while (w != limit && ((*w >= 'A' && *w <= 'Z') || *w == '_')) ++w;
+        const auto n = static_cast<std::size_t>(w - p);
+        if (n <= kLongestKeyword) st.keyword = keywordOf(p, n);
+        if (w != end) st.after = *w;
     }
     if (!joinTexts_ || st.is(DbcKeyword::message, ' ') ||
         (st.keyword == DbcKeyword::signal && (st.after == ' ' || st.after == '\t')) ||
-        !oddQuotes(t))
+        !oddQuotes(st.text))
         return true;
-    const char* end = t.data() + t.size();
+    const char* last = end;
     for (bool odd = true; odd && lines_.next(line);) {
         odd = odd != oddQuotes(line);
-        end = line.data() + line.size();
+        last = line.data() + line.size();
     }
-    st.text = std::string_view(t.data(), static_cast<std::size_t>(end - t.data()));
+    st.text = std::string_view(p, static_cast<std::size_t>(last - p));
     return true;
 }
 

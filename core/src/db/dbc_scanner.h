@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +13,19 @@
 // once for the physical values. Each reader then applies its own rules to the statements.
 namespace brenox::db {
 
+// Where the line from `from` ends: at the first "\n", or also at a "\r" when cr is set.
+inline const char* dbcLineEnd(const char* from, const char* end, bool cr) {
+    // An empty text has no buffer: memchr must not see its null pointer.
+    if (from == end) return end;
+    const auto* nl =
+        static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+    if (nl == nullptr) nl = end;
+    if (!cr) return nl;
+    const auto* r =
+        static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(nl - from)));
+    return r == nullptr ? nl : r;
+}
+
 // The lines of a DBC text one after another, without a list of them. A file (isFile) ends a
 // line at "\n", "\r\n" or "\r" and a final line end opens no further line; a text given as it
 // is ends a line at every "\n" only.
@@ -19,9 +33,27 @@ class DbcLines {
 public:
     DbcLines(std::string_view text, bool isFile);
     // The same when the text is known to hold a "\r" (lineEndCr) or not.
-    DbcLines(std::string_view text, bool isFile, bool lineEndCr);
+    DbcLines(std::string_view text, bool isFile, bool lineEndCr)
+        : text_(text), isFile_(isFile), lineEndCr_(lineEndCr) {}
     // The next line; false after the last.
-    bool next(std::string_view& line);
+    bool next(std::string_view& line) {
+        if (done_) return false;
+        const std::size_t size = text_.size();
+        if (isFile_ && pos_ >= size) {  // a final line end opens no further line
+            done_ = true;
+            return false;
+        }
+        const auto end = static_cast<std::size_t>(endOfLine(text_.data() + pos_) - text_.data());
+        line = text_.substr(pos_, end - pos_);
+        ++number_;
+        if (end == size) {
+            done_ = true;
+        } else {
+            pos_ = end + 1;
+            if (text_[end] == '\r' && pos_ < size && text_[pos_] == '\n') ++pos_;
+        }
+        return true;
+    }
     // Zero-based number of the line last returned.
     std::size_t number() const { return number_ - 1; }
     // Where the line after the one last returned starts.
@@ -33,7 +65,9 @@ public:
         done_ = false;
     }
     // Where the line that starts at `from` ends (before its line end).
-    const char* endOfLine(const char* from) const;
+    const char* endOfLine(const char* from) const {
+        return dbcLineEnd(from, text_.data() + text_.size(), lineEndCr_);
+    }
 
 private:
     std::string_view text_;
@@ -43,9 +77,6 @@ private:
     bool lineEndCr_ = false;  // a "\r" ends lines too
     bool done_ = false;
 };
-
-// Where the line from `from` ends: at the first "\n", or also at a "\r" when cr is set.
-const char* dbcLineEnd(const char* from, const char* end, bool cr);
 
 // The word a statement starts with.
 enum class DbcKeyword : std::uint8_t {
@@ -78,14 +109,17 @@ struct DbcStatement {
     std::size_t lead = 0;    // blanks, tabs and "\r" before the keyword
     bool plainLead = true;   // the lead holds blanks and tabs only
     DbcKeyword keyword = DbcKeyword::none;
-    // What ends the keyword: a blank, tab, ":" or other space; '\n' when the line ends there.
+    // The character after the keyword's capitals and underscores (a blank, tab, ":" ...);
+    // '\n' when the line ends there.
     char after = '\n';
 
     bool is(DbcKeyword k, char end) const { return keyword == k && after == end; }
 };
 
 // Blanks, tabs and line ends, as a trim removes them.
-bool isSpace(char c);
+inline bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 // An odd count of quotes leaves a text open.
 bool oddQuotes(std::string_view s);
 

@@ -83,8 +83,14 @@ void readValueTable(std::string_view pairs, PhysicalSignal& s, ValueTable& out) 
         if (!c.number(v, "\"") || !c.quoted(text)) break;
         out.emplace_back(static_cast<std::int64_t>(v), std::move(text));
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Tables are mostly written in order, either way: a stable sort of their texts cost more
+    // than reading them. Reversing keeps the outcome only when no number repeats.
+    auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
+    auto descending = [](const auto& a, const auto& b) { return a.first <= b.first; };
+    if (std::adjacent_find(out.begin(), out.end(), descending) == out.end())
+        std::reverse(out.begin(), out.end());
+    else if (!std::is_sorted(out.begin(), out.end(), byNumber))
+        std::stable_sort(out.begin(), out.end(), byNumber);
     out.erase(std::unique(out.begin(), out.end(),
                           [](const auto& a, const auto& b) { return a.first == b.first; }),
               out.end());
