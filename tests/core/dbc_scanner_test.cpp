@@ -1,12 +1,15 @@
 // The statement scanner both DBC readers stand on: keywords, leads, texts over several lines,
 // line ends and a text cut short.
+#include "dbc_scanner.h"
+
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "brenox/db/physical_values.h"
-#include "dbc_scanner.h"
 
 namespace {
 
@@ -132,6 +135,37 @@ TEST(DbcScanner, TextCutInsideAQuotedTextEndsWithIt) {
     const auto db = brenox::db::readDbcPhysical(text);
     ASSERT_EQ(db.messages.size(), 1u);
     EXPECT_EQ(db.messages[0].signals.size(), 1u);
+}
+
+// The short road for plain decimals must give the very bits from_chars gives, and leave every
+// other form to it.
+TEST(DbcScanner, PlainDecimalsReadAsFromCharsReadsThem) {
+    const char* const fast[] = {"0",
+                                "-0",
+                                "-0.0",
+                                "0.1",
+                                "117.5",
+                                "-10",
+                                "0.0001",
+                                "00012.50",
+                                "0.3",
+                                "9007199254740992",
+                                "3.14159265358979",
+                                "-2147483648"};
+    for (const char* text : fast) {
+        const std::string_view w(text);
+        double quick = 1, exact = 2;
+        ASSERT_TRUE(brenox::db::DbcTokens::plainDecimal(w, quick)) << text;
+        std::from_chars(w.data(), w.data() + w.size(), exact);
+        EXPECT_EQ(std::memcmp(&quick, &exact, sizeof quick), 0) << text;
+    }
+    const char* const slow[] = {
+        "",    "-",  ".5", "5.", "1e3", "0x10", "1.2.3", "9007199254740993", "0.30000000000000004",
+        "12a", "nan"};
+    for (const char* text : slow) {
+        double v = 0;
+        EXPECT_FALSE(brenox::db::DbcTokens::plainDecimal(text, v)) << text;
+    }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The scanner both LDF readers stand on: lines, tokens and sections, comments and quoted texts,
 // a text cut short.
+#include "ldf_scanner.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "brenox/db/physical_values.h"
-#include "ldf_scanner.h"
 
 namespace {
 
@@ -30,8 +31,10 @@ TEST(LdfScanner, LinesAndTheirNumbers) {
         {"LF, CRLF and CR end lines", "a\nb\r\nc\rd", {"a", "b", "c", "d"}, {"a", "b", "c", "d"}},
         {"a final line end opens an empty line", "a\n", {"a", ""}, {"a"}},
         {"CR CR LF is two line ends", "a\r\r\nb", {"a", "", "b"}, {"a", "b"}},
-        {"blank and comment lines are no content", "  // x\n/* y */\n\t\nSignals {",
-         {"  // x", "/* y */", "\t", "Signals {"}, {"Signals {"}},
+        {"blank and comment lines are no content",
+         "  // x\n/* y */\n\t\nSignals {",
+         {"  // x", "/* y */", "\t", "Signals {"},
+         {"Signals {"}},
         {"a comment after content stays", "a: 8; // x", {"a: 8; // x"}, {"a: 8; // x"}},
     };
     for (const Case& c : cases) {
@@ -57,9 +60,11 @@ TEST(LdfScanner, TokensKeepQuotedTextsAndDropComments) {
         std::vector<std::string_view> tokens;
     };
     const Case cases[] = {
-        {"punctuation one character each", "a:8,{1,2};x=1", {"a", ":", "8", ",", "{", "1", ",",
-                                                             "2", "}", ";", "x", "=", "1"}},
-        {"a quoted text with ; and // is one token", "u = \"a;b // c\";",
+        {"punctuation one character each",
+         "a:8,{1,2};x=1",
+         {"a", ":", "8", ",", "{", "1", ",", "2", "}", ";", "x", "=", "1"}},
+        {"a quoted text with ; and // is one token",
+         "u = \"a;b // c\";",
          {"u", "=", "\"a;b // c\"", ";"}},
         {"a block comment over lines", "a /* b;\n c */ d", {"a", "d"}},
         {"a line comment ends at LF", "a // b;\nc", {"a", "c"}},

@@ -12,9 +12,8 @@ bool oddQuotes(std::string_view s) {
     bool odd = false;
     const char* p = s.data();
     const char* const end = p + s.size();
-    while (p != end &&
-           (p = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)))) !=
-               nullptr) {
+    while (p != end && (p = static_cast<const char*>(
+                            std::memchr(p, '"', static_cast<std::size_t>(end - p)))) != nullptr) {
         odd = !odd;
         ++p;
     }
@@ -26,38 +25,50 @@ DbcLines::DbcLines(std::string_view text, bool isFile)
 
 namespace {
 
-// The longest keyword told apart; a longer word is none.
-constexpr std::size_t kLongestKeyword = 12;
+bool isWordChar(char c) { return (c >= 'A' && c <= 'Z') || c == '_'; }
 
-DbcKeyword keywordOf(const char* w, std::size_t n) {
+// Keywords are capitals and underscores: the line starts with `keyword` when the run of them
+// there is the keyword. Sets `after` to what follows it.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool startsWithKeyword(const char* p, const char* end,
+                                                     const char (&keyword)[N], char& after) {
+    constexpr std::size_t n = N - 1;
+    if (static_cast<std::size_t>(end - p) < n || std::memcmp(p, keyword, n) != 0) return false;
+    if (p + n == end) {
+        after = '\n';
+        return true;
+    }
+    if (isWordChar(p[n])) return false;
+    after = p[n];
+    return true;
+}
+
+// Every keyword starts with B, C, E, S or V; the common ones are tried first.
+DbcKeyword keywordAt(const char* p, const char* end, char& after) {
     using K = DbcKeyword;
-    auto is = [w](const char* keyword, std::size_t size) {
-        return std::memcmp(w, keyword, size) == 0;
-    };
-    switch (n) {
-        case 3:
-            if (is("SG_", 3)) return K::signal;
-            if (is("BO_", 3)) return K::message;
-            if (is("BA_", 3)) return K::attribute;
-            if (is("CM_", 3)) return K::comment;
-            if (is("BU_", 3)) return K::nodes;
-            if (is("EV_", 3)) return K::environment;
+    switch (*p) {
+        case 'S':
+            if (startsWithKeyword(p, end, "SG_", after)) return K::signal;
+            if (startsWithKeyword(p, end, "SIG_VALTYPE_", after)) return K::valueType;
+            if (startsWithKeyword(p, end, "SG_MUL_VAL_", after)) return K::muxValues;
+            if (startsWithKeyword(p, end, "SIG_GROUP_", after)) return K::signalGroup;
             return K::none;
-        case 4:
-            return is("VAL_", 4) ? K::values : K::none;
-        case 7:
-            if (is("BA_DEF_", 7)) return K::attributeDef;
-            return is("VERSION", 7) ? K::version : K::none;
-        case 9:
-            return is("BO_TX_BU_", 9) ? K::transmitters : K::none;
-        case 10:
-            if (is("VAL_TABLE_", 10)) return K::valueTableDef;
-            return is("SIG_GROUP_", 10) ? K::signalGroup : K::none;
-        case 11:
-            if (is("BA_DEF_DEF_", 11)) return K::attributeDefault;
-            return is("SG_MUL_VAL_", 11) ? K::muxValues : K::none;
-        case 12:
-            return is("SIG_VALTYPE_", 12) ? K::valueType : K::none;
+        case 'B':
+            if (startsWithKeyword(p, end, "BA_", after)) return K::attribute;
+            if (startsWithKeyword(p, end, "BO_", after)) return K::message;
+            if (startsWithKeyword(p, end, "BU_", after)) return K::nodes;
+            if (startsWithKeyword(p, end, "BA_DEF_", after)) return K::attributeDef;
+            if (startsWithKeyword(p, end, "BA_DEF_DEF_", after)) return K::attributeDefault;
+            if (startsWithKeyword(p, end, "BO_TX_BU_", after)) return K::transmitters;
+            return K::none;
+        case 'C':
+            return startsWithKeyword(p, end, "CM_", after) ? K::comment : K::none;
+        case 'V':
+            if (startsWithKeyword(p, end, "VAL_", after)) return K::values;
+            if (startsWithKeyword(p, end, "VAL_TABLE_", after)) return K::valueTableDef;
+            return startsWithKeyword(p, end, "VERSION", after) ? K::version : K::none;
+        case 'E':
+            return startsWithKeyword(p, end, "EV_", after) ? K::environment : K::none;
         default:
             return K::none;
     }
@@ -73,25 +84,17 @@ bool DbcScanner::next(DbcStatement& st) {
     const char* const begin = line.data();
     const char* const end = begin + line.size();
     const char* p = begin;
+    while (p != end && (*p == ' ' || *p == '\t')) ++p;
     bool plain = true;
-    for (; p != end && (*p == ' ' || *p == '\t' || *p == '\r'); ++p) plain = plain && *p != '\r';
+    if (p != end && *p == '\r') {
+        plain = false;
+        while (p != end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+    }
     st.lead = static_cast<std::size_t>(p - begin);
     st.plainLead = plain;
     st.text = std::string_view(p, static_cast<std::size_t>(end - p));
-    // Keywords are capitals and underscores: the run of them is the word. Every keyword starts
-    // with one of these letters.
-    st.keyword = DbcKeyword::none;
     st.after = '\n';
-    if (p != end && (*p == 'S' || *p == 'B' || *p == 'C' || *p == 'V' || *p == 'E')) {
-        const char* w = p;
-        const char* const limit = end - p > static_cast<std::ptrdiff_t>(kLongestKeyword)
-                                      ? p + kLongestKeyword + 1
-                                      : end;
-        while (w != limit && ((*w >= 'A' && *w <= 'Z') || *w == '_')) ++w;
-        const auto n = static_cast<std::size_t>(w - p);
-        if (n <= kLongestKeyword) st.keyword = keywordOf(p, n);
-        if (w != end) st.after = *w;
-    }
+    st.keyword = p != end ? keywordAt(p, end, st.after) : DbcKeyword::none;
     if (!joinTexts_ || st.is(DbcKeyword::message, ' ') ||
         (st.keyword == DbcKeyword::signal && (st.after == ' ' || st.after == '\t')) ||
         !oddQuotes(st.text))

@@ -185,8 +185,39 @@ struct DbcTokens {
     bool number(double& v, std::string_view stops) {
         std::string_view w = word(stops);
         if (!w.empty() && w.front() == '+') w.remove_prefix(1);
+        if (plainDecimal(w, v)) return true;
         auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
         return !w.empty() && ec == std::errc() && end == w.data() + w.size();
+    }
+    // "-12", "0.5": digits, at most one point with digits on both sides. Read as the quotient of
+    // two exact doubles, which one division rounds exactly as from_chars does, at a fraction of
+    // its cost; false for anything else (exponents, long mantissas, ".5"), left to from_chars.
+    static bool plainDecimal(std::string_view w, double& v) {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        constexpr std::uint64_t kExact = std::uint64_t(1) << 53;
+        std::size_t i = 0;
+        const bool negative = !w.empty() && w.front() == '-';
+        if (negative) ++i;
+        std::uint64_t mantissa = 0;
+        std::size_t whole = 0, fraction = 0;
+        for (; i < w.size() && w[i] >= '0' && w[i] <= '9'; ++i, ++whole) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(w[i] - '0');
+            if (mantissa > kExact) return false;
+        }
+        if (whole == 0) return false;
+        if (i < w.size() && w[i] == '.') {
+            for (++i; i < w.size() && w[i] >= '0' && w[i] <= '9'; ++i, ++fraction) {
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(w[i] - '0');
+                if (mantissa > kExact || fraction >= 22) return false;
+            }
+            if (fraction == 0) return false;
+        }
+        if (i != w.size()) return false;
+        const double q = static_cast<double>(mantissa) / kPowers[fraction];
+        v = negative ? -q : q;
+        return true;
     }
     template <typename T>
     bool integer(T& v, std::string_view stops = {}) {

@@ -23,9 +23,8 @@ bool LdfLines::next(std::string_view& line) {
     if (end == text_.size()) {
         done_ = true;
     } else {
-        pos_ = end + ((text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n')
-                          ? 2
-                          : 1);
+        pos_ = end +
+               ((text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ? 2 : 1);
     }
     return true;
 }
