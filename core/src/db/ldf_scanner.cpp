@@ -1,5 +1,9 @@
 #include "ldf_scanner.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace brenox::db::ldf {
 
 namespace {
@@ -53,34 +57,76 @@ std::size_t sectionEnd(const std::vector<std::string>& lines, std::size_t from) 
     return lines.size();
 }
 
+namespace {
+
+// What a character is to the tokens: part of a word, a blank, punctuation or the start of
+// something else; a table, not a search of a list per character.
+enum class CharKind : std::uint8_t { word, blank, punctuation, quote, slash };
+
+constexpr std::array<CharKind, 256> kCharKinds = [] {
+    std::array<CharKind, 256> kinds{};
+    for (unsigned char c : std::string_view(" \t\r\n")) kinds[c] = CharKind::blank;
+    for (unsigned char c : std::string_view("{}:;,=")) kinds[c] = CharKind::punctuation;
+    kinds['"'] = CharKind::quote;
+    kinds['/'] = CharKind::slash;
+    return kinds;
+}();
+
+CharKind kindOf(char c) { return kCharKinds[static_cast<unsigned char>(c)]; }
+
+// Where the line from `from` ends, as LdfLines cuts lines: at the first "\r" or "\n".
+std::size_t lineEnd(std::string_view t, std::size_t from) {
+    const char* const begin = t.data() + from;
+    const auto n = t.size() - from;
+    const auto* nl = static_cast<const char*>(std::memchr(begin, '\n', n));
+    const std::size_t upTo = nl == nullptr ? n : static_cast<std::size_t>(nl - begin);
+    const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', upTo));
+    return from + (cr == nullptr ? upTo : static_cast<std::size_t>(cr - begin));
+}
+
+}  // namespace
+
 LdfTokens::LdfTokens(std::string_view t) {
     tok_.reserve(t.size() / 4);
     std::size_t i = 0;
     while (i < t.size()) {
         const char c = t[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            ++i;
-        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') {
-            // To the line end as LdfLines cuts lines: a file with "\r" line ends must not lose
-            // everything after its first comment.
-            i = t.find_first_of("\r\n", i);
-            if (i == t.npos) i = t.size();
-        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
-            i = t.find("*/", i + 2);
-            i = i == t.npos ? t.size() : i + 2;
-        } else if (c == '"') {
-            std::size_t close = t.find('"', i + 1);
-            if (close == t.npos) close = t.size() - 1;
-            tok_.push_back(t.substr(i, close + 1 - i));
-            i = close + 1;
-        } else if (std::string_view("{}:;,=").find(c) != std::string_view::npos) {
-            tok_.push_back(t.substr(i, 1));
-            ++i;
-        } else {
-            const std::size_t b = i;
-            while (i < t.size() && std::string_view(" \t\r\n{}:;,=\"").find(t[i]) == t.npos) ++i;
-            tok_.push_back(t.substr(b, i - b));
+        switch (kindOf(c)) {
+            case CharKind::blank:
+                ++i;
+                continue;
+            case CharKind::punctuation:
+                tok_.push_back(t.substr(i, 1));
+                ++i;
+                continue;
+            case CharKind::quote: {
+                std::size_t close = t.find('"', i + 1);
+                if (close == t.npos) close = t.size() - 1;
+                tok_.push_back(t.substr(i, close + 1 - i));
+                i = close + 1;
+                continue;
+            }
+            case CharKind::slash:
+                if (i + 1 < t.size() && t[i + 1] == '/') {
+                    // To the line end as LdfLines cuts lines: a file with "\r" line ends must not
+                    // lose everything after its first comment.
+                    i = lineEnd(t, i);
+                    continue;
+                }
+                if (i + 1 < t.size() && t[i + 1] == '*') {
+                    i = t.find("*/", i + 2);
+                    i = i == t.npos ? t.size() : i + 2;
+                    continue;
+                }
+                break;  // a lone "/" starts a word
+            case CharKind::word:
+                break;
         }
+        const std::size_t b = i;
+        ++i;
+        while (i < t.size() && (kindOf(t[i]) == CharKind::word || kindOf(t[i]) == CharKind::slash))
+            ++i;
+        tok_.push_back(t.substr(b, i - b));
     }
 }
 
