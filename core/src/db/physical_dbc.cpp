@@ -39,8 +39,7 @@ bool readMuxMark(std::string_view w, MuxMark& mark) {
 }
 
 bool readSignal(std::string_view line, PhysicalSignal& s, MuxMark& mark) {
-    DbcTokens c{line};
-    c.word();  // SG_
+    DbcTokens c{line, 3};  // past "SG_", which a blank or tab ends
     s.name = std::string(c.word(":"));
     if (s.name.empty()) return false;
     if (!c.eat(':')) {
@@ -134,8 +133,7 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
     while (scan.next(st)) {
         const std::string_view line = st.text;
         if (st.is(DbcKeyword::message, ' ')) {
-            DbcTokens c{line};
-            c.word();
+            DbcTokens c{line, 3};  // past "BO_ "
             std::uint32_t rawId = 0;
             if (!c.integer(rawId)) {
                 open = false;
@@ -171,7 +169,7 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
                    st.is(DbcKeyword::muxValues, ' ')) {
             open = false;
             DbcTokens c{line};
-            c.word();
+            c.word();  // the keyword
             std::uint32_t rawId = 0;
             if (!c.integer(rawId)) continue;
             const std::string_view name = c.word(":");
