@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,21 @@ BENCHMARK(BM_LiveSelectedPhysical)->Unit(benchmark::kMillisecond);
 
 void BM_DbcRealFile(benchmark::State& state, std::string path) { parseAndWrite(state, path, true); }
 
+// The physical reader over the same text, as the live view reads a kept source.
+void BM_DbcPhysicalRealFile(benchmark::State& state, std::string path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t signals = 0;
+    for (auto _ : state) {
+        const brenox::db::PhysicalDatabase physical = brenox::db::readDbcPhysical(text);
+        signals = 0;
+        for (const auto& m : physical.messages) signals += m.signals.size();
+        benchmark::DoNotOptimize(signals);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+    state.counters["signals"] = static_cast<double>(signals);
+}
+
 int registerRealFiles() {
     std::vector<fs::path> files;
     std::error_code ec;
@@ -254,6 +270,10 @@ int registerRealFiles() {
     for (const fs::path& f : files)
         benchmark::RegisterBenchmark(("BM_DbcRealFile/" + f.stem().string()).c_str(),
                                      BM_DbcRealFile, f.string())
+            ->Unit(benchmark::kMillisecond);
+    for (const fs::path& f : files)
+        benchmark::RegisterBenchmark(("BM_DbcPhysicalRealFile/" + f.stem().string()).c_str(),
+                                     BM_DbcPhysicalRealFile, f.string())
             ->Unit(benchmark::kMillisecond);
     return 0;
 }

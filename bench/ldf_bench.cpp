@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brenox/db/ldf_parser.h"
+#include "brenox/db/physical_values.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 
@@ -94,6 +95,22 @@ void BM_LdfRealFile(benchmark::State& state, const fs::path& path) {
     parseAndSerialise(state, text.str());
 }
 
+// The physical reader over the same text, as the live view reads a kept source.
+void BM_LdfPhysicalRealFile(benchmark::State& state, const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string source = text.str();
+    std::size_t messages = 0;
+    for (auto _ : state) {
+        const brenox::db::PhysicalDatabase physical = brenox::db::readLdfPhysical(source);
+        messages = physical.messages.size();
+        benchmark::DoNotOptimize(messages);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(source.size()) * state.iterations());
+    state.counters["frames"] = static_cast<double>(messages);
+}
+
 int registerRealFiles() {
     std::vector<fs::path> files;
     std::error_code ec;
@@ -103,6 +120,10 @@ int registerRealFiles() {
     for (const fs::path& f : files)
         benchmark::RegisterBenchmark(("BM_LdfRealFile/" + f.stem().string()).c_str(),
                                      BM_LdfRealFile, f)
+            ->Unit(benchmark::kMicrosecond);
+    for (const fs::path& f : files)
+        benchmark::RegisterBenchmark(("BM_LdfPhysicalRealFile/" + f.stem().string()).c_str(),
+                                     BM_LdfPhysicalRealFile, f)
             ->Unit(benchmark::kMicrosecond);
     return 0;
 }

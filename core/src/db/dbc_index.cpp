@@ -13,10 +13,6 @@
 
 namespace brenox::db {
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
     while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
@@ -125,87 +121,6 @@ std::string hexUpper(std::int64_t v) {
 
 namespace {
 
-// Where the line from `from` ends: at the first "\n", or also at a "\r" when cr is set.
-const char* lineEnd(const char* from, const char* end, bool cr) {
-    // An empty text has no buffer: memchr must not see its null pointer.
-    if (from == end) return end;
-    const auto* nl =
-        static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
-    if (nl == nullptr) nl = end;
-    if (!cr) return nl;
-    const auto* r =
-        static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(nl - from)));
-    return r == nullptr ? nl : r;
-}
-
-}  // namespace
-
-DbcLines::DbcLines(std::string_view text, bool isFile)
-    : DbcLines(text, isFile, isFile && text.find('\r') != text.npos) {}
-
-DbcLines::DbcLines(std::string_view text, bool isFile, bool lineEndCr)
-    : text_(text), isFile_(isFile), lineEndCr_(lineEndCr) {}
-
-const char* DbcLines::endOfLine(const char* from) const {
-    return lineEnd(from, text_.data() + text_.size(), lineEndCr_);
-}
-
-bool DbcLines::next(std::string_view& line) {
-    if (done_) return false;
-    const std::size_t size = text_.size();
-    if (isFile_ && pos_ >= size) {  // a final line end opens no further line
-        done_ = true;
-        return false;
-    }
-    const std::size_t end = static_cast<std::size_t>(endOfLine(text_.data() + pos_) - text_.data());
-    line = text_.substr(pos_, end - pos_);
-    ++number_;
-    if (end == size) {
-        done_ = true;
-    } else {
-        pos_ = end + 1;
-        if (text_[end] == '\r' && pos_ < size && text_[pos_] == '\n') ++pos_;
-    }
-    return true;
-}
-
-bool forEachFileLine(const std::filesystem::path& path,
-                     const std::function<void(std::string_view line)>& visit) {
-    std::error_code ec;
-    // A folder opens as a stream on Linux and reads as empty: not a file.
-    if (std::filesystem::is_directory(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    constexpr std::size_t kPiece = 256 * 1024;
-    std::string buffer;  // the lines not yet complete, then the piece read
-    for (;;) {
-        const std::size_t kept = buffer.size();
-        buffer.resize(kept + kPiece);
-        in.read(buffer.data() + kept, static_cast<std::streamsize>(kPiece));
-        buffer.resize(kept + static_cast<std::size_t>(in.gcount()));
-        if (in.bad()) return false;
-        if (buffer.size() == kept) break;
-        // Up to the last line end of the new piece; a "\r" at its very end may be the first
-        // half of "\r\n" and waits for the next piece.
-        std::size_t cut = buffer.size();
-        while (cut > kept && buffer[cut - 1] != '\n' && buffer[cut - 1] != '\r') --cut;
-        if (cut == buffer.size() && buffer.back() == '\r')
-            for (--cut; cut > kept && buffer[cut - 1] != '\n' && buffer[cut - 1] != '\r';) --cut;
-        if (cut == kept) continue;
-        std::string_view line;
-        for (DbcLines lines(std::string_view(buffer).substr(0, cut), true); lines.next(line);)
-            visit(line);
-        buffer.erase(0, cut);
-    }
-    std::string_view line;
-    for (DbcLines lines(buffer, true); lines.next(line);) visit(line);
-    return true;
-}
-
-namespace {
-
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 // Whitespace-separated tokens, at most `n`; returns how many.
 std::size_t firstTokens(std::string_view s, std::string_view* out, std::size_t n) {
     std::size_t count = 0;
@@ -275,45 +190,57 @@ void DbcIndex::build() {
             SignalEntry{keyOf(static_cast<std::uint32_t>(*id), name, kind), name.data()};
         valueTables_ += kind == Kind::values;
     };
-    std::string_view line;
-    for (DbcLines all = lines(); all.next(line);) {
-        // Most lines are signal lines and the like, told apart by their first character.
-        if (line.empty()) continue;
-        const char first = line.front();
-        if (first != 'B' && first != 'C' && first != 'V') continue;
-        if (startsWith(line, "BO_ ")) {
-            messageLines_.push_back(
-                {static_cast<std::size_t>(line.data() - text.data()), all.number()});
-            continue;
-        }
-        if (startsWith(line, "BA_ ")) {
-            if (!busType_ && startsWith(line, "BA_ \"BusType\"")) busType_ = line.substr(13);
-            if (!baudrate_ && startsWith(line, "BA_ \"Baudrate\"")) baudrate_ = line.substr(14);
-            for (std::size_t p = line.find(" BO_ "); p != std::string_view::npos;
-                 p = line.find(" BO_ ", p + 1)) {
-                std::size_t idStart = p + 5;
-                std::size_t idEnd = line.find(' ', idStart);
-                if (idEnd == std::string_view::npos) break;
-                auto& list = messageAttributes_[line.substr(idStart, idEnd - idStart)];
-                if (list.empty() || list.back().data() != line.data()) list.push_back(line);
+    DbcStatement st;
+    for (DbcScanner all = statements(); all.next(st);) {
+        // Only statements at the start of their line count; the signal lines are read with
+        // their message.
+        if (st.lead != 0) continue;
+        const std::string_view line = st.line;
+        switch (st.keyword) {
+            case DbcKeyword::message:
+                if (st.after == ' ')
+                    messageLines_.push_back(
+                        {static_cast<std::size_t>(line.data() - text.data()), st.number});
+                break;
+            case DbcKeyword::attribute: {
+                if (st.after != ' ') break;
+                constexpr std::string_view kBusType = "BA_ \"BusType\"";
+                constexpr std::string_view kBaudrate = "BA_ \"Baudrate\"";
+                if (!busType_ && line.substr(0, kBusType.size()) == kBusType)
+                    busType_ = line.substr(kBusType.size());
+                if (!baudrate_ && line.substr(0, kBaudrate.size()) == kBaudrate)
+                    baudrate_ = line.substr(kBaudrate.size());
+                for (std::size_t p = line.find(" BO_ "); p != std::string_view::npos;
+                     p = line.find(" BO_ ", p + 1)) {
+                    std::size_t idStart = p + 5;
+                    std::size_t idEnd = line.find(' ', idStart);
+                    if (idEnd == std::string_view::npos) break;
+                    auto& list = messageAttributes_[line.substr(idStart, idEnd - idStart)];
+                    if (list.empty() || list.back().data() != line.data()) list.push_back(line);
+                }
+                if (line.substr(0, kStartValuePrefix.size()) == kStartValuePrefix) {
+                    std::string_view rest = line.substr(kStartValuePrefix.size());
+                    std::size_t idEnd = rest.find(' ');
+                    if (idEnd != std::string_view::npos)
+                        add(rest.substr(0, idEnd), Kind::startValue,
+                            nameAt(Kind::startValue, rest.data() + idEnd + 1));
+                }
+                break;
             }
-            if (startsWith(line, kStartValuePrefix)) {
-                std::string_view rest = line.substr(kStartValuePrefix.size());
-                std::size_t idEnd = rest.find(' ');
-                if (idEnd != std::string_view::npos)
-                    add(rest.substr(0, idEnd), Kind::startValue,
-                        nameAt(Kind::startValue, rest.data() + idEnd + 1));
+            case DbcKeyword::values:
+            case DbcKeyword::comment: {
+                if (!isSpace(st.after) || st.after == '\n') break;
+                std::string_view t[4];
+                const std::size_t n = firstTokens(line, t, 4);
+                if (n < 3) break;
+                if (st.keyword == DbcKeyword::values)
+                    add(t[1], Kind::values, t[2]);
+                else if (t[1] == "SG_" && n == 4)
+                    add(t[2], Kind::comment, t[3]);
+                break;
             }
-            continue;
-        }
-        if (startsWith(line, "CM_") || startsWith(line, "VAL_")) {
-            std::string_view t[4];
-            const std::size_t n = firstTokens(line, t, 4);
-            if (n < 3) continue;
-            if (t[0] == "VAL_")
-                add(t[1], Kind::values, t[2]);
-            else if (t[0] == "CM_" && t[1] == "SG_" && n == 4)
-                add(t[2], Kind::comment, t[3]);
+            default:
+                break;
         }
     }
     signals_ = std::span(entries, count);
@@ -365,7 +292,7 @@ std::optional<DbcIndex::SignalLines> DbcIndex::signal(std::int64_t rawId,
         const std::string_view found = nameAt(kind, it->name);
         if (found != name) continue;  // another name with the same hash
         if (!out) out.emplace();
-        const char* stop = lineEnd(found.data(), textEnd_, lineEndCr_);
+        const char* stop = dbcLineEnd(found.data(), textEnd_, lineEndCr_);
         auto from = [stop](const char* p) {
             return std::string_view(p, static_cast<std::size_t>(stop - p));
         };

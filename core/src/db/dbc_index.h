@@ -11,14 +11,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dbc_scanner.h"
 #include "large_buffer.h"
 
 // Internal to the DBC parser: the source read once, and what the parse steps look up, indexed by
 // message identifier and signal name so that a parse costs time linear in the text.
 namespace brenox::db {
 
-// Blanks, tabs and line ends, as a trim removes them.
-bool isSpace(char c);
 std::string_view trim(std::string_view s);
 std::optional<std::int64_t> parseInteger(std::string_view text);
 bool isNumber(std::string_view text);
@@ -37,43 +36,6 @@ bool readValuePairs(std::string_view table, ValuePairs& pairs);
 // As the table's map keeps them: sorted by number text, a repeated number with its first text.
 void sortValuePairs(ValuePairs& pairs);
 
-// The lines of a DBC text one after another, without a list of them. A file (isFile) ends a
-// line at "\n", "\r\n" or "\r" and a final line end opens no further line; a text given as it
-// is ends a line at every "\n" only.
-class DbcLines {
-public:
-    DbcLines(std::string_view text, bool isFile);
-    // The same when the text is known to hold a "\r" (lineEndCr) or not.
-    DbcLines(std::string_view text, bool isFile, bool lineEndCr);
-    // The next line; false after the last.
-    bool next(std::string_view& line);
-    // Zero-based number of the line last returned.
-    std::size_t number() const { return number_ - 1; }
-    // Where the line after the one last returned starts.
-    std::size_t offset() const { return pos_; }
-    // Goes on from the line that starts at `offset` and has the zero-based `number`.
-    void seek(std::size_t offset, std::size_t number) {
-        pos_ = offset;
-        number_ = number;
-        done_ = false;
-    }
-    // Where the line that starts at `from` ends (before its line end).
-    const char* endOfLine(const char* from) const;
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    std::size_t number_ = 0;
-    bool isFile_;
-    bool lineEndCr_ = false;  // a "\r" ends lines too
-    bool done_ = false;
-};
-
-// The lines of a file as DbcLines cuts them, read piece by piece: a pass over a large file that
-// needs no more than its lines. False when the file cannot be read.
-bool forEachFileLine(const std::filesystem::path& path,
-                     const std::function<void(std::string_view line)>& visit);
-
 // First line of each kind per signal, each to its end: of its "GenSigStartValue" line and its
 // "VAL_" line the text after the signal name, of its "CM_ SG_" line the text from the name on
 // (nothing before the name holds a quote).
@@ -88,8 +50,8 @@ public:
     // Reads the file (isFile) or copies the text; a file that cannot be read throws.
     DbcIndex(std::string_view source, bool isFile);
 
-    // The lines of the text, from the first.
-    DbcLines lines() const { return DbcLines(text_->view(), isFile_, lineEndCr_); }
+    // The statements of the text, line by line, from the first.
+    DbcScanner statements() const { return DbcScanner(text_->view(), isFile_, lineEndCr_); }
     std::size_t textSize() const { return text_->view().size(); }
     // The text the lines and everything found point into; the index is of no use after this.
     std::unique_ptr<const LargeText> releaseText() { return std::move(text_); }

@@ -11,8 +11,6 @@
 namespace brenox::db {
 namespace {
 
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 // Start bits, lengths and message lengths beyond these cannot describe a CAN payload; they are
 // refused so that no input makes the layout emit billions of fields.
 constexpr std::int64_t kMaxBitNumber = 0x7FFFFFFF;
@@ -31,11 +29,8 @@ std::string quoted(std::string_view text) {
 }
 
 // Leading blanks or tabs, then "SG_" and a blank or tab.
-bool isSignalLine(std::string_view line) {
-    std::size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    line.remove_prefix(i);
-    return line.size() > 3 && startsWith(line, "SG_") && (line[3] == ' ' || line[3] == '\t');
+bool isSignalLine(const DbcStatement& st) {
+    return st.plainLead && st.keyword == DbcKeyword::signal && (st.after == ' ' || st.after == '\t');
 }
 
 // Tokens of a signal line: leading blanks and tabs skipped, split at blanks, empty tokens dropped.
@@ -172,16 +167,17 @@ std::optional<std::vector<std::string>> DbcFileParser::readNodes(std::string_vie
     std::optional<std::string> nodesLine;  // the first line with "BU_:"
     std::vector<std::string> senders;      // of the messages, each once, first seen first
     std::unordered_set<std::string> seen;
-    auto examine = [&](std::string_view line) {
+    auto examine = [&](const DbcStatement& st) {
+        const std::string_view line = st.line;
         if (!nodesLine && line.find("BU_:") != line.npos) nodesLine.emplace(line);
-        if (!startsWith(line, "BO_ ")) return;
+        if (st.lead != 0 || !st.is(DbcKeyword::message, ' ')) return;
         std::string tx(line.substr(line.rfind(' ') + 1));
         if (seen.insert(tx).second) senders.push_back(std::move(tx));
     };
-    std::string_view line;
     if (!isFile) {
-        for (DbcLines lines(source, false); lines.next(line);) examine(line);
-    } else if (!forEachFileLine(std::filesystem::path(std::string(source)), examine)) {
+        DbcStatement st;
+        for (DbcScanner scan(source, false); scan.next(st);) examine(st);
+    } else if (!forEachFileStatement(std::filesystem::path(std::string(source)), examine)) {
         return std::nullopt;
     }
     if (!nodesLine) return std::nullopt;
@@ -321,14 +317,14 @@ void DbcFileParser::buildbasicData() {
     messages.reserve(starts.size());
     messageIds.reserve(starts.size());
     messageDlcs.reserve(starts.size());
-    DbcLines lines = index_->lines();
-    std::string_view line;
+    DbcScanner scan = index_->statements();
+    DbcStatement st;
     // Each message line with the signal lines after it (the line after them is no signal).
     for (const DbcIndex::LineStart& start : starts) {
-        lines.seek(start.offset, start.number);
-        lines.next(line);
-        const std::size_t boLine = lines.number();
-        std::vector<std::string_view> t = splitBlank(line);
+        scan.seek(start.offset, start.number);
+        scan.next(st);
+        const std::size_t boLine = st.number;
+        std::vector<std::string_view> t = splitBlank(st.line);
         if (t.size() < 5) fail(boLine, "message line needs identifier, name, length and sender");
         auto rawId = parseInteger(t[1]);
         if (!rawId) fail(boLine, "invalid message identifier " + quoted(t[1]));
@@ -357,12 +353,12 @@ void DbcFileParser::buildbasicData() {
         bool seenSignal = false;
         std::int64_t previousStart = 0;
         for (;;) {
-            const bool fromLine = lines.next(line) && isSignalLine(line);
+            const bool fromLine = scan.next(st) && isSignalLine(st);
             if (!fromLine && !firstPass) break;
             firstPass = false;
-            const std::size_t where = fromLine ? lines.number() : boLine;
+            const std::size_t where = fromLine ? st.number : boLine;
             if (fromLine) {
-                signalTokens(line, tok);
+                signalTokens(st.text, tok);
             } else {
                 synthetic = "SG_ Reserved : 0|" + std::to_string(m.dlc * 8) + "@1+ (1,0) [0|0] " +
                             " " + m.transmitter;

@@ -17,17 +17,8 @@ LdfParserClass::LdfParserClass(settings::SettingsStore& store) : store_(store) {
 
 std::vector<std::string> LdfParserClass::prepareLines(std::string_view text) {
     std::vector<std::string> out;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string line(text.substr(pos, end - pos));
-        std::string t = trim(line);
-        if (!t.empty() && !startsWith(t, "/*") && !startsWith(t, "//"))
-            out.push_back(std::move(line));
-        if (end == text.size()) break;
-        pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-    }
+    std::string_view line;
+    for (LdfLines lines(text); lines.nextContent(line);) out.emplace_back(line);
     return out;
 }
 
@@ -258,17 +249,12 @@ LdfParseResult LdfParserClass::getSignals(const std::vector<std::string>& lines,
 void locateLdfError(std::string_view text, LdfParseResult& result) {
     if (result.ok || result.errorLine.empty()) return;
     const std::string wanted = trim(result.errorLine);
-    std::size_t number = 1, pos = 0;
-    while (pos <= text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
-        if (trim(std::string(text.substr(pos, end - pos))) == wanted) {
-            result.error = "line " + std::to_string(number) + ": " + result.error;
+    std::string_view line;
+    for (LdfLines lines(text); lines.next(line);) {
+        if (trim(line) == wanted) {
+            result.error = "line " + std::to_string(lines.number()) + ": " + result.error;
             return;
         }
-        if (end == text.size()) break;
-        pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-        ++number;
     }
 }
 

@@ -150,18 +150,4 @@ std::string hex2(unsigned v) {
     return buf;
 }
 
-
-std::size_t findSection(const std::vector<std::string>& lines, std::string_view keyword,
-                        std::size_t from) {
-    for (std::size_t i = from; i < lines.size(); ++i)
-        if (startsWith(lines[i], keyword)) return i;
-    return lines.size();
-}
-
-std::size_t sectionEnd(const std::vector<std::string>& lines, std::size_t from) {
-    for (std::size_t i = from; i < lines.size(); ++i)
-        if (startsWith(lines[i], "}")) return i;
-    return lines.size();
-}
-
 }  // namespace brenox::db::ldf

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brenox/util/text.h"
+#include "ldf_scanner.h"
 
 namespace brenox::db::ldf {
 
@@ -40,11 +41,5 @@ std::optional<double> parseDouble(std::string_view s);
 std::string formatReal(double v);
 std::string hex2(unsigned v);  // upper-case, at least 2 digits
 using util::latin1ToUtf8;
-
-// First index >= from of a line starting (column 0) with `keyword`, or lines.size().
-std::size_t findSection(const std::vector<std::string>& lines, std::string_view keyword,
-                        std::size_t from = 0);
-// Index of the first line >= from that starts with "}" in column 0, or lines.size().
-std::size_t sectionEnd(const std::vector<std::string>& lines, std::size_t from);
 
 }  // namespace brenox::db::ldf

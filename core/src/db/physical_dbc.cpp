@@ -1,90 +1,13 @@
 #include <algorithm>
 #include <charconv>
-#include <cstring>
-#include <deque>
 #include <iterator>
 #include <map>
 
 #include "brenox/db/physical_values.h"
+#include "dbc_scanner.h"
 
 namespace brenox::db {
 namespace {
-
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// A small cursor over one statement.
-struct Cursor {
-    std::string_view s;
-    std::size_t i = 0;
-
-    void skip() {
-        while (i < s.size() && blank(s[i])) ++i;
-    }
-    bool eat(char c) {
-        skip();
-        if (i < s.size() && s[i] == c) {
-            ++i;
-            return true;
-        }
-        return false;
-    }
-    // Up to a blank or one of `stops`.
-    std::string_view word(std::string_view stops = {}) {
-        skip();
-        const std::size_t b = i;
-        while (i < s.size() && !blank(s[i]) && !isStop(s[i], stops)) ++i;
-        return s.substr(b, i - b);
-    }
-    // A loop, not find(): a library call per character of every number cost more than the
-    // number's conversion.
-    static bool isStop(char c, std::string_view stops) {
-        for (char stop : stops)
-            if (c == stop) return true;
-        return false;
-    }
-    bool number(double& v, std::string_view stops) {
-        std::string_view w = word(stops);
-        if (!w.empty() && w.front() == '+') w.remove_prefix(1);
-        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-        return !w.empty() && ec == std::errc() && end == w.data() + w.size();
-    }
-    template <typename T>
-    bool integer(T& v, std::string_view stops = {}) {
-        std::string_view w = word(stops);
-        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-        return !w.empty() && ec == std::errc() && end == w.data() + w.size();
-    }
-    bool quoted(std::string& out) {
-        skip();
-        if (i >= s.size() || s[i] != '"') return false;
-        const std::size_t close = s.find('"', i + 1);
-        if (close == s.npos) return false;
-        out.assign(s.substr(i + 1, close - i - 1));
-        i = close + 1;
-        return true;
-    }
-};
-
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
-// An odd count of quotes leaves a text open. Found with memchr: counted a byte at a time, every
-// attribute and comment line of a large file took longer than reading its signals.
-bool oddQuotes(std::string_view s) {
-    bool odd = false;
-    const char* p = s.data();
-    const char* const end = p + s.size();
-    while ((p = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)))) !=
-           nullptr) {
-        odd = !odd;
-        ++p;
-    }
-    return odd;
-}
-
-std::string_view leftTrimmed(std::string_view s) {
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    return s;
-}
 
 // Multiplexer indicator of a signal line: "M", "m<n>" or "m<n>M".
 struct MuxMark {
@@ -116,8 +39,7 @@ bool readMuxMark(std::string_view w, MuxMark& mark) {
 }
 
 bool readSignal(std::string_view line, PhysicalSignal& s, MuxMark& mark) {
-    Cursor c{line};
-    c.word();  // SG_
+    DbcTokens c{line, 3};  // past "SG_", which a blank or tab ends
     s.name = std::string(c.word(":"));
     if (s.name.empty()) return false;
     if (!c.eat(':')) {
@@ -150,7 +72,7 @@ using ValueTable = std::vector<std::pair<std::int64_t, std::string>>;
 // Read into `out`, a buffer kept across tables, and copied at its final size: a table grown
 // pair by pair cost three allocations where one does.
 void readValueTable(std::string_view pairs, PhysicalSignal& s, ValueTable& out) {
-    Cursor c{pairs};
+    DbcTokens c{pairs};
     out.clear();
     for (;;) {
         c.skip();
@@ -160,16 +82,21 @@ void readValueTable(std::string_view pairs, PhysicalSignal& s, ValueTable& out) 
         if (!c.number(v, "\"") || !c.quoted(text)) break;
         out.emplace_back(static_cast<std::int64_t>(v), std::move(text));
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Tables are mostly written in order, either way: a stable sort of their texts cost more
+    // than reading them. Reversing keeps the outcome only when no number repeats.
+    auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
+    auto descending = [](const auto& a, const auto& b) { return a.first <= b.first; };
+    if (std::adjacent_find(out.begin(), out.end(), descending) == out.end())
+        std::reverse(out.begin(), out.end());
+    else if (!std::is_sorted(out.begin(), out.end(), byNumber))
+        std::stable_sort(out.begin(), out.end(), byNumber);
     out.erase(std::unique(out.begin(), out.end(),
                           [](const auto& a, const auto& b) { return a.first == b.first; }),
               out.end());
     s.valueTable.assign(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
 }
 
-// A statement read before its signal is known: views into the text, or into `joined` for one
-// that ran over several lines.
+// A statement read before its signal is known: views into the text.
 struct Pending {
     std::uint32_t rawId;
     std::string_view signal;
@@ -186,7 +113,6 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
     std::vector<MuxMark> marks;
     std::vector<std::size_t> firstMark;
     std::vector<Pending> tables, floats, extended;
-    std::deque<std::string> joined;  // elements stay where they are
     // Signal lines go to the last message, and only while it is open.
     bool open = false;
     // Its signals, moved into it at their final count when the next message begins or the text
@@ -200,33 +126,14 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
         signals.clear();
     };
 
-    std::size_t pos = 0;
-    std::string statement;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == text.npos) end = text.size();
-        std::string_view line = leftTrimmed(text.substr(pos, end - pos));
-        pos = end + 1;
-        // A text that runs over several lines (comments, attribute texts) is one statement: a
-        // comment line must not read as a message or signal.
-        auto joinUntilQuotesClose = [&](std::string_view first) {
-            if (!oddQuotes(first) || pos >= text.size()) return first;
-            statement.assign(first);
-            while (oddQuotes(statement) && pos < text.size()) {
-                std::size_t e = text.find('\n', pos);
-                if (e == text.npos) e = text.size();
-                statement.push_back('\n');
-                statement.append(text.substr(pos, e - pos));
-                pos = e + 1;
-            }
-            return std::string_view(statement);
-        };
-        // Most lines are signals, attributes and comments: the first character spares them the
-        // comparisons with every keyword.
-        const char first = line.empty() ? '\0' : line.front();
-        if (first == 'B' && startsWith(line, "BO_ ")) {
-            Cursor c{line};
-            c.word();
+    // Lines end at "\n" alone. A text that runs over several lines (comments, attribute texts)
+    // is one statement: a comment line must not read as a message or signal.
+    DbcScanner scan(text, true, false, true);
+    DbcStatement st;
+    while (scan.next(st)) {
+        const std::string_view line = st.text;
+        if (st.is(DbcKeyword::message, ' ')) {
+            DbcTokens c{line, 3};  // past "BO_ "
             std::uint32_t rawId = 0;
             if (!c.integer(rawId)) {
                 open = false;
@@ -247,7 +154,7 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
             db.messages.push_back(std::move(m));
             firstMark.push_back(marks.size());
             open = true;
-        } else if (first == 'S' && (startsWith(line, "SG_ ") || startsWith(line, "SG_\t"))) {
+        } else if (st.keyword == DbcKeyword::signal && (st.after == ' ' || st.after == '\t')) {
             if (!open) continue;
             PhysicalSignal s;
             MuxMark mark;
@@ -258,22 +165,20 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
             }
             signals.push_back(std::move(s));
             marks.push_back(mark);
-        } else if ((first == 'V' && startsWith(line, "VAL_ ")) ||
-                   (first == 'S' &&
-                    (startsWith(line, "SIG_VALTYPE_ ") || startsWith(line, "SG_MUL_VAL_ ")))) {
+        } else if (st.is(DbcKeyword::values, ' ') || st.is(DbcKeyword::valueType, ' ') ||
+                   st.is(DbcKeyword::muxValues, ' ')) {
             open = false;
-            std::string_view st = joinUntilQuotesClose(line);
-            if (st.data() == statement.data()) st = joined.emplace_back(st);
-            Cursor c{st};
-            const std::string_view keyword = c.word();
+            DbcTokens c{line};
+            c.word();  // the keyword
             std::uint32_t rawId = 0;
             if (!c.integer(rawId)) continue;
             const std::string_view name = c.word(":");
-            auto& list = keyword == "VAL_" ? tables : keyword == "SG_MUL_VAL_" ? extended : floats;
-            list.push_back({rawId, name, st.substr(c.i)});
-        } else {
-            if (!line.empty() && !(first == 'S' && startsWith(line, "SG_"))) open = false;
-            if (oddQuotes(line)) joinUntilQuotesClose(line);
+            auto& list = st.keyword == DbcKeyword::values      ? tables
+                         : st.keyword == DbcKeyword::muxValues ? extended
+                                                               : floats;
+            list.push_back({rawId, name, line.substr(c.i)});
+        } else if (!line.empty() && line.substr(0, 3) != "SG_") {
+            open = false;
         }
     }
 
@@ -319,7 +224,7 @@ PhysicalDatabase readDbcPhysical(std::string_view text, std::string* error) {
     for (const Pending& p : extended) {
         auto [m, i] = signalOf(p);
         if (m == nullptr || i < 0) continue;
-        Cursor c{p.text};
+        DbcTokens c{p.text};
         const int selector = m->signalIndex(c.word());
         if (selector < 0 || selector == i) continue;
         std::vector<std::pair<std::int64_t, std::int64_t>> values;

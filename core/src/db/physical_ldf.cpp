@@ -3,41 +3,10 @@
 #include <map>
 
 #include "brenox/db/physical_values.h"
+#include "ldf_scanner.h"
 
 namespace brenox::db {
 namespace {
-
-// Tokens of an LDF text: words and numbers, quoted texts (kept with their quotes) and the
-// punctuation "{}:;,=" one character each. Comments are dropped.
-std::vector<std::string_view> tokens(std::string_view t) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < t.size()) {
-        const char c = t[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            ++i;
-        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') {
-            i = t.find('\n', i);
-            if (i == t.npos) i = t.size();
-        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
-            i = t.find("*/", i + 2);
-            i = i == t.npos ? t.size() : i + 2;
-        } else if (c == '"') {
-            std::size_t close = t.find('"', i + 1);
-            if (close == t.npos) close = t.size() - 1;
-            out.push_back(t.substr(i, close + 1 - i));
-            i = close + 1;
-        } else if (std::string_view("{}:;,=").find(c) != std::string_view::npos) {
-            out.push_back(t.substr(i, 1));
-            ++i;
-        } else {
-            const std::size_t b = i;
-            while (i < t.size() && std::string_view(" \t\r\n{}:;,=\"").find(t[i]) == t.npos) ++i;
-            out.push_back(t.substr(b, i - b));
-        }
-    }
-    return out;
-}
 
 std::optional<std::uint64_t> unsignedOf(std::string_view s) {
     int base = 10;
@@ -68,39 +37,6 @@ std::string unquoted(std::string_view s) {
     return std::string(s);
 }
 
-// The statements of a section body: the tokens between "{" and its "}", split at ";" and at
-// nested blocks (a nested block stays inside its statement).
-struct Section {
-    std::size_t begin = 0, end = 0;  // token range of the body
-};
-
-std::optional<Section> findSection(const std::vector<std::string_view>& tok,
-                                   std::string_view name) {
-    int depth = 0;
-    for (std::size_t i = 0; i + 1 < tok.size(); ++i) {
-        if (tok[i] == "{") ++depth;
-        if (tok[i] == "}") --depth;
-        if (depth != 0 || tok[i] != name || tok[i + 1] != "{") continue;
-        int d = 0;
-        for (std::size_t j = i + 1; j < tok.size(); ++j) {
-            if (tok[j] == "{") ++d;
-            if (tok[j] == "}" && --d == 0) return Section{i + 2, j};
-        }
-        return Section{i + 2, tok.size()};
-    }
-    return std::nullopt;
-}
-
-// Index after the block that opens at tok[i] == "{".
-std::size_t skipBlock(const std::vector<std::string_view>& tok, std::size_t i, std::size_t end) {
-    int d = 0;
-    for (; i < end; ++i) {
-        if (tok[i] == "{") ++d;
-        if (tok[i] == "}" && --d == 0) return i + 1;
-    }
-    return end;
-}
-
 struct LinSignalDef {
     std::uint32_t size = 0;
 };
@@ -113,11 +49,11 @@ struct Encoding {
 }  // namespace
 
 PhysicalDatabase readLdfPhysical(std::string_view text, std::string* error) {
-    const std::vector<std::string_view> tok = tokens(text);
+    const ldf::LdfTokens tok(text);
     PhysicalDatabase db;
 
     std::map<std::string, LinSignalDef, std::less<>> signalDefs;
-    if (auto sec = findSection(tok, "Signals")) {
+    if (auto sec = tok.section("Signals")) {
         // name : size , init , publisher , subscribers ;   (init may be a { } list)
         for (std::size_t i = sec->begin; i + 2 < sec->end;) {
             const std::string_view name = tok[i];
@@ -128,21 +64,21 @@ PhysicalDatabase readLdfPhysical(std::string_view text, std::string* error) {
             if (auto size = unsignedOf(tok[i + 2])) signalDefs[std::string(name)].size =
                 static_cast<std::uint32_t>(*size);
             std::size_t j = i + 3;
-            while (j < sec->end && tok[j] != ";") j = tok[j] == "{" ? skipBlock(tok, j, sec->end)
+            while (j < sec->end && tok[j] != ";") j = tok[j] == "{" ? tok.skipBlock(j, sec->end)
                                                                    : j + 1;
             i = j + 1;
         }
     }
 
     std::map<std::string, Encoding, std::less<>> encodings;
-    if (auto sec = findSection(tok, "Signal_encoding_types")) {
+    if (auto sec = tok.section("Signal_encoding_types")) {
         for (std::size_t i = sec->begin; i + 1 < sec->end;) {
             if (tok[i + 1] != "{") {
                 ++i;
                 continue;
             }
             Encoding& enc = encodings[std::string(tok[i])];
-            const std::size_t close = skipBlock(tok, i + 1, sec->end) - 1;
+            const std::size_t close = tok.skipBlock(i + 1, sec->end) - 1;
             std::vector<std::string_view> fields;
             for (std::size_t j = i + 2; j < close; ++j) {
                 if (tok[j] == ",") continue;
@@ -171,7 +107,7 @@ PhysicalDatabase readLdfPhysical(std::string_view text, std::string* error) {
     }
 
     std::map<std::string, std::string, std::less<>> representation;  // signal -> encoding
-    if (auto sec = findSection(tok, "Signal_representation")) {
+    if (auto sec = tok.section("Signal_representation")) {
         for (std::size_t i = sec->begin; i + 1 < sec->end;) {
             if (tok[i + 1] != ":") {
                 ++i;
@@ -186,7 +122,7 @@ PhysicalDatabase readLdfPhysical(std::string_view text, std::string* error) {
     }
 
     auto addFrames = [&](std::string_view sectionName, bool withHeader) {
-        auto sec = findSection(tok, sectionName);
+        auto sec = tok.section(sectionName);
         if (!sec) return;
         for (std::size_t i = sec->begin; i + 2 < sec->end;) {
             if (tok[i + 1] != ":") {
@@ -206,7 +142,7 @@ PhysicalDatabase readLdfPhysical(std::string_view text, std::string* error) {
             }
             if (withHeader && head.size() >= 2)
                 m.length = static_cast<std::uint32_t>(unsignedOf(head[1]).value_or(8));
-            const std::size_t close = skipBlock(tok, j, sec->end) - 1;
+            const std::size_t close = tok.skipBlock(j, sec->end) - 1;
             for (std::size_t k = j + 1; k + 2 < close + 1;) {
                 // signal , offset ;
                 if (tok[k + 1] != "," || k + 2 >= close) {

@@ -1,6 +1,7 @@
 # DBC parser and CAN configuration block.
 target_sources(brenox_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/large_buffer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dbc_scanner.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dbc_index.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dbc_parser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dbc_layout.cpp

@@ -1,4 +1,5 @@
 target_sources(brenox_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ldf_scanner.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ldf_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ldf_parser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ldf_frames.cpp
