@@ -184,7 +184,7 @@ void BM_TraceMemoryPerFrame(benchmark::State& state) {
         const std::size_t before = mallinfo2().uordblks;
         auto memory = std::make_unique<live::TraceMemory>();
         live::TraceEntry e;
-        e.frame.flags = live::kFrameRx;
+        e.frame.flags = trace::kFrameRx;
         e.frame.length = 8;
         for (std::size_t i = 0; i < kFrames; ++i) {
             e.frame.timestampMicros = i * 200;

@@ -30,7 +30,7 @@ live::TraceViewOptions traceOptions(const settings::SettingsStore& store) {
     o.perIdentifier = store.boolOr(keys::kToogleScrollMode, false);
     o.deltaTime = store.boolOr(keys::kToogleTimeMode, false);
     o.row.lin = db::isLinVariant(store);
-    o.row.linBaud = int(store.intOr(keys::kLinBaudrate, live::kDefaultLinBaud));
+    o.row.linBaud = int(store.intOr(keys::kLinBaudrate, trace::kDefaultLinBaud));
     return o;
 }
 
@@ -256,7 +256,7 @@ void LiveHub::onHomeEvent(const live::HomeEvent& e) {
             } else if constexpr (std::is_same_v<T, live::BottomBarEvent>) {
                 if (bottomBar_) bottomBar_(ev);
             } else if constexpr (std::is_same_v<T, live::QevInfoEvent>) {
-                live::TraceRow row = live::qevInfoRow(ev.data.span());
+                trace::TraceRow row = live::qevInfoRow(ev.data.span());
                 QStringList list;
                 for (const auto& f : row) list << QString::fromStdString(f);
                 infoRows_.push_back(list);
@@ -410,8 +410,8 @@ bool LiveHub::send(const QByteArray& command) {
     return true;
 }
 
-shell::StatusLine statusLineOf(const LiveHub& hub) {
-    shell::StatusLine s;
+live::StatusLine statusLineOf(const LiveHub& hub) {
+    live::StatusLine s;
     s.records = hub.records();
     s.recordsPerSecond = hub.recordsPerSecond();
     s.busLoadPercent = hub.busLoad().percent();

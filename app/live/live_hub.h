@@ -36,7 +36,7 @@
 #include "brenox/live/frame_dispatcher.h"
 #include "brenox/live/trace_feed.h"
 #include "brenox/live/trace_model.h"
-#include "brenox/shell/headless_status.h"
+#include "brenox/live/headless_status.h"
 #include "link/appl_port.h"
 
 class QTimer;
@@ -263,6 +263,6 @@ private:
 };
 
 // The counters of the hub as the status line shows them.
-shell::StatusLine statusLineOf(const LiveHub& hub);
+live::StatusLine statusLineOf(const LiveHub& hub);
 
 }  // namespace brenox::app

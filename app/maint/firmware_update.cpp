@@ -90,7 +90,7 @@ void FirmwareUpdate::checkAfterConnect(const QString& boxVersion) {
 }
 
 void FirmwareUpdate::updateHardwareFirmare() {
-    const bool desktop = shell::isDesktop(shell::currentHostPlatform());
+    const bool desktop = util::isDesktop(util::currentHostPlatform());
     const QString path = AppServices::instance().getFilePathAppl(
         QStringLiteral("file"), host_.screen, q(desktop ? mt::kPickUnsigned : mt::kPickSigned),
         {QStringLiteral(".bin")});

@@ -9,7 +9,7 @@
 
 #include "app_services.h"
 #include "brenox/maint/maint_texts.h"
-#include "brenox/shell/work_folder.h"
+#include "brenox/prefs/work_folder.h"
 #include "shell/root.h"
 #include "shell/theme_switcher.h"
 
@@ -51,7 +51,7 @@ QDialog* showApplicationReset(QWidget* screen) {
     d->open();
     QPointer<QWidget> guard(screen);
     AppServices::instance().wait(3000, d, [d, guard, busy, text, close] {
-        auto outcome = shell::resetAppl(AppServices::instance().settings());
+        auto outcome = prefs::resetAppl(AppServices::instance().settings());
         if (!outcome.ok()) {
             busy->hide();
             text->setText("The reset stopped: " + QString::fromStdString(outcome.error) +

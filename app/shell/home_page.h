@@ -13,7 +13,7 @@
 #include "brenox/link/reconnect.h"
 #include "brenox/live/bus_statistics.h"
 #include "brenox/live/trace_model.h"
-#include "brenox/shell/home_indicators.h"
+#include "brenox/viz/indicators.h"
 #include "brenox/shell/home_state.h"
 
 class QLabel;
@@ -89,8 +89,8 @@ public:
 
     IconPanel* iconPanel() const { return iconPanel_; }
     BottomBar* bottomBar() const { return bottomBar_; }
-    shell::IconPanelState& iconState() { return icons_; }
-    shell::BottomBarState& bottomState() { return bottom_; }
+    viz::IconPanelState& iconState() { return icons_; }
+    viz::BottomBarState& bottomState() { return bottom_; }
     QMenu* menu() const { return menu_; }
     // "Help": the documentation address when one is set, else the user guide shipped with the
     // program (beside it, or in the installed documentation folder).
@@ -232,8 +232,8 @@ private:
     QMenu* menu_ = nullptr;
     IconPanel* iconPanel_ = nullptr;
     BottomBar* bottomBar_ = nullptr;
-    shell::IconPanelState icons_;
-    shell::BottomBarState bottom_;
+    viz::IconPanelState icons_;
+    viz::BottomBarState bottom_;
     int modeByte_ = 0;
     int columnsMode_ = 4;
     int layoutMode_ = -1;  // 1 split view, 0 sheet

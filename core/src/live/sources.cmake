@@ -1,5 +1,5 @@
 target_sources(brenox_core PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/trace_row.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/headless_status.cpp
     ${CMAKE_CURRENT_LIST_DIR}/bus_statistics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/value_statistics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/decoding.cpp
