@@ -14,6 +14,7 @@ target_sources(brenox_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/trace_model.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_filter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_grid_view.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/card_editor_state.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_sheet_io.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cards_state.cpp
 )
