@@ -19,8 +19,8 @@
 #include "live/live_view.h"
 #include "net/secret_migration.h"
 #include "shell/home_page.h"
-#include "shell/latency_probe.h"
-#include "viz/chart_probe.h"
+#include "probes/latency_probe.h"
+#include "probes/chart_probe.h"
 #include "shell/main_view.h"
 #include "shell/root.h"
 
