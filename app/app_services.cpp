@@ -8,7 +8,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "brenox/shell/selected_database.h"
+#include "brenox/db/selected_database.h"
 #include "brenox/util/console.h"
 #include "net/credential_store.h"
 #include "widgets/decor.h"
@@ -76,7 +76,7 @@ void AppServices::fillDefaults() {
         };
     if (!clearDiagnosticTables) clearDiagnosticTables = [] {};
     if (!selectedDatabase)
-        selectedDatabase = [this] { return shell::loadSelectedDatabaseConfig(settings()); };
+        selectedDatabase = [this] { return db::loadSelectedDatabaseConfig(settings()); };
     if (!wait)
         wait = [](int ms, QObject* context, std::function<void()> then) {
             QTimer::singleShot(ms, context, std::move(then));

@@ -12,15 +12,15 @@
 #include "app_services.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/app_options.h"
-#include "brenox/shell/headless_status.h"
+#include "brenox/live/headless_status.h"
 #include "brenox/util/console.h"
 #include "headless/headless_runner.h"
 #include "live/live_hub.h"
 #include "live/live_view.h"
 #include "net/secret_migration.h"
 #include "shell/home_page.h"
-#include "shell/latency_probe.h"
-#include "viz/chart_probe.h"
+#include "probes/latency_probe.h"
+#include "probes/chart_probe.h"
 #include "shell/main_view.h"
 #include "shell/root.h"
 
@@ -62,7 +62,7 @@ void quitOnSignals(QObject* owner) {
 }
 
 void printFinalStatus(const brenox::app::RestartableRoot& root) {
-    brenox::shell::StatusLine s;
+    brenox::live::StatusLine s;
     auto* view = root.mainView();
     auto* home = view ? view->homePage() : nullptr;
     if (auto* hub = home ? home->liveHub() : nullptr) {
@@ -71,7 +71,7 @@ void printFinalStatus(const brenox::app::RestartableRoot& root) {
         s.behindBytes = hub->port() ? std::uint64_t(hub->port()->pendingInputBytes()) : 0;
     }
     s.final = true;
-    std::printf("%s\n", brenox::shell::formatStatusLine(s).c_str());
+    std::printf("%s\n", brenox::live::formatStatusLine(s).c_str());
     std::fflush(stdout);
 }
 

@@ -132,16 +132,16 @@ void BM_LivePath(benchmark::State& state) {
         BenchOutput out;
         session::SessionConfig config;
         config.model = model;
-        auto icons = std::make_shared<shell::IconPanelState>();
-        std::array<std::optional<shell::IconPanelState::FieldRef>, shell::kIconSlots> iconRefs;
+        auto icons = std::make_shared<viz::IconPanelState>();
+        std::array<std::optional<viz::IconPanelState::FieldRef>, viz::kIconSlots> iconRefs;
         for (std::size_t i = 0; i < assignments.icons.size(); ++i)
-            iconRefs[i] = shell::IconPanelState::FieldRef{assignments.icons[i].first,
+            iconRefs[i] = viz::IconPanelState::FieldRef{assignments.icons[i].first,
                                                          assignments.icons[i].second};
         icons->assign(iconRefs, *model);
-        auto bar = std::make_shared<shell::BottomBarState>();
-        std::array<std::optional<shell::BottomBarState::FieldRef>, 4> barRefs;
+        auto bar = std::make_shared<viz::BottomBarState>();
+        std::array<std::optional<viz::BottomBarState::FieldRef>, 4> barRefs;
         for (std::size_t i = 0; i < 4; ++i)
-            barRefs[i] = shell::BottomBarState::FieldRef{assignments.bottomBar[i]->first,
+            barRefs[i] = viz::BottomBarState::FieldRef{assignments.bottomBar[i]->first,
                                                          assignments.bottomBar[i]->second};
         bar->assign(barRefs, model.get());
         config.icons = icons;
@@ -232,7 +232,7 @@ void BM_TraceMemoryPerFrame(benchmark::State& state) {
         const std::size_t before = mallinfo2().uordblks;
         auto memory = std::make_unique<live::TraceMemory>();
         live::TraceEntry e;
-        e.frame.flags = live::kFrameRx;
+        e.frame.flags = trace::kFrameRx;
         e.frame.length = 8;
         for (std::size_t i = 0; i < kFrames; ++i) {
             e.frame.timestampMicros = i * 200;

@@ -22,7 +22,7 @@ const brenox::trace::Trace& sampleTrace() {
             ts += 1000;
             f.timestampMicros = ts;
             f.identifier = 0x100 + rng() % 50;
-            f.flags = brenox::live::kFrameRx;
+            f.flags = brenox::trace::kFrameRx;
             f.length = static_cast<std::uint8_t>(1 + rng() % 8);
             for (std::size_t b = 0; b < f.length; ++b) f.data[b] = static_cast<std::uint8_t>(rng());
         }

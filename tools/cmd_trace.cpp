@@ -198,7 +198,7 @@ int info(const Args& a) {
     std::size_t perChannel[2] = {0, 0};
     std::uint64_t first = UINT64_MAX;
     std::uint64_t last = 0;
-    for (const live::TraceFrame& f : t.frames) {
+    for (const trace::TraceFrame& f : t.frames) {
         ++ids[f.identifier];
         ++perChannel[f.channel()];
         first = std::min(first, f.timestampMicros);
@@ -254,15 +254,15 @@ int decodePhysical(const Args& a, const std::filesystem::path& in, TraceFormat f
     trace::Trace t;
     if (!load(in, format, t)) return 1;
     std::string line;
-    for (const live::TraceFrame& f : t.frames) {
+    for (const trace::TraceFrame& f : t.frames) {
         line.clear();
-        live::appendTimeOfDay(line, static_cast<std::int64_t>(f.timestampMicros));
+        trace::appendTimeOfDay(line, static_cast<std::int64_t>(f.timestampMicros));
         line += " 0x";
-        live::appendIdentifierHex(line, f.identifier);
+        trace::appendIdentifierHex(line, f.identifier);
         const db::PhysicalMessage* m = physical->find(f.identifier);
         if (m == nullptr || live::startsWithNoAnswer(f.bytes())) {
             line += "  ";
-            live::appendHexData(line, f.bytes());
+            trace::appendHexData(line, f.bytes());
         } else {
             bool first = true;
             for (const db::PhysicalSignal& s : m->signals) {
@@ -313,15 +313,15 @@ int decode(const Args& a) {
     trace::Trace t;
     if (!load(in, *format, t)) return 1;
     std::string line;
-    for (const live::TraceFrame& f : t.frames) {
+    for (const trace::TraceFrame& f : t.frames) {
         line.clear();
-        live::appendTimeOfDay(line, static_cast<std::int64_t>(f.timestampMicros));
+        trace::appendTimeOfDay(line, static_cast<std::int64_t>(f.timestampMicros));
         line += " 0x";
-        live::appendIdentifierHex(line, f.identifier);
+        trace::appendIdentifierHex(line, f.identifier);
         const int m = index.find(f.identifier);
         if (m < 0 || live::startsWithNoAnswer(f.bytes())) {
             line += "  ";
-            live::appendHexData(line, f.bytes());
+            trace::appendHexData(line, f.bytes());
         } else {
             const auto mi = static_cast<std::size_t>(m);
             const live::DecodingBuffer buf = live::makeDecodingBuffer(f.bytes(), model.dlcs[mi]);

@@ -16,8 +16,8 @@ std::shared_ptr<const db::ParameterCanObj> selectedModel() {
 
 LiveHub* makeLiveHub(std::shared_ptr<const db::ParameterCanObj> model, ApplPort* port, bool desktop,
                      QObject* parent, std::shared_ptr<live::TraceModel> traceModel,
-                     std::shared_ptr<shell::IconPanelState> icons,
-                     std::shared_ptr<shell::BottomBarState> bottomBar) {
+                     std::shared_ptr<viz::IconPanelState> icons,
+                     std::shared_ptr<viz::BottomBarState> bottomBar) {
     auto& services = AppServices::instance();
     LiveHubDeps deps;
     deps.store = &services.settings();

@@ -19,7 +19,7 @@ std::shared_ptr<const db::ParameterCanObj> selectedModel();
 // `icons`, `bottomBar`: the home page's indicator states (null: the session's own).
 LiveHub* makeLiveHub(std::shared_ptr<const db::ParameterCanObj> model, ApplPort* port, bool desktop,
                      QObject* parent, std::shared_ptr<live::TraceModel> traceModel = nullptr,
-                     std::shared_ptr<shell::IconPanelState> icons = nullptr,
-                     std::shared_ptr<shell::BottomBarState> bottomBar = nullptr);
+                     std::shared_ptr<viz::IconPanelState> icons = nullptr,
+                     std::shared_ptr<viz::BottomBarState> bottomBar = nullptr);
 
 }  // namespace brenox::app

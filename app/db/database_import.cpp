@@ -103,7 +103,7 @@ void DatabaseImport::getDBCFilePath() {
 }
 
 void DatabaseImport::importDbcOrArxml(const QString& path) {
-    const bool desktop = shell::isDesktop(shell::currentHostPlatform());
+    const bool desktop = util::isDesktop(util::currentHostPlatform());
     switch (db::dbcImportKind(path.toStdString(), desktop)) {
         case db::DbcImportKind::Dbc:
             return parse_dbc(path, true);

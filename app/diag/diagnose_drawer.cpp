@@ -13,7 +13,7 @@
 #include "brenox/diag/coding_params.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
-#include "brenox/shell/work_folder.h"
+#include "brenox/prefs/work_folder.h"
 #include "diag/diag_texts.h"
 #include "diag/parameter_diagnose.h"
 #include "diag/standart_diagnose_screen.h"
@@ -29,7 +29,7 @@ constexpr int kToastSeconds = 3;
 
 QString folderOf(settings::SettingsStore& store) {
     return QString::fromStdString(store.stringOr(keys::kApplWorkLocalPath, "")) + "/" +
-           QString::fromUtf8(shell::kDiagnoseFolderName.data());
+           QString::fromUtf8(prefs::kDiagnoseFolderName.data());
 }
 
 // A name that can be a file name in the folder (no folders, no way out of it).

@@ -22,7 +22,7 @@
 
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
-#include "brenox/shell/work_folder.h"
+#include "brenox/prefs/work_folder.h"
 #include "brenox/util/atomic_file.h"
 #include "brenox/util/console.h"
 #include "diag/diag_texts.h"
@@ -59,7 +59,7 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent) {
 
 QString StandartDiagnoseScreen::pathOf(settings::SettingsStore& store, const QString& name) {
     return qs(store.stringOr(keys::kApplWorkLocalPath, "")) + "/" +
-           QString::fromUtf8(shell::kDiagnoseFolderName.data()) + "/" + name + ".json";
+           QString::fromUtf8(prefs::kDiagnoseFolderName.data()) + "/" + name + ".json";
 }
 
 StandartDiagnoseScreen::StandartDiagnoseScreen(const QString& name, ParameterDiagnose* diag,

@@ -11,7 +11,7 @@
 #include "brenox/live/statistics_texts.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
-#include "brenox/shell/headless_status.h"
+#include "brenox/live/headless_status.h"
 #include "brenox/util/console.h"
 #include "compose/live_pipeline.h"
 #include "link/appl_port.h"
@@ -207,12 +207,12 @@ void HeadlessRunner::scheduleReconnect() {
 
 void HeadlessRunner::printStatus(bool final) {
     if (!hub_) return;
-    shell::StatusLine s = statusLineOf(*hub_);
+    live::StatusLine s = statusLineOf(*hub_);
     s.records += earlierRecords_;
     s.link = linkText_;
     s.final = final;
     if (net_) s.peerState = net_->peerState().toStdString();
-    std::printf("%s\n", shell::formatStatusLine(s).c_str());
+    std::printf("%s\n", live::formatStatusLine(s).c_str());
     std::fflush(stdout);
 }
 

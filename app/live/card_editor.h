@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "brenox/live/card_editor_state.h"
 #include "brenox/live/cards_state.h"
 
 class QLineEdit;

@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "brenox/live/card_editor_state.h"
 #include "brenox/live/cards_state.h"
 #include "brenox/live/frame_dispatcher.h"
 #include "brenox/settings/keys.h"

@@ -175,6 +175,6 @@ bool LiveHub::send(const QByteArray& command) {
     return true;
 }
 
-shell::StatusLine statusLineOf(const LiveHub& hub) { return hub.session().statusLine(); }
+live::StatusLine statusLineOf(const LiveHub& hub) { return hub.session().statusLine(); }
 
 }  // namespace brenox::app

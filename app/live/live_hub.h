@@ -44,8 +44,8 @@ struct LiveHubDeps {
     // The trace sheet's trace model, which outlives a connection; null: the hub makes its own.
     std::shared_ptr<live::TraceModel> traceModel;
     // The home page's icon panel and bottom bar states (null: the session's own).
-    std::shared_ptr<shell::IconPanelState> icons;
-    std::shared_ptr<shell::BottomBarState> bottomBar;
+    std::shared_ptr<viz::IconPanelState> icons;
+    std::shared_ptr<viz::BottomBarState> bottomBar;
     // Monotonic milliseconds; null: one clock shared by every hub of the process.
     session::Clock clock;
 };
@@ -179,6 +179,6 @@ private:
 };
 
 // The counters of the hub as the status line shows them.
-shell::StatusLine statusLineOf(const LiveHub& hub);
+live::StatusLine statusLineOf(const LiveHub& hub);
 
 }  // namespace brenox::app

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "brenox/live/trace_row.h"
+#include "brenox/trace/trace_row.h"
 #include "brenox/live/trace_sheet_texts.h"
 #include "viz/plot_elements_widget.h"
 #include "widgets/action_icons.h"
@@ -136,14 +136,14 @@ TimeStampDialog::TimeStampDialog(const std::pair<std::string, std::string>& span
     buttons->addWidget(go_);
     v->addLayout(buttons);
     const auto check = [this] {
-        go_->setEnabled(live::parseTimeOfDay(field_->text().toStdString()).has_value());
+        go_->setEnabled(trace::parseTimeOfDay(field_->text().toStdString()).has_value());
     };
     connect(field_, &QLineEdit::textChanged, this, check);
     check();
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(go_, &QPushButton::clicked, this, [this] {
         const std::string text = field_->text().trimmed().toStdString();
-        const auto micros = live::parseTimeOfDay(text);
+        const auto micros = trace::parseTimeOfDay(text);
         if (!micros) return;
         chosen_ = text;
         chosenMicros_ = *micros;

@@ -77,7 +77,7 @@ void BottomSheetTraceData::saveTrace() {
     savingBlocks_ = blocks;
     savingPath_ = QString::fromStdString(path->string());
     const bool lin = tx::isLinVariant(*deps_.store);
-    const live::RowOptions options = t.options().row;
+    const trace::RowOptions options = t.options().row;
     if (!saveWatch_) {
         saveWatch_ = new QFutureWatcher<trace::SaveOutcome>(this);
         connect(saveWatch_, &QFutureWatcherBase::finished, this, [this] {

@@ -114,7 +114,7 @@ void ApplicationUpdate::downloadNewVersion(const maint::brenoxUpdater& u) {
         fail({}, "cannot create " + folder.path());
         return;
     }
-    const auto platform = shell::currentHostPlatform();
+    const auto platform = util::currentHostPlatform();
     const QString path = folder.filePath(QString::fromStdString(maint::installerFileName(u.version, platform)));
     const QString link = QString::fromStdString(maint::installerLink(u, platform));
     if (link.isEmpty()) {
@@ -202,12 +202,12 @@ void ApplicationUpdate::fail(const QString& path, const QString& reason) {
 void startInstallerDefault(AppServices& services, QWidget* screen, const QString& installer) {
     const QString folder = QFileInfo(installer).path();
     if (services.openFolder) services.openFolder(folder);
-    switch (shell::currentHostPlatform()) {
-        case shell::HostPlatform::Windows:
+    switch (util::currentHostPlatform()) {
+        case util::HostPlatform::Windows:
             QProcess::startDetached(installer, {"-t", "-l", "1000"});
             if (screen) showNotice(screen, q(mt::kInstalling) + installer, 5);
             break;
-        case shell::HostPlatform::Linux:
+        case util::HostPlatform::Linux:
             QProcess::startDetached("x-terminal-emulator",
                                     {"-e", "pkexec", "apt-get", "install", "-y", installer});
             QApplication::quit();

@@ -92,7 +92,7 @@ void FirmwareUpdate::checkAfterConnect(const QString& boxVersion) {
 }
 
 void FirmwareUpdate::updateHardwareFirmare() {
-    const bool desktop = shell::isDesktop(shell::currentHostPlatform());
+    const bool desktop = util::isDesktop(util::currentHostPlatform());
     const QString path = services_.getFilePathAppl(
         QStringLiteral("file"), host_.screen, q(desktop ? mt::kPickUnsigned : mt::kPickSigned),
         {QStringLiteral(".bin")});

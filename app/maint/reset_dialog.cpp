@@ -9,7 +9,7 @@
 
 #include "app_services.h"
 #include "brenox/maint/maint_texts.h"
-#include "brenox/shell/work_folder.h"
+#include "brenox/prefs/work_folder.h"
 #include "shell/theme_switcher.h"
 
 namespace brenox::app {
@@ -51,7 +51,7 @@ QDialog* showApplicationReset(QWidget* screen, AppServices& services, const Them
     QPointer<QWidget> guard(screen);
     AppServices* app = &services;
     services.wait(3000, d, [d, guard, busy, text, close, app, restart = std::move(restart)] {
-        auto outcome = shell::resetAppl(app->settings());
+        auto outcome = prefs::resetAppl(app->settings());
         if (!outcome.ok()) {
             busy->hide();
             text->setText("The reset stopped: " + QString::fromStdString(outcome.error) +

@@ -21,7 +21,7 @@
 #include "brenox/settings/maint_keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/app_theme.h"
-#include "brenox/shell/work_folder.h"
+#include "brenox/prefs/work_folder.h"
 #include "net/credential_store.h"
 #include "net/mqtt_client.h"
 #include "shell/theme_switcher.h"
@@ -267,7 +267,7 @@ void PreferencesPage::buildGeneral(QVBoxLayout* l) {
         connect(pick, &QPushButton::clicked, d, [this, field, d] {
             const QString chosen = services_.pickWorkFolder(d);
             if (chosen.isNull()) return;
-            shell::chooseWorkFolder(store_, chosen.toStdString());
+            prefs::chooseWorkFolder(store_, chosen.toStdString());
             field->setText(QString::fromStdString(store_.stringOr(keys::kApplWorkLocalPath, "")));
             changed_ = true;
         });
@@ -293,7 +293,7 @@ void PreferencesPage::buildGeneral(QVBoxLayout* l) {
         static_cast<QVBoxLayout*>(d->layout())->addWidget(new QLabel("Click Ok to Reset Data", d));
         // What goes, and how much, before anyone clicks.
         QStringList lines;
-        for (const auto& line : shell::resetPreviewLines(shell::previewReset(store_)))
+        for (const auto& line : prefs::resetPreviewLines(prefs::previewReset(store_)))
             lines << QString::fromStdString(line);
         auto* preview = new QLabel(lines.join('\n'), d);
         preview->setObjectName("resetPreview");

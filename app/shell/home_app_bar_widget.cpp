@@ -105,8 +105,8 @@ void MyHomePage::buildAppBar() {
     row->addWidget(themeSwitch_);
     row->addSpacing(8);
     auto& store = AppServices::instance().settings();
-    const auto platform = shell::currentHostPlatform();
-    if (platform == shell::HostPlatform::Windows) {
+    const auto platform = util::currentHostPlatform();
+    if (platform == util::HostPlatform::Windows) {
         auto* companion = action("Chart", "open RazoroDoduduvera", bar, "chart");
         connect(companion, &QToolButton::clicked, this, [this] {
             QString exe = QDir(QCoreApplication::applicationDirPath())

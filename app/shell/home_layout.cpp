@@ -269,7 +269,7 @@ void MyHomePage::applyLayout() {
         rightPane_->setVisible(shown);
         rightPane_->layout()->setContentsMargins(10, 18, 20, 18);
         double w = shell::readSplitWeight(AppServices::instance().settings());
-        columnsMode_ = shell::columnsModeFor(w);
+        columnsMode_ = viz::columnsModeFor(w);
         int total = std::max(splitter_->width(), 2);
         splitter_->setSizes({int(total * w), total - int(total * w)});
     } else {

@@ -40,7 +40,7 @@
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/home_app_bar.h"
 #include "brenox/shell/home_texts.h"
-#include "brenox/shell/work_folder.h"
+#include "brenox/prefs/work_folder.h"
 #include "brenox/tx/transmit_editor.h"
 #include "brenox/util/console.h"
 #include "compose/live_pipeline.h"
@@ -100,7 +100,7 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
     std::string work = store.stringOr(keys::kApplWorkLocalPath, "");
     if (!work.empty())
         QDir(QString::fromStdString(work))
-            .mkpath(QString::fromUtf8(shell::kDiagnoseFolderName.data()));
+            .mkpath(QString::fromUtf8(prefs::kDiagnoseFolderName.data()));
 
     port_ = new ApplPort(linkType, this, this);
     diag_ = new ParameterDiagnose(this, this);
@@ -459,7 +459,7 @@ QWidget* MyHomePage::openChannelDialog() {
 void MyHomePage::handleDroppedFiles(const QStringList& paths) {
     std::vector<std::string> list;
     for (const auto& p : paths) list.push_back(p.toStdString());
-    shell::DropContext ctx{shell::isDesktop(shell::currentHostPlatform()), hasPort(), connected_};
+    shell::DropContext ctx{util::isDesktop(util::currentHostPlatform()), hasPort(), connected_};
     for (auto step : shell::planDroppedFiles(list, ctx)) {
         // Traces of other tools load like our own.
         const QString suffix = QFileInfo(QString::fromStdString(step.path)).suffix().toLower();
@@ -519,7 +519,7 @@ void MyHomePage::buildSnack(const QString& text) {
 
 void MyHomePage::updateAppBarIconState(std::uint64_t v) {
     if (!model_) return;
-    auto info = shell::updateAppBarIconState(
+    auto info = viz::updateAppBarIconState(
         *model_, v, *icons_, QTime::currentTime().toString("HH:mm:ss").toStdString());
     iconPanel_->refresh();
     if (info) {
@@ -631,7 +631,7 @@ void MyHomePage::reloadAssignments() {
     bottom_->readAssignments(store, model_.get());
     if (model_) {
         nlohmann::json comments;
-        shell::IconPanelState::ValueTables tables;
+        viz::IconPanelState::ValueTables tables;
         if (db::loadSignalComments(store, comments))
             tables = live::valueTablesFromJson(comments, db::isLinVariant(store));
         icons_->readAssignments(store, *model_, &tables);

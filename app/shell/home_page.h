@@ -13,7 +13,7 @@
 #include "brenox/link/reconnect.h"
 #include "brenox/live/bus_statistics.h"
 #include "brenox/live/trace_model.h"
-#include "brenox/shell/home_indicators.h"
+#include "brenox/viz/indicators.h"
 #include "brenox/shell/home_state.h"
 
 class QLabel;
@@ -89,8 +89,8 @@ public:
 
     IconPanel* iconPanel() const { return iconPanel_; }
     BottomBar* bottomBar() const { return bottomBar_; }
-    shell::IconPanelState& iconState() { return *icons_; }
-    shell::BottomBarState& bottomState() { return *bottom_; }
+    viz::IconPanelState& iconState() { return *icons_; }
+    viz::BottomBarState& bottomState() { return *bottom_; }
     QMenu* menu() const { return menu_; }
     // "Help": the documentation address when one is set, else the user guide shipped with the
     // program (beside it, or in the installed documentation folder).
@@ -228,8 +228,8 @@ private:
     IconPanel* iconPanel_ = nullptr;
     BottomBar* bottomBar_ = nullptr;
     // Shared with the live session, which updates them per frame; the page draws them.
-    std::shared_ptr<shell::IconPanelState> icons_ = std::make_shared<shell::IconPanelState>();
-    std::shared_ptr<shell::BottomBarState> bottom_ = std::make_shared<shell::BottomBarState>();
+    std::shared_ptr<viz::IconPanelState> icons_ = std::make_shared<viz::IconPanelState>();
+    std::shared_ptr<viz::BottomBarState> bottom_ = std::make_shared<viz::BottomBarState>();
     int modeByte_ = 0;
     int columnsMode_ = 4;
     int layoutMode_ = -1;  // 1 split view, 0 sheet

@@ -18,7 +18,7 @@
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/app_options.h"
 #include "brenox/shell/app_theme.h"
-#include "brenox/shell/work_folder.h"
+#include "brenox/prefs/work_folder.h"
 #include "brenox/util/console.h"
 #include "live/live_view.h"
 #include "shell/home_page.h"
@@ -90,7 +90,7 @@ void buildWaitResetDialog(QWidget* parent) {
     box->setAttribute(Qt::WA_DeleteOnClose);
     QStringList lines;
     for (const auto& line :
-         shell::resetPreviewLines(shell::previewReset(AppServices::instance().settings())))
+         prefs::resetPreviewLines(prefs::previewReset(AppServices::instance().settings())))
         lines << QString::fromStdString(line);
     box->setInformativeText(lines.join('\n'));
     QPointer<QWidget> guard(parent);
@@ -129,7 +129,7 @@ void WorkFolderDialog::onOk() {
     QString chosen = AppServices::instance().pickWorkFolder(this);
     // A cancelled picker keeps the dialog open and stores nothing.
     if (chosen.isNull()) return;
-    shell::chooseWorkFolder(AppServices::instance().settings(), chosen.toStdString());
+    prefs::chooseWorkFolder(AppServices::instance().settings(), chosen.toStdString());
     accept();
 }
 
@@ -146,7 +146,7 @@ MainView::MainView(QWidget* parent) : QStackedWidget(parent), splash_(new Splash
 void MainView::runStartupSteps() {
     ready_ = true;
     auto& store = AppServices::instance().settings();
-    if (auto work = shell::existingWorkFolder(store)) {
+    if (auto work = prefs::existingWorkFolder(store)) {
         util::consoleLine("workspace " + work->string());
         afterWorkFolder();
         return;
@@ -164,7 +164,7 @@ void MainView::runStartupSteps() {
 
 void MainView::afterWorkFolder() {
     // Joining the box's access point is a Windows service; nothing to do on other desktops.
-    shell::prepareLocalFilesFolder(AppServices::instance().settings());
+    prefs::prepareLocalFilesFolder(AppServices::instance().settings());
     AppServices::instance().wait(AppServices::instance().handOverMs, this,
                                  [this] { showHomePage(); });
 }

@@ -67,12 +67,12 @@ void HoldButton::mouseDoubleClickEvent(QMouseEvent* e) {
     e->accept();
 }
 
-BottomBar::BottomBar(shell::BottomBarState& state, QWidget* parent)
+BottomBar::BottomBar(viz::BottomBarState& state, QWidget* parent)
     : QFrame(parent), state_(state) {
     setObjectName("bottomBar");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < shell::BottomBarState::kEntries; ++i) {
+    for (int i = 0; i < viz::BottomBarState::kEntries; ++i) {
         auto* b = new HoldButton(this);
         b->setObjectName(QString("bottomEntry%1").arg(i));
         auto* l = new QHBoxLayout(b);
@@ -107,7 +107,7 @@ void BottomBar::setContext(bool hasModel, bool hasPort, std::string variant, std
 QString BottomBar::entryText(int entry) const { return labels_[entry]->text(); }
 
 void BottomBar::refresh() {
-    for (int i = 0; i < shell::BottomBarState::kEntries; ++i)
+    for (int i = 0; i < viz::BottomBarState::kEntries; ++i)
         labels_[i]->setText((state_.marked(i) ? "● " : "○ ") +
                             QString::fromStdString(state_.title(i)));
 }

@@ -9,7 +9,7 @@
 #include <QString>
 #include <string>
 
-#include "brenox/shell/home_indicators.h"
+#include "brenox/viz/indicators.h"
 
 class QLabel;
 
@@ -17,7 +17,7 @@ namespace brenox::app {
 
 // What a long press on a bar element leads to: the assignment page, or a message.
 template <class Bar>
-void forwardLongPress(Bar* bar, const shell::LongPress& lp) {
+void forwardLongPress(Bar* bar, const viz::LongPress& lp) {
     if (lp.open)
         Q_EMIT bar->openAssignment(QString::fromStdString(lp.open->title),
                                    QString::fromStdString(lp.open->slotKey),
@@ -65,7 +65,7 @@ private:
 class BottomBar : public QFrame {
     Q_OBJECT
 public:
-    BottomBar(shell::BottomBarState& state, QWidget* parent = nullptr);
+    BottomBar(viz::BottomBarState& state, QWidget* parent = nullptr);
     void setContext(bool hasModel, bool hasPort, std::string variant, std::string channel);
     void refresh();
     QString entryText(int entry) const;
@@ -78,11 +78,11 @@ Q_SIGNALS:
     void openAssignment(const QString& title, const QString& slotKey, const QString& listName);
 
 private:
-    shell::BottomBarState& state_;
+    viz::BottomBarState& state_;
     bool hasModel_ = false, hasPort_ = false;
     std::string variant_ = "CAN Variant", channel_ = "channel0";
-    HoldButton* entries_[shell::BottomBarState::kEntries];
-    QLabel* labels_[shell::BottomBarState::kEntries];
+    HoldButton* entries_[viz::BottomBarState::kEntries];
+    QLabel* labels_[viz::BottomBarState::kEntries];
 };
 
 }  // namespace brenox::app

@@ -24,10 +24,10 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())
 
 }  // namespace
 
-IconPanel::IconPanel(shell::IconPanelState& state, settings::SettingsStore& store, QWidget* parent)
+IconPanel::IconPanel(viz::IconPanelState& state, settings::SettingsStore& store, QWidget* parent)
     : QFrame(parent), state_(state), store_(store) {
     setObjectName("iconPanel");
-    perPage_ = shell::readIconsPerPage(store);
+    perPage_ = viz::readIconsPerPage(store);
     auto* v = new QVBoxLayout(this);
     auto* head = new QHBoxLayout;
     head_ = head;
@@ -38,7 +38,7 @@ IconPanel::IconPanel(shell::IconPanelState& state, settings::SettingsStore& stor
     out->setToolTip("zoom out");
     out->setObjectName("zoomOut");
     slider_ = new QSlider(Qt::Horizontal, this);
-    slider_->setRange(shell::kMinIconsPerPage, shell::kMaxIconsPerPage);
+    slider_->setRange(viz::kMinIconsPerPage, viz::kMaxIconsPerPage);
     slider_->setValue(perPage_);
     slider_->setMinimumWidth(48);
     slider_->setMaximumWidth(160);
@@ -51,10 +51,10 @@ IconPanel::IconPanel(shell::IconPanelState& state, settings::SettingsStore& stor
     head->addWidget(in);
     v->addLayout(head);
     connect(out, &QToolButton::clicked, this,
-            [this] { slider_->setValue(shell::zoomOut(store_)); });
-    connect(in, &QToolButton::clicked, this, [this] { slider_->setValue(shell::zoomIn(store_)); });
+            [this] { slider_->setValue(viz::zoomOut(store_)); });
+    connect(in, &QToolButton::clicked, this, [this] { slider_->setValue(viz::zoomIn(store_)); });
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
-        shell::setIconsPerPage(store_, value);
+        viz::setIconsPerPage(store_, value);
         relayout();
     });
     pageWidget_ = new QWidget(this);
@@ -65,7 +65,7 @@ IconPanel::IconPanel(shell::IconPanelState& state, settings::SettingsStore& stor
     connect(dots_, &PageDots::pageClicked, this, &IconPanel::setPage);
     v->addWidget(dots_);
     slide_ = new QVariantAnimation(this);
-    slide_->setDuration(shell::kPageMoveMs);
+    slide_->setDuration(viz::kPageMoveMs);
     slide_->setEasingCurve(QEasingCurve::OutCubic);
     connect(slide_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& x) { pageWidget_->move(x.toInt(), pageWidget_->y()); });
@@ -88,7 +88,7 @@ void IconPanel::setColumnsMode(int mode) {
 }
 
 void IconPanel::setPage(int page) {
-    page = std::clamp(page, 0, shell::iconPageCount(perPage_) - 1);
+    page = std::clamp(page, 0, viz::iconPageCount(perPage_) - 1);
     if (page == page_) return;
     const int from = page_;
     page_ = page;
@@ -121,7 +121,7 @@ QSize IconPanel::minimumSizeHint() const {
 void IconPanel::resizeEvent(QResizeEvent* e) {
     QFrame::resizeEvent(e);
     int w = window()->width();
-    if (shell::iconsPerPage(w, columnsMode_, shell::readIconsPerPage(store_)) != perPage_)
+    if (viz::iconsPerPage(w, columnsMode_, viz::readIconsPerPage(store_)) != perPage_)
         relayout();
     else if (columnsFor(pageWidget_->width()) != columns_)
         placeTiles();
@@ -187,9 +187,9 @@ QWidget* IconPanel::makeTile(int slot) {
 
 void IconPanel::relayout() {
     perPage_ =
-        shell::iconsPerPage(window()->width(), columnsMode_, shell::readIconsPerPage(store_));
-    page_ = std::clamp(page_, 0, shell::iconPageCount(perPage_) - 1);
-    header_->setText(QString::fromStdString(shell::iconPanelHeader(page_)));
+        viz::iconsPerPage(window()->width(), columnsMode_, viz::readIconsPerPage(store_));
+    page_ = std::clamp(page_, 0, viz::iconPageCount(perPage_) - 1);
+    header_->setText(QString::fromStdString(viz::iconPanelHeader(page_)));
     for (auto* t : tiles_) {
         grid_->removeWidget(t);
         t->deleteLater();
@@ -197,10 +197,10 @@ void IconPanel::relayout() {
     tiles_.clear();
     parts_.clear();
     int first = page_ * perPage_;
-    for (int k = 0; k < perPage_ && first + k < shell::kIconSlots; ++k)
+    for (int k = 0; k < perPage_ && first + k < viz::kIconSlots; ++k)
         tiles_ << makeTile(first + k);
     placeTiles();
-    dots_->setCount(shell::iconPageCount(perPage_));
+    dots_->setCount(viz::iconPageCount(perPage_));
     if (!dots_->moving()) dots_->moveTo(page_, false);
     refresh();
 }
@@ -210,8 +210,8 @@ void IconPanel::refresh() {
         const TileParts& p = parts_[k];
         const auto& s = state_.slot(p.slot);
         tiles_[k]->setToolTip(QString::fromStdString(state_.tooltip(p.slot)));
-        p.led->setProperty("image", q(shell::ledImage(s.led)));
-        p.led->setPixmap(QPixmap(":/" + q(shell::ledImage(s.led))));
+        p.led->setProperty("image", q(viz::ledImage(s.led)));
+        p.led->setPixmap(QPixmap(":/" + q(viz::ledImage(s.led))));
         p.text->setText(QString::fromStdString(s.text));
         p.value->setValue(QString::fromStdString(s.value).toLongLong());
         p.counter->setValue(s.counter);

@@ -9,7 +9,7 @@
 #include <QString>
 #include <string>
 
-#include "brenox/shell/home_indicators.h"
+#include "brenox/viz/indicators.h"
 
 class QGridLayout;
 class QLabel;
@@ -28,7 +28,7 @@ class PageDots;
 class IconPanel : public QFrame {
     Q_OBJECT
 public:
-    IconPanel(shell::IconPanelState& state, settings::SettingsStore& store,
+    IconPanel(viz::IconPanelState& state, settings::SettingsStore& store,
               QWidget* parent = nullptr);
     void setContext(bool hasModel, std::string variant, std::string channel);
     void setColumnsMode(int mode);
@@ -56,7 +56,7 @@ private:
     int columnsFor(int width) const;
     void placeTiles();
 
-    shell::IconPanelState& state_;
+    viz::IconPanelState& state_;
     settings::SettingsStore& store_;
     bool hasModel_ = false;
     std::string variant_ = "CAN Variant", channel_ = "channel0";

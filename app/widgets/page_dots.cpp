@@ -6,7 +6,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
-#include "brenox/shell/home_indicators.h"
+#include "brenox/viz/indicators.h"
 
 namespace brenox::app {
 
@@ -18,7 +18,7 @@ constexpr double kRadius = 4.0;
 PageDots::PageDots(QWidget* parent) : QWidget(parent), anim_(new QVariantAnimation(this)) {
     setObjectName("pageDots");
     setCursor(Qt::PointingHandCursor);
-    anim_->setDuration(shell::kPageMoveMs);
+    anim_->setDuration(viz::kPageMoveMs);
     anim_->setEasingCurve(QEasingCurve::InOutCubic);
     connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         position_ = v.toDouble();

@@ -203,7 +203,7 @@ private Q_SLOTS:
 
     void iconPanelPagingAndZoom() {
         settings::SettingsStore& s = store();
-        shell::IconPanelState state;
+        viz::IconPanelState state;
         QWidget window;
         window.resize(500, 400);
         auto* panel = new IconPanel(state, s, &window);

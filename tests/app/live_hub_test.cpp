@@ -173,7 +173,7 @@ private Q_SLOTS:
         QCOMPARE(silent.at(0).at(0).toString(),
                  QString("no answer from the box: check the address, the port and the link key"));
         QVERIFY(hub_->noAnswer());
-        QCOMPARE(QString::fromStdString(shell::formatStatusLine(statusLineOf(*hub_))).left(10),
+        QCOMPARE(QString::fromStdString(live::formatStatusLine(statusLineOf(*hub_))).left(10),
                  QString("no answer "));
     }
 };

@@ -76,7 +76,7 @@ QStringList traceKeys(const live::TraceModel& model) {
     for (std::uint64_t seq = 0; seq < memory.frameCount(); ++seq) {
         live::TraceEntry e;
         if (!memory.find(seq, e)) continue;
-        const live::TraceRow row = live::entryRow(e, {});
+        const trace::TraceRow row = live::entryRow(e, {});
         QString id = QString::fromStdString(row[2]);
         QString data = QString::fromStdString(row[3]).replace('-', ' ');
         out << frameKey(id.left(id.indexOf('(')), QString::fromStdString(row[1]), data);

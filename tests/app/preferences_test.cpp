@@ -16,7 +16,7 @@
 #include "app_test_env.h"
 #include "brenox/prefs/settings_file.h"
 #include "brenox/settings/maint_keys.h"
-#include "brenox/shell/work_folder.h"
+#include "brenox/prefs/work_folder.h"
 #include "maint/wifi_dialog.h"
 #include "net/credential_store.h"
 #include "net/mqtt_client.h"
@@ -426,7 +426,7 @@ private Q_SLOTS:
     void resetDialogNamesWhatIsDeleted() {
         test::useWorkFolder(*store_, *dir_);
         const QString work = QString::fromStdString(store_->stringOr(keys::kApplWorkLocalPath, ""));
-        shell::prepareLocalFilesFolder(*store_);
+        prefs::prepareLocalFilesFolder(*store_);
         QFile trace(work + "/trace_1.txt");
         QVERIFY(trace.open(QIODevice::WriteOnly));
         trace.write(QByteArray(3000, 'x'));

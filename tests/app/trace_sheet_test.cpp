@@ -55,7 +55,7 @@ using test::logged;
 
 std::string identifierNumber(const live::TraceEntry& e) {
     std::string s;
-    live::appendIdentifierHex(s, e.frame.identifier);
+    trace::appendIdentifierHex(s, e.frame.identifier);
     return s;
 }
 
@@ -73,7 +73,7 @@ live::TraceEntry entry(std::uint32_t id, std::uint64_t t, std::vector<std::uint8
     e.frame.identifier = id;
     e.frame.timestampMicros = t;
     e.frame.deltaMicros = delta;
-    e.frame.flags = live::kFrameRx;
+    e.frame.flags = trace::kFrameRx;
     e.frame.length = std::uint8_t(data.size());
     std::copy(data.begin(), data.end(), e.frame.data.begin());
     return e;
@@ -500,7 +500,7 @@ private Q_SLOTS:
                 i * 1000);
         }
         QCOMPARE(trace.memory().fullBlockCount(), std::size_t(2));
-        std::vector<live::TraceRow> savedRows;
+        std::vector<trace::TraceRow> savedRows;
         for (std::size_t b = 0; b < 2; ++b)
             for (const auto& e : trace.memory().block(b))
                 savedRows.push_back(live::entryRow(e, trace.options().row));
@@ -529,15 +529,15 @@ private Q_SLOTS:
         for (std::size_t b = 0; b < 2; ++b) {
             const auto block = back.memory().block(b);
             for (std::size_t i = 0; i < block.size(); ++i) {
-                const live::TraceRow row = live::entryRow(block[i], back.options().row);
-                const live::TraceRow& was = savedRows[b * 100 + i];
+                const trace::TraceRow row = live::entryRow(block[i], back.options().row);
+                const trace::TraceRow& was = savedRows[b * 100 + i];
                 QCOMPARE(row[0], std::string("TRACEDATALOCAL"));
-                for (std::size_t f : {live::field::kTime, live::field::kDataHex,
-                                      live::field::kLength, live::field::kTimestamp})
+                for (std::size_t f : {trace::field::kTime, trace::field::kDataHex,
+                                      trace::field::kLength, trace::field::kTimestamp})
                     QCOMPARE(row[f], was[f]);
                 // Loaded rows carry the identifier without direction and channel.
-                QCOMPARE(row[live::field::kIdentifier],
-                         was[live::field::kIdentifier].substr(0, was[2].find('(')));
+                QCOMPARE(row[trace::field::kIdentifier],
+                         was[trace::field::kIdentifier].substr(0, was[2].find('(')));
             }
         }
         QCOMPARE(back.grid().size(), std::size_t(100));
@@ -557,15 +557,15 @@ private Q_SLOTS:
             // extended-id and a 64-byte FD frame.
             trace::Trace file;
             for (int i = 0; i < frames; ++i) {
-                live::TraceFrame f;
+                trace::TraceFrame f;
                 f.timestampMicros = 1'700'000'000'000'000ULL + std::uint64_t(i) * 1000;
-                f.flags = live::kFrameRx;
+                f.flags = trace::kFrameRx;
                 const bool ext = i % 7 == 3 || i == frames - 2;
                 const bool fd = i % 5 == 1 || i == frames - 1;
                 f.identifier =
                     ext ? 0x18DAF100u + std::uint32_t(i % 256) : 0x100u + std::uint32_t(i % 64);
-                if (ext) f.flags |= live::kFrameExtended;
-                if (fd) f.flags |= live::kFrameFd | live::kFrameBrs;
+                if (ext) f.flags |= trace::kFrameExtended;
+                if (fd) f.flags |= trace::kFrameFd | trace::kFrameBrs;
                 f.length = std::uint8_t(i == frames - 1 ? 64 : fd ? 12 : 1 + i % 8);
                 for (int b = 0; b < f.length; ++b) f.data[std::size_t(b)] = std::uint8_t(i + b);
                 file.frames.push_back(f);
@@ -601,8 +601,8 @@ private Q_SLOTS:
                 QCOMPARE(seen.size(), std::size_t(frames));
                 const bool flagsKept = format != trace::TraceFormat::project;
                 for (int i = 0; i < frames; ++i) {
-                    const live::TraceFrame& want = file.frames[std::size_t(i)];
-                    const live::TraceFrame& got = seen[std::size_t(i)].frame;
+                    const trace::TraceFrame& want = file.frames[std::size_t(i)];
+                    const trace::TraceFrame& got = seen[std::size_t(i)].frame;
                     const QString at = what + QStringLiteral(", frame %1").arg(i);
                     QVERIFY2(got.timestampMicros == want.timestampMicros, qPrintable(at));
                     QVERIFY2(got.identifier == want.identifier, qPrintable(at));
@@ -613,16 +613,16 @@ private Q_SLOTS:
                     if (flagsKept) {
                         QVERIFY2(got.extended() == want.extended(), qPrintable(at));
                         QVERIFY2(
-                            bool(got.flags & live::kFrameFd) == bool(want.flags & live::kFrameFd),
+                            bool(got.flags & trace::kFrameFd) == bool(want.flags & trace::kFrameFd),
                             qPrintable(at));
                     }
                 }
                 // The newest page's top row on the widget is the file's last frame.
                 sheet->stepUp(true);
-                const live::TraceFrame& last = file.frames.back();
+                const trace::TraceFrame& last = file.frames.back();
                 QCOMPARE(cell(sheet, 0, live::GridColumnId::time),
                          QString::fromStdString(
-                             live::formatTimeOfDay(std::int64_t(last.timestampMicros))));
+                             trace::formatTimeOfDay(std::int64_t(last.timestampMicros))));
                 QCOMPARE(cell(sheet, 0, live::GridColumnId::dlc), QString::number(last.length));
             }
         }

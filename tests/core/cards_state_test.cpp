@@ -1,3 +1,4 @@
+#include "brenox/live/card_editor_state.h"
 #include "brenox/live/cards_state.h"
 
 #include <gtest/gtest.h>

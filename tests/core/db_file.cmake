@@ -4,6 +4,7 @@ brenox_add_core_test(test_db_file
     ${CMAKE_CURRENT_LIST_DIR}/json_text_writer_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/view_model_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/database_selection_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/selected_database_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/demo_assets_test.cpp
 )
 

@@ -112,14 +112,14 @@ TEST(ApplicationVersion, TextComparisonAndInstallerNames) {
     EXPECT_FALSE(isNewerVersion("1.4.1", "1.10"));
     EXPECT_FALSE(isNewerVersion("1.4.1", "1.4.1"));
     EXPECT_FALSE(isNewerVersion("1.4.1", ""));
-    EXPECT_EQ(installerFileName("1.5.0", shell::HostPlatform::Linux), "brenox_1_5_0.deb");
-    EXPECT_EQ(installerFileName("1.5.0", shell::HostPlatform::Windows), "brenox_1_5_0.exe");
+    EXPECT_EQ(installerFileName("1.5.0", util::HostPlatform::Linux), "brenox_1_5_0.deb");
+    EXPECT_EQ(installerFileName("1.5.0", util::HostPlatform::Windows), "brenox_1_5_0.exe");
     auto u = parseVersionDocument(
         R"({"version":"1.5.0","description":["a",2,"b"],"BrenoxLinkLinux":"L","brenoxLink":"W"})");
     ASSERT_TRUE(u);
     EXPECT_EQ(u->description, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(installerLink(*u, shell::HostPlatform::Linux), "L");
-    EXPECT_EQ(installerLink(*u, shell::HostPlatform::Windows), "W");
+    EXPECT_EQ(installerLink(*u, util::HostPlatform::Linux), "L");
+    EXPECT_EQ(installerLink(*u, util::HostPlatform::Windows), "W");
     EXPECT_TRUE(parseVersionDocument("{}")->empty());
 }
 

@@ -113,20 +113,20 @@ TEST(LiveScenario, RecordedStreamThroughTheLivePath) {
     };
     ASSERT_EQ(home.trace.grid().size(), std::size(want));  // channel 1 is not the trace's
     for (std::size_t i = 0; i < std::size(want); ++i) {
-        const TraceRow r = entryRow(home.trace.grid()[i], {});
+        const trace::TraceRow r = entryRow(home.trace.grid()[i], {});
         ASSERT_EQ(r.size(), 15u);
-        EXPECT_EQ(r[field::kTag], "TRACEDATA");
-        EXPECT_EQ(r[field::kTime], want[i].time) << i;
-        EXPECT_EQ(r[field::kIdentifier], want[i].id) << i;
-        EXPECT_EQ(r[field::kDataHex], want[i].hex) << i;
-        EXPECT_EQ(r[field::kMessageIndex], want[i].index) << i;
-        EXPECT_EQ(r[field::kLength], want[i].length) << i;
-        EXPECT_EQ(r[field::kDelta], want[i].delta) << i;
-        EXPECT_EQ(r[field::kTimestamp], want[i].stamp) << i;
-        EXPECT_EQ(r[field::kChangeMarks], want[i].marks) << i;
-        for (std::size_t f = field::kLinBreak; f <= field::kLinChecksum; ++f) EXPECT_EQ(r[f], "");
+        EXPECT_EQ(r[trace::field::kTag], "TRACEDATA");
+        EXPECT_EQ(r[trace::field::kTime], want[i].time) << i;
+        EXPECT_EQ(r[trace::field::kIdentifier], want[i].id) << i;
+        EXPECT_EQ(r[trace::field::kDataHex], want[i].hex) << i;
+        EXPECT_EQ(r[trace::field::kMessageIndex], want[i].index) << i;
+        EXPECT_EQ(r[trace::field::kLength], want[i].length) << i;
+        EXPECT_EQ(r[trace::field::kDelta], want[i].delta) << i;
+        EXPECT_EQ(r[trace::field::kTimestamp], want[i].stamp) << i;
+        EXPECT_EQ(r[trace::field::kChangeMarks], want[i].marks) << i;
+        for (std::size_t f = trace::field::kLinBreak; f <= trace::field::kLinChecksum; ++f) EXPECT_EQ(r[f], "");
     }
-    EXPECT_EQ(entryRow(home.trace.grid()[2], {})[field::kDataChars], "N-O-A-N-S-W-E-R");
+    EXPECT_EQ(entryRow(home.trace.grid()[2], {})[trace::field::kDataChars], "N-O-A-N-S-W-E-R");
     EXPECT_EQ(home.trace.identifiers(), (std::vector<std::string>{"100", "200", "501"}));
 }
 

@@ -68,9 +68,9 @@ protected:
         config.model = twoMessages();
         config.clock = [this] { return now; };
         if (withIcons) {
-            config.icons = std::make_shared<shell::IconPanelState>();
-            std::array<std::optional<shell::IconPanelState::FieldRef>, shell::kIconSlots> refs;
-            refs[0] = shell::IconPanelState::FieldRef{0, 0};
+            config.icons = std::make_shared<viz::IconPanelState>();
+            std::array<std::optional<viz::IconPanelState::FieldRef>, viz::kIconSlots> refs;
+            refs[0] = viz::IconPanelState::FieldRef{0, 0};
             config.icons->assign(refs, *config.model);
         }
         auto live = std::make_unique<LiveSession>(store, std::move(config), out);

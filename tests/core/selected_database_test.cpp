@@ -1,4 +1,4 @@
-#include "brenox/shell/selected_database.h"
+#include "brenox/db/selected_database.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "brenox/util/console.h"
 #include "test_util.h"
 
-namespace brenox::shell {
+namespace brenox::db {
 namespace {
 
 namespace keys = settings::keys;
@@ -58,4 +58,4 @@ TEST(SelectedDatabase, ReadsTheBlockAndListsOfTheSelectedFile) {
 }
 
 }  // namespace
-}  // namespace brenox::shell
+}  // namespace brenox::db

@@ -10,22 +10,18 @@
 namespace brenox::trace {
 namespace {
 
-using live::TraceFrame;
-using live::TraceRow;
-namespace field = live::field;
-
 const std::string kCanHead = std::string(kHeaderCan) + "\n";
 const std::string kLinHead = std::string(kHeaderLin) + "\n";
 
 TraceRow liveRow(std::uint32_t id, std::uint64_t ts, std::vector<std::uint8_t> bytes,
-                 const live::RowOptions& options = {}, std::array<std::uint32_t, 6> lin = {}) {
+                 const RowOptions& options = {}, std::array<std::uint32_t, 6> lin = {}) {
     TraceFrame f;
     f.identifier = id;
     f.timestampMicros = ts;
-    f.flags = live::kFrameRx;
+    f.flags = kFrameRx;
     f.lin = lin;
     for (std::uint8_t b : bytes) f.data[f.length++] = b;
-    return live::makeTraceRow(f, options);
+    return makeTraceRow(f, options);
 }
 
 TEST(TraceFileTest, FolderAndFileNames) {
@@ -182,7 +178,7 @@ TEST(TraceFileTest, RowsWrittenThenLoadedKeepTheirFields) {
     std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
     std::mt19937_64 rng(seed);
     for (bool isLin : {false, true}) {
-        const live::RowOptions options{.lin = isLin, .linBaud = 19200};
+        const RowOptions options{.lin = isLin, .linBaud = 19200};
         std::vector<TraceBlock> blocks(3);
         Trace frames;
         for (auto& block : blocks) {
@@ -191,11 +187,11 @@ TEST(TraceFileTest, RowsWrittenThenLoadedKeepTheirFields) {
                 f.identifier = static_cast<std::uint32_t>(rng() % (isLin ? 0x40 : 0x20000000));
                 f.timestampMicros = rng() % 200'000'000'000ULL;
                 f.flags =
-                    static_cast<std::uint8_t>(rng() & (live::kFrameRx | live::kFrameChannel1));
+                    static_cast<std::uint8_t>(rng() & (kFrameRx | kFrameChannel1));
                 f.length = static_cast<std::uint8_t>(1 + rng() % 64);
                 for (auto& b : f.data) b = static_cast<std::uint8_t>(rng());
                 for (auto& v : f.lin) v = static_cast<std::uint32_t>(1 + rng() % 5000);
-                block.push_back(live::makeTraceRow(f, options));
+                block.push_back(makeTraceRow(f, options));
                 frames.frames.push_back(f);
             }
         }

@@ -21,7 +21,7 @@ TraceEntry entry(std::uint32_t id, std::uint64_t t, std::vector<std::uint8_t> da
     e.frame.identifier = id;
     e.frame.timestampMicros = t;
     e.frame.deltaMicros = static_cast<std::int64_t>(t);
-    e.frame.flags = kFrameRx;
+    e.frame.flags = trace::kFrameRx;
     e.frame.length = static_cast<std::uint8_t>(data.size());
     std::copy(data.begin(), data.end(), e.frame.data.begin());
     return e;

@@ -9,8 +9,6 @@
 namespace brenox::trace {
 namespace {
 
-using live::TraceFrame;
-
 std::vector<std::uint8_t> bytesOf(const TraceFrame& f) {
     return {f.data.begin(), f.data.begin() + f.length};
 }
@@ -55,14 +53,14 @@ TEST(TraceInterchangeTest, CandumpLines) {
         std::uint8_t flags;
         std::vector<std::uint8_t> data;
     } expected[] = {
-        {1700000000000100, 0x123, live::kFrameRx, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}},
+        {1700000000000100, 0x123, kFrameRx, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}},
         {1700000000500000,
          0x1ABCDEF0,
-         live::kFrameChannel1 | live::kFrameExtended | live::kFrameFd | live::kFrameBrs |
-             live::kFrameEsi,
+         kFrameChannel1 | kFrameExtended | kFrameFd | kFrameBrs |
+             kFrameEsi,
          {0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0, 0x11}},
-        {2000001, 5, live::kFrameExtended | live::kFrameRx, {0xDE, 0xAD}},
-        {5000000, 0x321, live::kFrameChannel1 | live::kFrameRx, {1, 2}},
+        {2000001, 5, kFrameExtended | kFrameRx, {0xDE, 0xAD}},
+        {5000000, 0x321, kFrameChannel1 | kFrameRx, {1, 2}},
     };
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(t.frames[i].timestampMicros, expected[i].ts) << i;
@@ -130,17 +128,17 @@ TEST(TraceInterchangeTest, AscCommonSubset) {
     constexpr std::uint64_t kStart = 1'719'413'944'588'000ULL;
     EXPECT_FALSE(t.timesFromStart);
     EXPECT_EQ(t.frames[0].timestampMicros, kStart + 2000u);
-    EXPECT_EQ(t.frames[0].flags, live::kFrameRx);
+    EXPECT_EQ(t.frames[0].flags, kFrameRx);
     EXPECT_EQ(t.frames[1].identifier, 0x1ABu);
-    EXPECT_EQ(t.frames[1].flags, live::kFrameChannel1 | live::kFrameExtended);
+    EXPECT_EQ(t.frames[1].flags, kFrameChannel1 | kFrameExtended);
     EXPECT_EQ(bytesOf(t.frames[1]), (std::vector<std::uint8_t>{0xAA, 0xBB}));
     EXPECT_EQ(t.frames[2].timestampMicros, kStart + 1500000u);
     EXPECT_EQ(t.frames[2].identifier, 0x3C5u);
     EXPECT_EQ(t.frames[2].length, 32);
     EXPECT_EQ(t.frames[2].data[31], 0x1F);
     EXPECT_EQ(t.frames[2].flags,
-              live::kFrameChannel1 | live::kFrameRx | live::kFrameFd | live::kFrameBrs);
-    EXPECT_EQ(t.frames[3].flags, live::kFrameExtended | live::kFrameFd);
+              kFrameChannel1 | kFrameRx | kFrameFd | kFrameBrs);
+    EXPECT_EQ(t.frames[3].flags, kFrameExtended | kFrameFd);
     EXPECT_EQ(bytesOf(t.frames[3]), (std::vector<std::uint8_t>{0xCA, 0xFE}));
 }
 
@@ -157,12 +155,12 @@ TEST(TraceInterchangeTest, RandomFramesSurviveEachFormat) {
         f.timestampMicros = ts;
         const bool ext = rng() % 2;
         f.identifier = static_cast<std::uint32_t>(ext ? rng() % 0x20000000 : rng() % 0x800);
-        f.flags = static_cast<std::uint8_t>((ext ? live::kFrameExtended : 0) |
-                                            (rng() % 2 ? live::kFrameRx : 0) |
-                                            (rng() % 2 ? live::kFrameChannel1 : 0));
+        f.flags = static_cast<std::uint8_t>((ext ? kFrameExtended : 0) |
+                                            (rng() % 2 ? kFrameRx : 0) |
+                                            (rng() % 2 ? kFrameChannel1 : 0));
         if (rng() % 2) {
-            f.flags |= live::kFrameFd | (rng() % 2 ? live::kFrameBrs : 0) |
-                       (rng() % 2 ? live::kFrameEsi : 0);
+            f.flags |= kFrameFd | (rng() % 2 ? kFrameBrs : 0) |
+                       (rng() % 2 ? kFrameEsi : 0);
             f.length = kFdLengths[rng() % std::size(kFdLengths)];
         } else {
             f.length = static_cast<std::uint8_t>(rng() % 9);
@@ -188,7 +186,7 @@ TEST(TraceInterchangeTest, RandomFramesSurviveEachFormat) {
 }
 
 TraceFrame frameOf(std::uint64_t ts, std::uint32_t id, std::vector<std::uint8_t> bytes,
-                   std::uint8_t flags = live::kFrameRx) {
+                   std::uint8_t flags = kFrameRx) {
     TraceFrame f;
     f.timestampMicros = ts;
     f.identifier = id;
@@ -271,10 +269,10 @@ TEST(TraceInterchangeTest, WritersLeaveOutWhatTheirFormatCannotHold) {
 
 TEST(TraceInterchangeTest, WriteCheckNamesWhatAFormatHasNoFieldFor) {
     Trace in;
-    in.frames = {frameOf(1, 0x123, {1}, live::kFrameChannel1 | live::kFrameRx),
+    in.frames = {frameOf(1, 0x123, {1}, kFrameChannel1 | kFrameRx),
                  frameOf(2, 0x124, {1}),  // sent
-                 frameOf(3, 0x125, {1}, live::kFrameRx | live::kFrameFd),
-                 frameOf(4, 0x5, {1}, live::kFrameRx | live::kFrameExtended),
+                 frameOf(3, 0x125, {1}, kFrameRx | kFrameFd),
+                 frameOf(4, 0x5, {1}, kFrameRx | kFrameExtended),
                  frameOf(5, 0x126, {1})};
     in.frames[1].flags = 0;
     const WriteCheck project = checkWrite(TraceFormat::project, in);

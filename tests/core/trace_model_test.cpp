@@ -21,7 +21,7 @@ TraceEntry entry(std::uint32_t id, std::uint64_t t, std::int64_t delta,
     e.frame.identifier = id;
     e.frame.timestampMicros = t;
     e.frame.deltaMicros = delta;
-    e.frame.flags = static_cast<std::uint8_t>(kFrameRx | (channel ? kFrameChannel1 : 0));
+    e.frame.flags = static_cast<std::uint8_t>(trace::kFrameRx | (channel ? trace::kFrameChannel1 : 0));
     e.frame.length = static_cast<std::uint8_t>(data.size());
     std::copy(data.begin(), data.end(), e.frame.data.begin());
     return e;
@@ -265,7 +265,7 @@ TEST(TraceModel, GoToTime) {
         {"23:00:00", 299, 100},    // after the last
     };
     for (const auto& c : cases) {
-        const auto t = parseTimeOfDay(c.typed);
+        const auto t = trace::parseTimeOfDay(c.typed);
         ASSERT_TRUE(t) << c.typed;
         ASSERT_TRUE(m.goToTime(*t));
         const auto times = gridTimes(m);
@@ -273,7 +273,7 @@ TEST(TraceModel, GoToTime) {
         EXPECT_EQ(times.front(), c.newest * 1'000'000) << c.typed;
     }
     // From a page cut inside its block, step up shows that block whole.
-    m.goToTime(*parseTimeOfDay("00:02:30.5"));
+    m.goToTime(*trace::parseTimeOfDay("00:02:30.5"));
     m.stepUp();
     EXPECT_EQ(gridTimes(m).front(), 199'000'000u);
 
@@ -284,7 +284,7 @@ TEST(TraceModel, GoToTime) {
         night.addLive(entry(0x100, 7 * day - 60'000'000 + std::uint64_t(i) * 1'000'000, 1000, {1}),
                       0);
     night.pause();
-    ASSERT_TRUE(night.goToTime(*parseTimeOfDay("00:00:30")));
+    ASSERT_TRUE(night.goToTime(*trace::parseTimeOfDay("00:00:30")));
     EXPECT_EQ(night.grid().front().frame.timestampMicros, 7 * day + 30'000'000);
     EXPECT_FALSE(model().goToTime(0));
 }
@@ -309,7 +309,7 @@ TEST(TraceModel, TypedTimeOfDay) {
         {"", -1},
     };
     for (const auto& c : cases) {
-        const auto t = parseTimeOfDay(c.text);
+        const auto t = trace::parseTimeOfDay(c.text);
         EXPECT_EQ(t.value_or(-1), c.micros) << c.text;
     }
 }
@@ -318,11 +318,11 @@ TEST(TraceModel, LoadedTraceAndClear) {
     const auto load = [](int frames) {
         trace::Trace t;
         for (int i = 0; i < frames; ++i) {
-            TraceFrame f;
+            trace::TraceFrame f;
             f.identifier = 0x7FF;
             f.timestampMicros = std::uint64_t(i) * 100'000;
             f.deltaMicros = 100'000;
-            f.flags = kFrameFromFile;
+            f.flags = trace::kFrameFromFile;
             f.length = 1;
             f.data[0] = static_cast<std::uint8_t>(i);
             t.frames.push_back(f);

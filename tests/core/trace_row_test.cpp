@@ -1,10 +1,10 @@
-#include "brenox/live/trace_row.h"
+#include "brenox/trace/trace_row.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-namespace brenox::live {
+namespace brenox::trace {
 namespace {
 
 TraceFrame frameOf(std::uint32_t id, std::initializer_list<std::uint8_t> bytes,
@@ -92,4 +92,4 @@ TEST(TraceRowTest, NoAnswerMarkerBlanksDataTexts) {
 }
 
 }  // namespace
-}  // namespace brenox::live
+}  // namespace brenox::trace

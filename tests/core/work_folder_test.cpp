@@ -1,4 +1,4 @@
-#include "brenox/shell/work_folder.h"
+#include "brenox/prefs/work_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "brenox/util/console.h"
 #include "test_util.h"
 
-namespace brenox::shell {
+namespace brenox::prefs {
 namespace {
 
 namespace fs = std::filesystem;
@@ -160,4 +160,4 @@ TEST_F(WorkFolderTest, ResetStopsAtAFolderThatCannotBeDeleted) {
 }
 
 }  // namespace
-}  // namespace brenox::shell
+}  // namespace brenox::prefs

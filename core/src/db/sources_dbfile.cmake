@@ -5,5 +5,6 @@ target_sources(brenox_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/json_members.cpp
     ${CMAKE_CURRENT_LIST_DIR}/view_model.cpp
     ${CMAKE_CURRENT_LIST_DIR}/database_selection.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/selected_database.cpp
     ${CMAKE_CURRENT_LIST_DIR}/parse_worker.cpp
 )

@@ -6,7 +6,7 @@
 
 #include "brenox/link/commands.h"
 #include "brenox/link/record.h"
-#include "brenox/live/trace_row.h"
+#include "brenox/trace/trace_row.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 
@@ -232,7 +232,7 @@ std::string buildMessageDataString(std::span<const std::uint8_t> lp) {
     std::string s;
     if (lp.empty()) return s;
     const std::size_t n = std::min<std::size_t>(lp[0], lp.size() - 1);
-    appendHexData(s, lp.subspan(1, n));
+    trace::appendHexData(s, lp.subspan(1, n));
     return s;
 }
 
@@ -240,7 +240,7 @@ std::string buildMessageAsciiDataString(std::span<const std::uint8_t> lp) {
     std::string s;
     if (lp.empty()) return s;
     const std::size_t n = std::min<std::size_t>(lp[0], lp.size() - 1);
-    appendCharData(s, lp.subspan(1, n));
+    trace::appendCharData(s, lp.subspan(1, n));
     if (s == "N-O-A-N-S-W-E-R") s.clear();
     return s;
 }

@@ -1,5 +1,5 @@
 target_sources(brenox_core PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/trace_row.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/headless_status.cpp
     ${CMAKE_CURRENT_LIST_DIR}/bus_statistics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/value_statistics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/decoding.cpp
@@ -14,6 +14,7 @@ target_sources(brenox_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/trace_model.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_filter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_grid_view.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/card_editor_state.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_sheet_io.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cards_state.cpp
 )

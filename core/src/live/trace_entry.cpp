@@ -2,17 +2,17 @@
 
 namespace brenox::live {
 
-TraceRow entryRow(const TraceEntry& e, const RowOptions& options) {
-    TraceRow row = e.verbatim ? *e.verbatim : makeTraceRow(e.frame, options);
-    row.resize(kFrameRowFields);
-    if (e.hexBlanked) row[field::kDataHex].clear();
+trace::TraceRow entryRow(const TraceEntry& e, const trace::RowOptions& options) {
+    trace::TraceRow row = e.verbatim ? *e.verbatim : trace::makeTraceRow(e.frame, options);
+    row.resize(trace::kFrameRowFields);
+    if (e.hexBlanked) row[trace::field::kDataHex].clear();
     row.push_back(marksText(e.marks));
     return row;
 }
 
 std::string entryTime(const TraceEntry& e) {
-    if (e.verbatim && e.verbatim->size() > field::kTime) return (*e.verbatim)[field::kTime];
-    return formatTimeOfDay(static_cast<std::int64_t>(e.frame.timestampMicros));
+    if (e.verbatim && e.verbatim->size() > trace::field::kTime) return (*e.verbatim)[trace::field::kTime];
+    return trace::formatTimeOfDay(static_cast<std::int64_t>(e.frame.timestampMicros));
 }
 
 std::string marksText(std::uint64_t marks) {
@@ -25,18 +25,18 @@ std::string marksText(std::uint64_t marks) {
     return s;
 }
 
-GridRow gridRow(const TraceEntry& e, const RowOptions& options) {
-    TraceRow row = entryRow(e, options);
+GridRow gridRow(const TraceEntry& e, const trace::RowOptions& options) {
+    trace::TraceRow row = entryRow(e, options);
     GridRow g;
-    g.deltaTime = row[field::kDelta];
-    g.time = row[field::kTime];
-    g.messageId = row[field::kIdentifier];
-    g.dlc = row[field::kLength];
-    g.ascii = row[field::kDataChars];
+    g.deltaTime = row[trace::field::kDelta];
+    g.time = row[trace::field::kTime];
+    g.messageId = row[trace::field::kIdentifier];
+    g.dlc = row[trace::field::kLength];
+    g.ascii = row[trace::field::kDataChars];
     if (e.marks != 0) {
         g.messageId += "**";
         // Byte by byte from field 3, so a blanked field stays blank.
-        const std::string& hex = row[field::kDataHex];
+        const std::string& hex = row[trace::field::kDataHex];
         std::size_t i = 0;
         for (std::size_t pos = 0; pos < hex.size();) {
             const std::size_t dash = hex.find('-', pos);
@@ -48,13 +48,13 @@ GridRow gridRow(const TraceEntry& e, const RowOptions& options) {
             pos = dash + 1;
         }
     } else {
-        g.data = row[field::kDataHex];
+        g.data = row[trace::field::kDataHex];
     }
-    g.checksum = row[field::kLinChecksum];
-    g.breakLength = row[field::kLinBreak];
-    g.headerTime = row[field::kLinHeader];
-    g.responseTime = row[field::kLinResponse];
-    g.linBaud = row[field::kLinBaud];
+    g.checksum = row[trace::field::kLinChecksum];
+    g.breakLength = row[trace::field::kLinBreak];
+    g.headerTime = row[trace::field::kLinHeader];
+    g.responseTime = row[trace::field::kLinResponse];
+    g.linBaud = row[trace::field::kLinBaud];
     return g;
 }
 

@@ -22,7 +22,7 @@ TraceFeedConfig TraceFeedConfig::fromSettings(const settings::SettingsStore& sto
     TraceFeedConfig c;
     c.row.lin = store.stringOr(keys::kCanLin, settings::defaults::kVariantCan) ==
                 settings::defaults::kVariantLin;
-    c.row.linBaud = static_cast<int>(store.intOr(keys::kLinBaudrate, kDefaultLinBaud));
+    c.row.linBaud = static_cast<int>(store.intOr(keys::kLinBaudrate, trace::kDefaultLinBaud));
     const std::string ch = store.stringOr(keys::kCanChannel, settings::defaults::kChannel0);
     c.channelDigit = ch.empty() ? '0' : ch.back();
     c.notify = desktop && store.boolOr(keys::kNotificationPrefTag, false);
@@ -44,12 +44,12 @@ TraceFeedResult TraceRowFeed::onTraceFrame(const TraceFrameEvent& ev, std::int64
     TraceFeedResult out;
     // Built where the result holds it; dropped at the end when the trace list does not take it.
     TraceEntry& e = out.entry.emplace();
-    TraceFrame& f = e.frame;
+    trace::TraceFrame& f = e.frame;
     f.timestampMicros = ev.timestampMicros;
     f.identifier = ev.identifier;
     f.messageIndex = ev.messageIndex;
     f.lin = ev.lin;
-    f.flags = ev.flags & (kFrameChannel1 | kFrameRx);
+    f.flags = ev.flags & (trace::kFrameChannel1 | trace::kFrameRx);
     f.length = ev.data.size;
     if (ev.data.size == 8) {
         std::memcpy(f.data.data(), ev.data.bytes.data(), 8);
@@ -76,7 +76,7 @@ TraceFeedResult TraceRowFeed::onTraceFrame(const TraceFrameEvent& ev, std::int64
 
     if (config_.notify && config_.notifyId && *config_.notifyId == ev.identifier) {
         if (notified_++ == 0) {
-            const std::string time = formatTimeOfDay(static_cast<std::int64_t>(f.timestampMicros));
+            const std::string time = trace::formatTimeOfDay(static_cast<std::int64_t>(f.timestampMicros));
             out.notification = "Message with the ID " + config_.notifyIdText + " is received\n" +
                                "TimeStamp: " + time;
             out.copyText = time;
@@ -92,25 +92,25 @@ TraceFeedResult TraceRowFeed::onTraceFrame(const TraceFrameEvent& ev, std::int64
         if (!errorShown_) {
             errorShown_ = true;
             std::string id = "0x";
-            appendIdentifierHex(id, f.identifier);
+            trace::appendIdentifierHex(id, f.identifier);
             id += f.received() ? "(RX" : "(TX";
             id.push_back(f.channel() ? '1' : '0');
             id.push_back(')');
             out.receiveErrorNotice = " " + id + " receive error on " +
-                                     formatTimeOfDay(static_cast<std::int64_t>(f.timestampMicros));
+                                     trace::formatTimeOfDay(static_cast<std::int64_t>(f.timestampMicros));
         }
     }
 
     if (config_.mirror) {
         const std::size_t from = mirror_.size();
         mirror_ += "0x";
-        appendIdentifierHex(mirror_, f.identifier);
+        trace::appendIdentifierHex(mirror_, f.identifier);
         mirror_ += f.received() ? "(RX" : "(TX";
         mirror_.push_back(f.channel() ? '1' : '0');
         mirror_ += ")/";
-        appendTimeOfDay(mirror_, static_cast<std::int64_t>(f.timestampMicros));
+        trace::appendTimeOfDay(mirror_, static_cast<std::int64_t>(f.timestampMicros));
         mirror_.push_back('/');
-        if (!e.hexBlanked) appendHexData(mirror_, f.bytes());
+        if (!e.hexBlanked) trace::appendHexData(mirror_, f.bytes());
         for (std::size_t i = from; i < mirror_.size(); ++i)
             if (mirror_[i] == '-') mirror_[i] = ' ';
         mirror_.push_back('\n');
@@ -136,7 +136,7 @@ std::optional<std::string> TraceRowFeed::flushMirror(std::int64_t nowMillis, boo
 TraceFeedResult TraceRowFeed::onSubscribeLine(const SubscribeTraceEvent& ev) {
     TraceFeedResult out;
     TraceEntry e;
-    TraceFrame& f = e.frame;
+    trace::TraceFrame& f = e.frame;
     f.identifier = ev.identifier;
     f.messageIndex = ev.messageIndex;
     f.length = ev.data.size;
@@ -145,30 +145,30 @@ TraceFeedResult TraceRowFeed::onSubscribeLine(const SubscribeTraceEvent& ev) {
     if (ev.messageIndex >= 0 &&
         static_cast<std::size_t>(ev.messageIndex) < config_.modelHeaders.size())
         rx = config_.modelHeaders[static_cast<std::size_t>(ev.messageIndex)].rfind("RX ", 0) == 0;
-    f.flags = static_cast<std::uint8_t>((rx ? kFrameRx : 0) | (ev.channel ? kFrameChannel1 : 0));
+    f.flags = static_cast<std::uint8_t>((rx ? trace::kFrameRx : 0) | (ev.channel ? trace::kFrameChannel1 : 0));
 
-    auto row = std::make_shared<TraceRow>(kFrameRowFields);
-    TraceRow& r = *row;
-    r[field::kTag] = kTagLive;
-    r[field::kTime] = ev.timeText;
-    r[field::kIdentifier] = "0x";
-    appendIdentifierHex(r[field::kIdentifier], ev.identifier);
-    r[field::kIdentifier] += rx ? "(RX" : "(TX";
-    r[field::kIdentifier] += ev.channel ? "1)" : "0)";
-    appendCharData(r[field::kDataChars], ev.data.span());
-    if (r[field::kDataChars] == "N-O-A-N-S-W-E-R") r[field::kDataChars].clear();
-    if (!r[field::kDataChars].empty()) appendHexData(r[field::kDataHex], ev.data.span());
-    r[field::kMessageIndex] = std::to_string(ev.messageIndex);
-    r[field::kLength] = std::to_string(ev.data.size);
+    auto row = std::make_shared<trace::TraceRow>(trace::kFrameRowFields);
+    trace::TraceRow& r = *row;
+    r[trace::field::kTag] = trace::kTagLive;
+    r[trace::field::kTime] = ev.timeText;
+    r[trace::field::kIdentifier] = "0x";
+    trace::appendIdentifierHex(r[trace::field::kIdentifier], ev.identifier);
+    r[trace::field::kIdentifier] += rx ? "(RX" : "(TX";
+    r[trace::field::kIdentifier] += ev.channel ? "1)" : "0)";
+    trace::appendCharData(r[trace::field::kDataChars], ev.data.span());
+    if (r[trace::field::kDataChars] == "N-O-A-N-S-W-E-R") r[trace::field::kDataChars].clear();
+    if (!r[trace::field::kDataChars].empty()) trace::appendHexData(r[trace::field::kDataHex], ev.data.span());
+    r[trace::field::kMessageIndex] = std::to_string(ev.messageIndex);
+    r[trace::field::kLength] = std::to_string(ev.data.size);
     e.verbatim = std::move(row);
     out.entry = std::move(e);
     return out;
 }
 
-TraceRow qevInfoRow(std::span<const std::uint8_t> d) {
+trace::TraceRow qevInfoRow(std::span<const std::uint8_t> d) {
     auto byte = [&](std::size_t i) -> unsigned { return i < d.size() ? d[i] : 0u; };
     char buf[32];
-    TraceRow row(9);
+    trace::TraceRow row(9);
     row[0] = "QEVINFODATA";
     row[1] = "0";
     row[2] = "0";

@@ -201,7 +201,7 @@ void TraceGridView::setSort(GridColumnId column, bool sorted, bool ascending) {
     ascending_ = ascending;
 }
 
-void TraceGridView::rebuild(const std::vector<TraceEntry>& grid, const RowOptions& options,
+void TraceGridView::rebuild(const std::vector<TraceEntry>& grid, const trace::RowOptions& options,
                             bool sortHere) {
     order_.clear();
     const bool filtering = anyFilter();

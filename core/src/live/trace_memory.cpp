@@ -75,7 +75,7 @@ template struct TraceMemory::ChunkAllocator<std::uint8_t>;
 
 std::uint64_t TraceMemory::append(const TraceEntry& e) {
     Block& b = filling_;
-    const TraceFrame& f = e.frame;
+    const trace::TraceFrame& f = e.frame;
     Stored s{f.timestampMicros,
              f.deltaMicros,
              e.marks,
@@ -116,7 +116,7 @@ TraceEntry TraceMemory::unpack(const Block& b, std::size_t row) {
 
 void TraceMemory::unpackInto(const Block& b, std::size_t row, TraceEntry& e) {
     const Stored& s = b.frames[row];
-    TraceFrame& f = e.frame;
+    trace::TraceFrame& f = e.frame;
     f.timestampMicros = s.timestamp;
     f.deltaMicros = s.delta;
     f.identifier = s.identifier;

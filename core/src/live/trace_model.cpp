@@ -23,11 +23,11 @@ std::uint32_t hexNumber(std::string_view s) {
 }
 
 std::string keyText(const TraceEntry& e) {
-    if (e.verbatim && e.verbatim->size() > field::kIdentifier)
-        return (*e.verbatim)[field::kIdentifier];
+    if (e.verbatim && e.verbatim->size() > trace::field::kIdentifier)
+        return (*e.verbatim)[trace::field::kIdentifier];
     std::string s = "0x";
-    appendIdentifierHex(s, e.frame.identifier);
-    if (!(e.frame.flags & kFrameFromFile)) {
+    trace::appendIdentifierHex(s, e.frame.identifier);
+    if (!(e.frame.flags & trace::kFrameFromFile)) {
         s += e.frame.received() ? "(RX" : "(TX";
         s += e.frame.channel() ? "1)" : "0)";
     }
@@ -133,7 +133,7 @@ bool TraceModel::shown(std::uint32_t id) const {
 void TraceModel::noteIdentifier(std::uint32_t id) {
     if (position(id) >= 0) return;
     std::string text;
-    appendIdentifierHex(text, id);
+    trace::appendIdentifierHex(text, id);
     idPos_.emplace(id, ids_.size());
     if (id < kSmallIds) smallPos_[id] = static_cast<std::int32_t>(ids_.size());
     ids_.push_back(std::move(text));
@@ -142,13 +142,13 @@ void TraceModel::noteIdentifier(std::uint32_t id) {
     shownFlag_.resize(flags_.size(), 1);
 }
 
-int TraceModel::holdCount(const TraceFrame& f) const {
+int TraceModel::holdCount(const trace::TraceFrame& f) const {
     const KeyState* k = findKey(identifierKey(f));
     return k && k->holding ? k->hold : -1;
 }
 
 std::uint64_t TraceModel::marksAndMemory(TraceEntry& e, bool loaded) {
-    const TraceFrame& f = e.frame;
+    const trace::TraceFrame& f = e.frame;
     const std::uint64_t key = identifierKey(f);
     const bool blank = e.hexBlanked || f.isNoAnswer();
     std::uint64_t marks = 0;
@@ -534,15 +534,15 @@ void TraceModel::loadTrace(const trace::Trace& loaded) {
     loadStarted();
     const bool lin = !loaded.linTexts.empty();
     for (std::size_t i = 0; i < loaded.frames.size(); ++i) {
-        std::shared_ptr<const TraceRow> verbatim;
+        std::shared_ptr<const trace::TraceRow> verbatim;
         if (lin || !loaded.identifierText(i).empty())
-            verbatim = std::make_shared<const TraceRow>(loaded.row(i, options_.row));
+            verbatim = std::make_shared<const trace::TraceRow>(loaded.row(i, options_.row));
         loadFrame(loaded.frames[i], std::move(verbatim));
     }
     loadFinished();
 }
 
-void TraceModel::loadFrame(const TraceFrame& f, std::shared_ptr<const TraceRow> verbatim) {
+void TraceModel::loadFrame(const trace::TraceFrame& f, std::shared_ptr<const trace::TraceRow> verbatim) {
     TraceEntry e;
     e.frame = f;
     e.verbatim = std::move(verbatim);

@@ -18,7 +18,7 @@ namespace {
 // `forEach(line)` hands every entry of the trace to `line` in order.
 template <class ForEach>
 trace::SaveOutcome writeEntries(const std::filesystem::path& path, bool isLin,
-                                const RowOptions& options, ForEach forEach) {
+                                const trace::RowOptions& options, ForEach forEach) {
     trace::SaveOutcome outcome;
     util::AtomicFileWriter writer(path);
     outcome.error = writer.open();
@@ -42,7 +42,7 @@ trace::SaveOutcome writeEntries(const std::filesystem::path& path, bool isLin,
 
 trace::SaveOutcome saveTraceEntries(const std::filesystem::path& path,
                                     const std::vector<std::vector<TraceEntry>>& blocks, bool isLin,
-                                    const RowOptions& options) {
+                                    const trace::RowOptions& options) {
     return writeEntries(path, isLin, options, [&](auto&& line) {
         for (const auto& block : blocks)
             for (const TraceEntry& e : block) line(e);
@@ -51,7 +51,7 @@ trace::SaveOutcome saveTraceEntries(const std::filesystem::path& path,
 
 trace::SaveOutcome saveTraceEntries(const std::filesystem::path& path,
                                     const TraceMemory::Snapshot& blocks, bool isLin,
-                                    const RowOptions& options) {
+                                    const trace::RowOptions& options) {
     return writeEntries(path, isLin, options, [&](auto&& line) {
         TraceEntry e;
         for (const auto& block : blocks.blocks)
@@ -62,7 +62,7 @@ trace::SaveOutcome saveTraceEntries(const std::filesystem::path& path,
     });
 }
 
-void DeltaClock::stamp(TraceFrame& f) {
+void DeltaClock::stamp(trace::TraceFrame& f) {
     const std::uint64_t key = identifierKey(f);
     if (const std::int64_t small = smallKeyIndex(key); small >= 0) {
         if (small_.empty()) small_.assign(std::size_t{kSmallIdentifiers} << 3, kUnseen);
@@ -80,7 +80,7 @@ void DeltaClock::stamp(TraceFrame& f) {
 
 void fillDeltaTimes(trace::Trace& trace) {
     DeltaClock clock;
-    for (TraceFrame& f : trace.frames) clock.stamp(f);
+    for (trace::TraceFrame& f : trace.frames) clock.stamp(f);
 }
 
 namespace {
@@ -90,9 +90,9 @@ struct StreamLoad {
     DeltaClock clock;
     bool shown = false;
 
-    static void take(const TraceFrame& frame, void* user) {
+    static void take(const trace::TraceFrame& frame, void* user) {
         auto& self = *static_cast<StreamLoad*>(user);
-        TraceFrame f = frame;
+        trace::TraceFrame f = frame;
         self.clock.stamp(f);
         self.model.loadFrame(f);
         if (!self.shown && self.model.memory().fullBlockCount() > 0) {

@@ -27,22 +27,22 @@ bool isNewerVersion(std::string_view running, std::string_view offered) {
     return running < offered;
 }
 
-std::string installerFileName(std::string_view version, shell::HostPlatform platform) {
+std::string installerFileName(std::string_view version, util::HostPlatform platform) {
     std::string name = "brenox_";
     for (char c : version) name.push_back(c == '.' ? '_' : c);
     switch (platform) {
-        case shell::HostPlatform::Windows: return name + ".exe";
-        case shell::HostPlatform::MacOS: return name + ".dmg";
-        case shell::HostPlatform::Android: return name + ".apk";
+        case util::HostPlatform::Windows: return name + ".exe";
+        case util::HostPlatform::MacOS: return name + ".dmg";
+        case util::HostPlatform::Android: return name + ".apk";
         default: return name + ".deb";
     }
 }
 
-const std::string& installerLink(const brenoxUpdater& u, shell::HostPlatform platform) {
+const std::string& installerLink(const brenoxUpdater& u, util::HostPlatform platform) {
     switch (platform) {
-        case shell::HostPlatform::Windows: return u.brenoxLink;
-        case shell::HostPlatform::MacOS: return u.brenoxLinkMacOS;
-        case shell::HostPlatform::Android: return u.brenoxLinkAndoid;
+        case util::HostPlatform::Windows: return u.brenoxLink;
+        case util::HostPlatform::MacOS: return u.brenoxLinkMacOS;
+        case util::HostPlatform::Android: return u.brenoxLinkAndoid;
         default: return u.brenoxLinkLinux;
     }
 }

@@ -7,7 +7,7 @@
 #include "brenox/link/record.h"
 #include "brenox/link/settings_sync.h"
 #include "brenox/live/trace_filter.h"
-#include "brenox/live/trace_row.h"
+#include "brenox/trace/trace_row.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 
@@ -34,7 +34,7 @@ live::TraceViewOptions traceOptions(const settings::SettingsStore& store) {
     o.perIdentifier = store.boolOr(keys::kToogleScrollMode, false);
     o.deltaTime = store.boolOr(keys::kToogleTimeMode, false);
     o.row.lin = db::isLinVariant(store);
-    o.row.linBaud = int(store.intOr(keys::kLinBaudrate, live::kDefaultLinBaud));
+    o.row.linBaud = int(store.intOr(keys::kLinBaudrate, trace::kDefaultLinBaud));
     return o;
 }
 
@@ -56,8 +56,8 @@ LiveSession::LiveSession(settings::SettingsStore& store, SessionConfig config, S
       greeting_(link::boxGreeting(store_)),
       isoTp_(diag::isoTpVariantOf(store_)),
       sendTarget_(live::sendTargetOf(store_)),
-      icons_(config_.icons ? config_.icons : std::make_shared<shell::IconPanelState>()),
-      bottomBar_(config_.bottomBar ? config_.bottomBar : std::make_shared<shell::BottomBarState>()) {
+      icons_(config_.icons ? config_.icons : std::make_shared<viz::IconPanelState>()),
+      bottomBar_(config_.bottomBar ? config_.bottomBar : std::make_shared<viz::BottomBarState>()) {
     const auto& model = config_.model;
     stream_.setStartupCheck(check_.handOver());
     stream_.setSink([this](const link::FoundRecord& r) { onRecord(r); });
@@ -386,8 +386,8 @@ void LiveSession::labelGrid(const live::Assignments& assignments) {
     }
 }
 
-shell::StatusLine LiveSession::statusLine() const {
-    shell::StatusLine s;
+live::StatusLine LiveSession::statusLine() const {
+    live::StatusLine s;
     s.records = records_;
     s.recordsPerSecond = rate_;
     s.busLoadPercent = feed_->busLoad().percent();

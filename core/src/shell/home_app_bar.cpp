@@ -9,7 +9,7 @@
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/app_options.h"
-#include "brenox/shell/home_indicators.h"
+#include "brenox/viz/indicators.h"
 #include "brenox/shell/home_texts.h"
 
 namespace brenox::shell {
@@ -34,28 +34,12 @@ int storeSplitWeight(settings::SettingsStore& store, double weight, int windowWi
     store.setDouble(keys::kOnWeightChanged, weight);
     store.setDouble(keys::kContextWidth, windowWidth);
     store.setDouble(keys::kContextHeigth, windowHeight);
-    return columnsModeFor(weight);
+    return viz::columnsModeFor(weight);
 }
 
 int sidePanelWidth(int windowWidth) { return windowWidth > 950 ? 400 : windowWidth - 40; }
 
 std::string sidePanelVersionText() { return "V" + std::string(kApplicationVersion); }
-
-bool isDesktop(HostPlatform p) {
-    return p == HostPlatform::Windows || p == HostPlatform::Linux || p == HostPlatform::MacOS;
-}
-
-HostPlatform currentHostPlatform() {
-#if defined(_WIN32)
-    return HostPlatform::Windows;
-#elif defined(__ANDROID__)
-    return HostPlatform::Android;
-#elif defined(__APPLE__)
-    return HostPlatform::MacOS;
-#else
-    return HostPlatform::Linux;
-#endif
-}
 
 long long readNotificationId(const settings::SettingsStore& store) {
     auto text = store.getString(keys::kNotificationId);
@@ -99,12 +83,12 @@ std::string_view companionProgramName() { return "RazoroDoduduvera.exe"; }
 
 std::vector<ActionItem> actionRow(const ActionRowContext& c) {
     std::vector<ActionItem> row;
-    if (c.platform == HostPlatform::Windows)
+    if (c.platform == util::HostPlatform::Windows)
         row.push_back({ActionEntry::Companion, "open RazoroDoduduvera"});
     row.push_back({ActionEntry::ThemeSwitch, "Light/Black Theme"});
     if (c.notificationsOn)
         row.push_back({ActionEntry::Notifications, notificationTooltip(c.notificationId)});
-    if (isDesktop(c.platform)) row.push_back({ActionEntry::WorkFolder, "open work folder"});
+    if (util::isDesktop(c.platform)) row.push_back({ActionEntry::WorkFolder, "open work folder"});
     if (c.hasModel && !c.serverSubscribes)
         row.push_back({ActionEntry::Connect, connectTooltip(c.connected), c.connected});
     row.push_back({ActionEntry::BusLoad, busLoadTooltip(c.busLoad)});

@@ -30,13 +30,13 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
            });
 }
 
-std::string parseId(std::string_view text, live::TraceFrame& f) {
+std::string parseId(std::string_view text, TraceFrame& f) {
     const std::string_view written = text;
     bool extended = false;
     if (!text.empty() && (text.back() == 'x' || text.back() == 'X')) {
         text.remove_suffix(1);
         extended = true;
-        f.flags |= live::kFrameExtended;
+        f.flags |= kFrameExtended;
     }
     std::uint64_t id = 0;
     if (!scan::parseHex(text, extended ? kMaxExtendedId : kMaxStandardId, id)) {
@@ -50,16 +50,16 @@ std::string parseId(std::string_view text, live::TraceFrame& f) {
     return {};
 }
 
-std::string parseDir(std::string_view dir, live::TraceFrame& f) {
+std::string parseDir(std::string_view dir, TraceFrame& f) {
     if (dir == "Rx") {
-        f.flags |= live::kFrameRx;
+        f.flags |= kFrameRx;
     } else if (dir != "Tx") {
         return "direction " + util::quotedExcerpt(dir) + " is neither Rx nor Tx";
     }
     return {};
 }
 
-std::string parseBytes(std::string_view& rest, std::size_t count, live::TraceFrame& f) {
+std::string parseBytes(std::string_view& rest, std::size_t count, TraceFrame& f) {
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view tok = scan::nextToken(rest);
         std::uint64_t b = 0;
@@ -87,7 +87,7 @@ enum class LineKind {
 
 // Reads one line; the time stamp, as written, goes to f.timestampMicros for every kind but
 // `other`.
-LineKind parseLine(std::string_view line, live::TraceFrame& f, std::string& err) {
+LineKind parseLine(std::string_view line, TraceFrame& f, std::string& err) {
     std::string_view rest = line;
     const std::string_view stamp = scan::nextToken(rest);
     const std::string_view second = scan::nextToken(rest);
@@ -111,7 +111,7 @@ LineKind parseLine(std::string_view line, live::TraceFrame& f, std::string& err)
         const std::optional<int> ch = channelFromAscNumber(channel);
         if (!ch)
             return frameUnless("channel " + util::quotedExcerpt(channel) + " is neither 1 nor 2");
-        if (*ch == 1) f.flags |= live::kFrameChannel1;
+        if (*ch == 1) f.flags |= kFrameChannel1;
         if (std::string e = parseDir(dir, f); !e.empty()) return frameUnless(std::move(e));
         if (equalsNoCase(idText.substr(0, 10), "errorframe")) return LineKind::dropped;
         if (std::string e = parseId(idText, f); !e.empty()) return frameUnless(std::move(e));
@@ -129,9 +129,9 @@ LineKind parseLine(std::string_view line, live::TraceFrame& f, std::string& err)
         // CAN FD has no remote frames, so a data length of 0 is an empty data frame.
         if (!scan::parseDecimal(lenText, length) || length > 64)
             return frameUnless("data length " + util::quotedExcerpt(lenText) + " is above 64");
-        f.flags |= live::kFrameFd;
-        if (brs == "1") f.flags |= live::kFrameBrs;
-        if (esi == "1") f.flags |= live::kFrameEsi;
+        f.flags |= kFrameFd;
+        if (brs == "1") f.flags |= kFrameBrs;
+        if (esi == "1") f.flags |= kFrameEsi;
         return frameUnless(parseBytes(rest, static_cast<std::size_t>(length), f));
     }
 
@@ -142,7 +142,7 @@ LineKind parseLine(std::string_view line, live::TraceFrame& f, std::string& err)
     if (dir != "Rx" && dir != "Tx") return LineKind::event;  // statistics, other channel events
     const std::optional<int> ch = channelFromAscNumber(second);
     if (!ch) return frameUnless("channel " + util::quotedExcerpt(second) + " is neither 1 nor 2");
-    if (*ch == 1) f.flags |= live::kFrameChannel1;
+    if (*ch == 1) f.flags |= kFrameChannel1;
     if (std::string e = parseDir(dir, f); !e.empty()) return frameUnless(std::move(e));
     if (std::string e = parseId(idText, f); !e.empty()) return frameUnless(std::move(e));
     const std::string_view type = scan::nextToken(rest);
@@ -286,7 +286,7 @@ ReadResult readAsc(std::string_view text, Trace& out, const Progress& progress) 
             if (equalsNoCase(scan::nextToken(words), "triggerblock") && !blockDate)
                 blockDate = ascDateMicros(words);
         }
-        live::TraceFrame f;
+        TraceFrame f;
         std::string err;
         const LineKind kind = parseLine(line, f, err);
         if (kind == LineKind::other) {
@@ -319,7 +319,7 @@ ReadResult readAsc(std::string_view text, Trace& out, const Progress& progress) 
         out.timesFromStart = true;
         return {};
     }
-    for (live::TraceFrame& f : out.frames) {
+    for (TraceFrame& f : out.frames) {
         if (f.timestampMicros > UINT64_MAX - *start)
             return fail(0, "time stamp does not fit 64 bits of microseconds after the file's date");
         f.timestampMicros += *start;
@@ -328,12 +328,12 @@ ReadResult readAsc(std::string_view text, Trace& out, const Progress& progress) 
 }
 
 std::string writeAsc(const Trace& trace) {
-    const auto carried = [](const live::TraceFrame& f) {
+    const auto carried = [](const TraceFrame& f) {
         return misfitFor(TraceFormat::asc, f) == Misfit::none;
     };
     std::uint64_t start = 0;
     bool first = true;
-    for (const live::TraceFrame& f : trace.frames) {
+    for (const TraceFrame& f : trace.frames) {
         if (!carried(f)) continue;
         start = first ? f.timestampMicros : std::min(start, f.timestampMicros);
         first = false;
@@ -350,7 +350,7 @@ std::string writeAsc(const Trace& trace) {
     out += "Begin Triggerblock " + date + "\n";
     out += "   0.000000 Start of measurement\n";
     char buf[256];
-    for (const live::TraceFrame& f : trace.frames) {
+    for (const TraceFrame& f : trace.frames) {
         if (!carried(f)) continue;
         const std::uint64_t rel = f.timestampMicros - start;
         int n = std::snprintf(buf, sizeof buf, "%4llu.%06llu ",
@@ -359,12 +359,12 @@ std::string writeAsc(const Trace& trace) {
         out.append(buf, static_cast<std::size_t>(n));
         char id[16];
         std::snprintf(id, sizeof id, f.extended() ? "%Xx" : "%X", f.identifier);
-        const char* dir = f.received() || (f.flags & live::kFrameFromFile) ? "Rx" : "Tx";
+        const char* dir = f.received() || (f.flags & kFrameFromFile) ? "Rx" : "Tx";
         const int channel = ascChannelNumber(f.channel());
-        if ((f.flags & live::kFrameFd) || f.length > 8) {
+        if ((f.flags & kFrameFd) || f.length > 8) {
             n = std::snprintf(buf, sizeof buf, "CANFD %3d %-4s %8s  %32s %d %d %x %2u", channel,
-                              dir, id, "", (f.flags & live::kFrameBrs) ? 1 : 0,
-                              (f.flags & live::kFrameEsi) ? 1 : 0, link::codeForLength(f.length),
+                              dir, id, "", (f.flags & kFrameBrs) ? 1 : 0,
+                              (f.flags & kFrameEsi) ? 1 : 0, link::codeForLength(f.length),
                               static_cast<unsigned>(f.length));
             out.append(buf, static_cast<std::size_t>(n));
             for (std::uint8_t b : f.bytes()) {
@@ -372,8 +372,8 @@ std::string writeAsc(const Trace& trace) {
                 out.append(buf, static_cast<std::size_t>(n));
             }
             unsigned flags = 1u << 12;
-            if (f.flags & live::kFrameBrs) flags |= 1u << 13;
-            if (f.flags & live::kFrameEsi) flags |= 1u << 14;
+            if (f.flags & kFrameBrs) flags |= 1u << 13;
+            if (f.flags & kFrameEsi) flags |= 1u << 14;
             n = std::snprintf(buf, sizeof buf, " %8d %4d %8X %8d %8d %8d %8d %8d\n", 0, 0, flags, 0,
                               0, 0, 0, 0);
             out.append(buf, static_cast<std::size_t>(n));

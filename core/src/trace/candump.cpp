@@ -23,7 +23,7 @@ void appendHexByte(std::string& out, std::uint8_t b) {
 
 // Reads one non-empty line into `f`; returns "" when done, "skip" for frames we cannot hold,
 // else the reason the line is malformed.
-std::string parseLine(std::string_view line, live::TraceFrame& f) {
+std::string parseLine(std::string_view line, TraceFrame& f) {
     std::string_view rest = line;
     const std::string_view stamp = scan::nextToken(rest);
     const std::string_view channel = scan::nextToken(rest);
@@ -40,9 +40,9 @@ std::string parseLine(std::string_view line, live::TraceFrame& f) {
     }
     const std::optional<int> ch = channelFromCandumpName(channel);
     if (!ch) return "channel " + util::quotedExcerpt(channel) + " is neither channel 0 nor 1";
-    if (*ch == 1) f.flags |= live::kFrameChannel1;
+    if (*ch == 1) f.flags |= kFrameChannel1;
     if (dir.empty() || dir == "R" || dir == "r") {
-        f.flags |= live::kFrameRx;
+        f.flags |= kFrameRx;
     } else if (dir != "T" && dir != "t") {
         return "direction " + util::quotedExcerpt(dir) + " is neither R nor T";
     }
@@ -63,7 +63,7 @@ std::string parseLine(std::string_view line, live::TraceFrame& f) {
         if (id > kErrFlag + kEffMask)
             return "identifier " + util::quotedExcerpt(idText) + " does not fit 29 bits";
         if (id & kErrFlag) return "skip";
-        f.flags |= live::kFrameExtended;
+        f.flags |= kFrameExtended;
     } else if (id > kSffMask) {
         return "identifier " + util::quotedExcerpt(idText) +
                " does not fit 11 bits (an extended one has 8 digits)";
@@ -75,9 +75,9 @@ std::string parseLine(std::string_view line, live::TraceFrame& f) {
     if (!data.empty() && data.front() == '#') {
         const int fdFlags = data.size() >= 2 ? scan::hexValue(data[1]) : -1;
         if (fdFlags < 0) return "CAN FD frame without its flags digit";
-        f.flags |= live::kFrameFd;
-        if (fdFlags & kFdFlagBrs) f.flags |= live::kFrameBrs;
-        if (fdFlags & kFdFlagEsi) f.flags |= live::kFrameEsi;
+        f.flags |= kFrameFd;
+        if (fdFlags & kFdFlagBrs) f.flags |= kFrameBrs;
+        if (fdFlags & kFdFlagEsi) f.flags |= kFrameEsi;
         data.remove_prefix(2);
         maxBytes = 64;
     } else if (!data.empty() && (data.front() == 'R' || data.front() == 'r')) {
@@ -110,11 +110,11 @@ ReadResult readLines(std::string_view text, FrameSink sink, StreamState& state,
                      const Progress& progress, std::size_t doneBefore, std::size_t total) {
     scan::LineCursor cursor(text);
     std::string_view line;
-    live::TraceFrame f;
+    TraceFrame f;
     while (cursor.next(line)) {
         if ((cursor.number() & 0x3FFFF) == 0) progress.report(doneBefore + cursor.offset(), total);
         if (scan::trim(line).empty()) continue;
-        f = live::TraceFrame{};
+        f = TraceFrame{};
         std::string err = parseLine(line, f);
         if (err == "skip") {
             ++state.skipped;
@@ -132,7 +132,7 @@ ReadResult readLines(std::string_view text, FrameSink sink, StreamState& state,
     return {};
 }
 
-void appendTo(const live::TraceFrame& f, void* user) {
+void appendTo(const TraceFrame& f, void* user) {
     static_cast<Trace*>(user)->frames.push_back(f);
 }
 
@@ -208,7 +208,7 @@ std::string writeCandump(const Trace& trace) {
     std::string out;
     out.reserve(trace.frames.size() * 48);
     char head[64];
-    for (const live::TraceFrame& f : trace.frames) {
+    for (const TraceFrame& f : trace.frames) {
         if (misfitFor(TraceFormat::candump, f) != Misfit::none) continue;
         const int n = std::snprintf(head, sizeof head, "(%llu.%06llu) ",
                                     static_cast<unsigned long long>(f.timestampMicros / 1000000),
@@ -219,15 +219,15 @@ std::string writeCandump(const Trace& trace) {
         const int m =
             std::snprintf(head, sizeof head, f.extended() ? "%08X#" : "%03X#", f.identifier);
         out.append(head, static_cast<std::size_t>(m));
-        if ((f.flags & live::kFrameFd) || f.length > 8) {
+        if ((f.flags & kFrameFd) || f.length > 8) {
             int fdFlags = 0;
-            if (f.flags & live::kFrameBrs) fdFlags |= kFdFlagBrs;
-            if (f.flags & live::kFrameEsi) fdFlags |= kFdFlagEsi;
+            if (f.flags & kFrameBrs) fdFlags |= kFdFlagBrs;
+            if (f.flags & kFrameEsi) fdFlags |= kFdFlagEsi;
             out.push_back('#');
             out.push_back(kHexDigits[fdFlags]);
         }
         for (std::uint8_t b : f.bytes()) appendHexByte(out, b);
-        if (!(f.flags & live::kFrameFromFile)) out += f.received() ? " R" : " T";
+        if (!(f.flags & kFrameFromFile)) out += f.received() ? " R" : " T";
         out.push_back('\n');
     }
     return out;

@@ -81,7 +81,7 @@ ReadResult readTrace(TraceFormat format, std::string_view text, Trace& out,
 
 WriteCheck checkWrite(TraceFormat format, const Trace& trace) {
     WriteCheck c;
-    for (const live::TraceFrame& f : trace.frames) {
+    for (const TraceFrame& f : trace.frames) {
         switch (misfitFor(format, f)) {
             case Misfit::noData:
                 ++c.noData;
@@ -97,9 +97,9 @@ WriteCheck checkWrite(TraceFormat format, const Trace& trace) {
         }
         if (format == TraceFormat::project) {
             if (f.channel() == 1) ++c.channel1;
-            if (!f.received() && !(f.flags & live::kFrameFromFile)) ++c.sent;
-            if (f.flags & live::kFrameFd) ++c.fd;
-            if ((f.flags & live::kFrameExtended) && f.identifier <= kMaxStandardId)
+            if (!f.received() && !(f.flags & kFrameFromFile)) ++c.sent;
+            if (f.flags & kFrameFd) ++c.fd;
+            if ((f.flags & kFrameExtended) && f.identifier <= kMaxStandardId)
                 ++c.shortExtended;
         } else if (trace.isLin) {
             ++c.linFields;

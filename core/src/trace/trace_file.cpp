@@ -16,7 +16,7 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // Field `i` of a row, or "" when the row is shorter: saved rows come from other code and a short
 // one must not take the export down.
-std::string_view fieldOf(const live::TraceRow& row, std::size_t i) {
+std::string_view fieldOf(const TraceRow& row, std::size_t i) {
     return i < row.size() ? std::string_view(row[i]) : std::string_view();
 }
 
@@ -30,7 +30,7 @@ void appendDecimal(std::string& out, std::uint64_t v) {
     while (n > 0) out.push_back(buf[--n]);
 }
 
-void appendLinTail(std::string& out, const live::LinTexts& t) {
+void appendLinTail(std::string& out, const LinTexts& t) {
     // Line order: checksum, break, header time, response time, baud text.
     out.push_back('/');
     out += t[4];
@@ -68,7 +68,7 @@ std::filesystem::path traceDayFolder(const std::filesystem::path& workFolder,
 }
 
 std::string traceFileName(const LocalDateTime& when) {
-    std::string time = live::formatTimeOfDay(when.microsOfDay);
+    std::string time = formatTimeOfDay(when.microsOfDay);
     std::replace(time.begin(), time.end(), ':', '_');
     std::replace(time.begin(), time.end(), '.', '_');
     return "messageData_" + time + ".csv";
@@ -89,18 +89,18 @@ std::optional<std::filesystem::path> prepareTraceFilePath(const std::filesystem:
     return folder / traceFileName(when);
 }
 
-void appendTraceLine(std::string& out, const live::TraceRow& row, bool isLin) {
-    std::string_view id = fieldOf(row, live::field::kIdentifier);
+void appendTraceLine(std::string& out, const TraceRow& row, bool isLin) {
+    std::string_view id = fieldOf(row, field::kIdentifier);
     id = id.substr(0, id.find('('));
     if (id.starts_with("0x")) id.remove_prefix(2);
     out += id;
     out.push_back('/');
-    out += fieldOf(row, live::field::kTimestamp);
+    out += fieldOf(row, field::kTimestamp);
     out.push_back('/');
-    for (char c : fieldOf(row, live::field::kDataHex)) out.push_back(c == '-' ? ' ' : c);
+    for (char c : fieldOf(row, field::kDataHex)) out.push_back(c == '-' ? ' ' : c);
     if (isLin) {
-        live::LinTexts t;
-        for (std::size_t i = 0; i < 5; ++i) t[i] = fieldOf(row, live::field::kLinBreak + i);
+        LinTexts t;
+        for (std::size_t i = 0; i < 5; ++i) t[i] = fieldOf(row, field::kLinBreak + i);
         appendLinTail(out, t);
     } else {
         // A CAN line always ends in five "/": LIN texts of a row written in this form would run
@@ -118,7 +118,7 @@ std::string buildTraceText(std::span<const TraceBlock> blocks, bool isLin) {
     out += isLin ? kHeaderLin : kHeaderCan;
     out.push_back('\n');
     for (const TraceBlock& b : blocks)
-        for (const live::TraceRow& row : b) appendTraceLine(out, row, isLin);
+        for (const TraceRow& row : b) appendTraceLine(out, row, isLin);
     return out;
 }
 
@@ -128,13 +128,13 @@ std::string buildTraceText(const Trace& trace, bool isLin, int linBaud) {
     out += isLin ? kHeaderLin : kHeaderCan;
     out.push_back('\n');
     for (std::size_t i = 0; i < trace.frames.size(); ++i) {
-        const live::TraceFrame& f = trace.frames[i];
+        const TraceFrame& f = trace.frames[i];
         if (misfitFor(TraceFormat::project, f) != Misfit::none) continue;
         std::string_view verbatim = trace.identifierText(i);
         if (!verbatim.empty()) {
             out += verbatim;
         } else {
-            live::appendIdentifierHex(out, f.identifier);
+            appendIdentifierHex(out, f.identifier);
         }
         out.push_back('/');
         appendDecimal(out, f.timestampMicros);
@@ -149,8 +149,8 @@ std::string buildTraceText(const Trace& trace, bool isLin, int linBaud) {
         if (isLin) {
             if (!trace.linTexts.empty()) {
                 appendLinTail(out, trace.linTexts[i]);
-            } else if (!(f.flags & live::kFrameFromFile)) {
-                appendLinTail(out, live::linFieldTexts(f.lin, linBaud));
+            } else if (!(f.flags & kFrameFromFile)) {
+                appendLinTail(out, linFieldTexts(f.lin, linBaud));
             } else {
                 out += "/////";
             }
@@ -170,8 +170,8 @@ SaveOutcome isolateSearchForData(std::filesystem::path path, std::vector<TraceBl
     return outcome;
 }
 
-live::TraceRow Trace::row(std::size_t i, const live::RowOptions& options) const {
-    return live::makeTraceRow(frames[i], options, identifierText(i),
+TraceRow Trace::row(std::size_t i, const RowOptions& options) const {
+    return makeTraceRow(frames[i], options, identifierText(i),
                               linTexts.empty() ? nullptr : &linTexts[i]);
 }
 
@@ -182,8 +182,8 @@ std::string_view Trace::identifierText(std::size_t i) const {
     return {};
 }
 
-std::vector<live::TraceRow> loadedRows(const Trace& trace) {
-    std::vector<live::TraceRow> rows;
+std::vector<TraceRow> loadedRows(const Trace& trace) {
+    std::vector<TraceRow> rows;
     rows.reserve(trace.frames.size());
     for (std::size_t i = 0; i < trace.frames.size(); ++i) rows.push_back(trace.row(i));
     return rows;

@@ -41,7 +41,7 @@ struct IdEntry {
 
 bool isCanonicalText(std::string_view text, std::uint32_t id) {
     std::string canon;
-    live::appendIdentifierHex(canon, id);
+    appendIdentifierHex(canon, id);
     return text == canon;
 }
 
@@ -137,11 +137,11 @@ private:
         const IdEntry* id = identifier(f[0]);
         if (id == nullptr) return identifierError(f[0]);
 
-        live::TraceFrame& fr = trace_.frames.emplace_back();
+        TraceFrame& fr = trace_.frames.emplace_back();
         fr.timestampMicros = ts;
         fr.identifier = id->id;
         fr.messageIndex = id->messageIndex;
-        fr.flags = live::kFrameFromFile;
+        fr.flags = kFrameFromFile;
         if (std::string err = data(scan::trim(f[2]), fr); !err.empty()) {
             trace_.frames.pop_back();
             return err;
@@ -153,7 +153,7 @@ private:
         if (!id->canonical)
             trace_.verbatimIds.emplace_back(trace_.frames.size() - 1, std::string(f[0]));
         if (trace_.isLin) {
-            live::LinTexts& t = trace_.linTexts.emplace_back();
+            LinTexts& t = trace_.linTexts.emplace_back();
             if (count >= 8) {
                 t[0] = f[4];
                 t[1] = f[7];
@@ -187,7 +187,7 @@ private:
         return entry;
     }
 
-    static std::string data(std::string_view text, live::TraceFrame& fr) {
+    static std::string data(std::string_view text, TraceFrame& fr) {
         if (text.empty()) {
             std::memcpy(fr.data.data(), "NOANSWER", 8);
             fr.length = 8;
@@ -244,7 +244,7 @@ LoadResult isolateLoadData(std::string_view text, std::span<const std::string> h
     trace.isLin = first.find(kHeaderLinTail) != std::string_view::npos;
     trace.frames.reserve(countLines(text));
     // Faulting in the frame array page by page costs more than reading the lines.
-    util::adviseHugePages(trace.frames.data(), trace.frames.capacity() * sizeof(live::TraceFrame));
+    util::adviseHugePages(trace.frames.data(), trace.frames.capacity() * sizeof(TraceFrame));
 
     Loader loader(hexIds, trace);
     scan::LineCursor cursor(text);

@@ -3,7 +3,7 @@
 // The message cards page without its widgets: one card per message of the model with its field
 // lines, counter, activity state and cycle text; the repaint rule; the 1-second timer (data
 // watchdog and the 5-second activity check); the strip height buttons; the "go to message card:"
-// filter; and the card editor's rules. UI thread only. The widget feeds frames through
+// filter. UI thread only. The widget feeds frames through
 // updateCard() (no allocation once every line has been shown), calls tick() every second and
 // draws what the accessors return when it repaints on its own timer.
 
@@ -140,66 +140,5 @@ std::vector<std::string> goToCardOffers(const db::ParameterCanObj& model, std::s
 // The card the strip moves to: the first message whose header text contains the choice, else the
 // message whose padded identifier it is (CAN headers do not pad); -1 none.
 int goToCardTarget(const db::ParameterCanObj& model, std::string_view choice);
-
-// The card editor of message m.
-struct EditorTextResult {
-    std::string text;                  // the text the field shows after the rules
-    std::optional<std::string> toast;  // "field is ourtside of the dlc ", or the maximum text
-};
-
-class CardEditorState {
-public:
-    CardEditorState(std::shared_ptr<const db::ParameterCanObj> model, int messageIndex,
-                    std::vector<std::string> values, bool hexDisplay);
-
-    int messageIndex() const { return m_; }
-    std::size_t fieldCount() const { return texts_.size(); }
-    std::string label(std::size_t field) const;  // field name + " :"
-    // "maximum value is   " + maximum + " (start index " + S + " ,length " + width + "bits)"
-    std::string hint(std::size_t field) const;
-    // "^[0-9a-fA-F]+$" / "^[0-9]+$" and their error texts.
-    std::string filterPattern() const;
-    std::string filterError() const;
-    const std::string& text(std::size_t field) const { return texts_[field]; }
-    bool hexDisplay() const { return hex_; }
-
-    // The user typed: 15-character limit, the length check and the maximum clamp.
-    EditorTextResult onTextChanged(std::size_t field, std::string text);
-    // The switch: converts every text (hex as plain lower-case digits, or decimal).
-    void setHexDisplay(bool hex);
-
-    // Send: the command of buildBisValueToString with command. Copy: the data text and the
-    // identifier without "0x" and blanks for the transmit card.
-    std::string sendCommand(const SendTarget& target) const;
-    std::string copyData() const;
-    std::string copyIdentifier() const;
-
-    std::string sender() const;
-    std::string name() const;
-    std::string identifier() const;
-
-    // Physical entry: the card's message in the physical database (null: none).
-    void setPhysical(std::shared_ptr<const db::PhysicalDatabase> physical);
-    // The signal the field carries in the frame the texts make (null: none).
-    const db::PhysicalSignal* physicalSignal(std::size_t field) const;
-    // Its physical value with unit, or value-table text ("" without a signal).
-    std::string physicalText(std::size_t field) const;
-    // A physical value (a number, with or without the unit, or a value-table text) for the
-    // field: encoded into the frame as the database says, and every raw text follows. A value
-    // the database refuses leaves the texts alone and says why in the toast.
-    EditorTextResult onPhysicalEntered(std::size_t field, std::string_view text);
-
-private:
-    // The frame the texts make (the fields one after another, as send builds it).
-    std::array<std::uint8_t, kMaxFrameBytes> payload() const;
-
-    std::shared_ptr<const db::ParameterCanObj> model_;
-    int m_;
-    std::vector<std::string> names_;
-    std::vector<std::string> texts_;
-    bool hex_;
-    std::shared_ptr<const db::PhysicalDatabase> physical_;
-    const db::PhysicalMessage* physicalMessage_ = nullptr;
-};
 
 }  // namespace brenox::live

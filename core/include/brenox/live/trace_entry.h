@@ -8,21 +8,21 @@
 #include <memory>
 #include <string>
 
-#include "brenox/live/trace_row.h"
+#include "brenox/trace/trace_row.h"
 
 namespace brenox::live {
 
 struct TraceEntry {
-    TraceFrame frame;
+    trace::TraceFrame frame;
     std::uint64_t marks = 0;  // field 14: bit i = data byte i changed
     bool hexBlanked = false;  // field 3 shown as "" (receive error notice)
-    std::shared_ptr<const TraceRow> verbatim;  // fields 0..13 as received, when not derivable
+    std::shared_ptr<const trace::TraceRow> verbatim;  // fields 0..13 as received, when not derivable
 };
 
 // Identifier key (field 2 as a whole) as a number: identifier, direction, channel, file origin.
-inline std::uint64_t identifierKey(const TraceFrame& f) {
+inline std::uint64_t identifierKey(const trace::TraceFrame& f) {
     return std::uint64_t{f.identifier} |
-           (static_cast<std::uint64_t>(f.flags & (kFrameRx | kFrameChannel1 | kFrameFromFile)) << 32);
+           (static_cast<std::uint64_t>(f.flags & (trace::kFrameRx | trace::kFrameChannel1 | trace::kFrameFromFile)) << 32);
 }
 
 // Keys of 11-bit identifiers index a direct table (8 per identifier) instead of a hash; -1 for
@@ -32,8 +32,8 @@ inline std::int64_t smallKeyIndex(std::uint64_t key) {
     const auto id = static_cast<std::uint32_t>(key);
     if (id >= kSmallIdentifiers) return -1;
     const auto bits = static_cast<std::uint8_t>(key >> 32);
-    return std::int64_t{id} << 3 | ((bits & kFrameRx) ? 4 : 0) | ((bits & kFrameChannel1) ? 2 : 0) |
-           ((bits & kFrameFromFile) ? 1 : 0);
+    return std::int64_t{id} << 3 | ((bits & trace::kFrameRx) ? 4 : 0) | ((bits & trace::kFrameChannel1) ? 2 : 0) |
+           ((bits & trace::kFrameFromFile) ? 1 : 0);
 }
 
 // Millisecond part (0..999) of the delta time's time-of-day text.
@@ -46,7 +46,7 @@ inline int deltaMillisPart(const TraceEntry& e) {
 }
 
 // Fields 0..14.
-TraceRow entryRow(const TraceEntry& e, const RowOptions& options);
+trace::TraceRow entryRow(const TraceEntry& e, const trace::RowOptions& options);
 // Field 1 only.
 std::string entryTime(const TraceEntry& e);
 // "1/3/4" from a mark mask.
@@ -60,6 +60,6 @@ struct GridRow {
 };
 // Every row is one line high whatever its length: the grid elides a long data cell and gives
 // the whole of it as the cell's tooltip.
-GridRow gridRow(const TraceEntry& e, const RowOptions& options);
+GridRow gridRow(const TraceEntry& e, const trace::RowOptions& options);
 
 }  // namespace brenox::live

@@ -27,7 +27,7 @@ struct ParameterCanObj;
 namespace brenox::live {
 
 struct TraceFeedConfig {
-    RowOptions row;              // LIN variant and "LIN_BAUDRATE"
+    trace::RowOptions row;              // LIN variant and "LIN_BAUDRATE"
     char channelDigit = '0';     // last character of "CAN_CHANNEL"
     bool notify = false;         // "NOTIFICATION_PREF_TAG" on a desktop
     std::string notifyIdText;    // "NOTIFICATION_ID" as stored
@@ -80,6 +80,6 @@ private:
 };
 
 // The 9-field device information row of kind 6, and fields 3..7 for the shared record.
-TraceRow qevInfoRow(std::span<const std::uint8_t> data);
+trace::TraceRow qevInfoRow(std::span<const std::uint8_t> data);
 
 }  // namespace brenox::live

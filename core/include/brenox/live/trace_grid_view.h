@@ -100,7 +100,7 @@ public:
 
     // Rebuilds the shown order from the model's grid (newest first there); `sortHere` is false
     // while the model orders the rows itself.
-    void rebuild(const std::vector<TraceEntry>& grid, const RowOptions& options, bool sortHere);
+    void rebuild(const std::vector<TraceEntry>& grid, const trace::RowOptions& options, bool sortHere);
     // Positions into the model's grid, in shown order.
     const std::vector<std::size_t>& order() const { return order_; }
 

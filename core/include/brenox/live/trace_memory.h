@@ -63,13 +63,13 @@ private:
         std::int32_t messageIndex;
         std::uint16_t dataOffset;
         std::uint8_t length;
-        std::uint8_t flags;  // TraceFrame flags; kStoredBlanked marks a blanked field 3
+        std::uint8_t flags;  // trace::TraceFrame flags; kStoredBlanked marks a blanked field 3
     };
     static_assert(sizeof(Stored) == 40);
     struct Extra {
         std::uint8_t row = 0;
         std::array<std::uint32_t, 6> lin{};
-        std::shared_ptr<const TraceRow> verbatim;
+        std::shared_ptr<const trace::TraceRow> verbatim;
     };
     // Full blocks are carved from large chunks the kernel may back with huge pages: millions
     // of frames would otherwise cost a page fault every 4 KiB. A chunk lives while any block

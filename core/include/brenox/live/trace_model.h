@@ -29,7 +29,7 @@ enum class SortOrder { none, ascending, descending };
 struct TraceViewOptions {
     bool perIdentifier = false;  // "toogleScrollMode"
     bool deltaTime = false;      // "toogleTimeMode"
-    RowOptions row;
+    trace::RowOptions row;
 };
 
 class TraceModel {
@@ -97,7 +97,7 @@ public:
     void loadTrace(const trace::Trace& loaded);
     // The same frame by frame, for a reader that streams a large file into a model of its own:
     // loadStarted(), loadFrame() per frame in file order, loadFinished().
-    void loadFrame(const TraceFrame& f, std::shared_ptr<const TraceRow> verbatim = {});
+    void loadFrame(const trace::TraceFrame& f, std::shared_ptr<const trace::TraceRow> verbatim = {});
     void loadFinished();
     void loadFailed() { loading_ = false; }
     bool loading() const { return loading_; }
@@ -126,7 +126,7 @@ public:
     const TraceMemory& memory() const { return memory_; }
     bool saveAvailable() const { return memory_.fullBlockCount() > 0; }
     const std::vector<TraceEntry>& latestRows() const { return latest_; }
-    int holdCount(const TraceFrame& f) const;
+    int holdCount(const trace::TraceFrame& f) const;
 
 private:
     std::uint64_t marksAndMemory(TraceEntry& e, bool loaded);

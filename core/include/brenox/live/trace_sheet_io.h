@@ -20,12 +20,12 @@ namespace brenox::live {
 // temporary file renamed into place. Worker thread; the blocks are the worker's own copy.
 trace::SaveOutcome saveTraceEntries(const std::filesystem::path& path,
                                     const std::vector<std::vector<TraceEntry>>& blocks, bool isLin,
-                                    const RowOptions& options);
+                                    const trace::RowOptions& options);
 // The same from a memory snapshot, unpacked a block at a time in the worker: the UI thread
 // never copies millions of entries.
 trace::SaveOutcome saveTraceEntries(const std::filesystem::path& path,
                                     const TraceMemory::Snapshot& blocks, bool isLin,
-                                    const RowOptions& options);
+                                    const trace::RowOptions& options);
 
 // Delta times as the trace list shows them: the time since the previous frame of the same
 // identifier key, the time stamp itself for the first one. Readers of foreign formats leave
@@ -34,7 +34,7 @@ void fillDeltaTimes(trace::Trace& trace);
 // The same for frames that arrive one by one.
 class DeltaClock {
 public:
-    void stamp(TraceFrame& f);
+    void stamp(trace::TraceFrame& f);
 
 private:
     static constexpr std::uint64_t kUnseen = ~std::uint64_t{0};

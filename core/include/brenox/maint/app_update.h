@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "brenox/shell/home_app_bar.h"
+#include "brenox/util/host_platform.h"
 
 namespace brenox::maint {
 
@@ -32,7 +32,7 @@ std::optional<brenoxUpdater> parseVersionDocument(std::string_view json);
 bool isNewerVersion(std::string_view running, std::string_view offered);
 
 // "brenox_1_5_0.deb" and so on; the extension by platform.
-std::string installerFileName(std::string_view version, shell::HostPlatform platform);
-const std::string& installerLink(const brenoxUpdater& u, shell::HostPlatform platform);
+std::string installerFileName(std::string_view version, util::HostPlatform platform);
+const std::string& installerLink(const brenoxUpdater& u, util::HostPlatform platform);
 
 }  // namespace brenox::maint

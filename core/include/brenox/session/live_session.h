@@ -35,8 +35,8 @@
 #include "brenox/live/frame_dispatcher.h"
 #include "brenox/live/trace_feed.h"
 #include "brenox/live/trace_model.h"
-#include "brenox/shell/headless_status.h"
-#include "brenox/shell/home_indicators.h"
+#include "brenox/live/headless_status.h"
+#include "brenox/viz/indicators.h"
 #include "brenox/viz/chart_page_state.h"
 #include "brenox/viz/dashboard_state.h"
 
@@ -89,8 +89,8 @@ struct SessionConfig {
     std::function<std::optional<link::DatabaseConfig>()> selectedDatabase;
     // Shared with screens that outlive a connection; null: the session makes its own.
     std::shared_ptr<live::TraceModel> traceModel;
-    std::shared_ptr<shell::IconPanelState> icons;
-    std::shared_ptr<shell::BottomBarState> bottomBar;
+    std::shared_ptr<viz::IconPanelState> icons;
+    std::shared_ptr<viz::BottomBarState> bottomBar;
     Clock clock;  // null: steady clock
 };
 
@@ -143,8 +143,8 @@ public:
     live::TraceModel& traceModel() { return *traceModel_; }
     const std::shared_ptr<live::TraceModel>& sharedTraceModel() const { return traceModel_; }
     const live::BusLoad& busLoad() const { return feed_->busLoad(); }
-    shell::IconPanelState& icons() { return *icons_; }
-    shell::BottomBarState& bottomBar() { return *bottomBar_; }
+    viz::IconPanelState& icons() { return *icons_; }
+    viz::BottomBarState& bottomBar() { return *bottomBar_; }
 
     // The physical values switch (cards, plots and gauges of one signal).
     void setShowPhysical(bool on);
@@ -183,7 +183,7 @@ public:
     const std::vector<std::vector<std::string>>& infoRows() const { return infoRows_; }
     const std::optional<live::FlashEvent>& lastFlash() const { return lastFlash_; }
     // The counters as the status line shows them.
-    shell::StatusLine statusLine() const;
+    live::StatusLine statusLine() const;
 
     std::int64_t now() const { return clock_(); }
 
@@ -223,8 +223,8 @@ private:
     std::shared_ptr<live::TraceModel> traceModel_;
     diag::IsoTpClass isoTp_;
     live::SendTarget sendTarget_;
-    std::shared_ptr<shell::IconPanelState> icons_;
-    std::shared_ptr<shell::BottomBarState> bottomBar_;
+    std::shared_ptr<viz::IconPanelState> icons_;
+    std::shared_ptr<viz::BottomBarState> bottomBar_;
     live::LinkIdleState linkIdle_;
     std::shared_ptr<viz::ChartPageState> charts_;
     std::shared_ptr<viz::DashboardState> dashboard_;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "brenox/util/host_platform.h"
+
 namespace brenox::settings {
 class SettingsStore;
 }
@@ -36,10 +38,6 @@ std::string sidePanelVersionText();
 
 inline constexpr int kActionTooltipDelayMs = 750;
 
-enum class HostPlatform { Windows, Linux, MacOS, Android, IOS };
-bool isDesktop(HostPlatform p);
-HostPlatform currentHostPlatform();
-
 enum class ActionEntry {
     Companion,
     ThemeSwitch,
@@ -55,7 +53,7 @@ enum class ActionEntry {
 };
 
 struct ActionRowContext {
-    HostPlatform platform = HostPlatform::Linux;
+    util::HostPlatform platform = util::HostPlatform::Linux;
     bool notificationsOn = false;  // NOTIFICATION_PREF_TAG
     long long notificationId = -1;
     bool hasModel = false;

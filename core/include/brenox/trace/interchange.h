@@ -40,7 +40,7 @@ ReadResult readCandump(std::string_view text, Trace& out, const Progress& progre
 // The same, frame by frame: each frame goes to `sink` as it is read, so a large log is never
 // held as frames and text at once. Frames before a bad line have been handed on already.
 struct FrameSink {
-    void (*fn)(const live::TraceFrame& frame, void* user) = nullptr;
+    void (*fn)(const TraceFrame& frame, void* user) = nullptr;
     void* user = nullptr;
 };
 ReadResult readCandump(std::string_view text, FrameSink sink, std::size_t& skipped,
@@ -76,7 +76,7 @@ enum class Misfit : std::uint8_t {
     wideIdentifier,  // candump, ASC: identifier above 29 bits
     lateTimestamp,   // project: time stamp above kMaxTimestampMicros
 };
-inline Misfit misfitFor(TraceFormat format, const live::TraceFrame& frame) {
+inline Misfit misfitFor(TraceFormat format, const TraceFrame& frame) {
     if (format == TraceFormat::project) {
         if (frame.length == 0) return Misfit::noData;
         return frame.timestampMicros > kMaxTimestampMicros ? Misfit::lateTimestamp : Misfit::none;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "brenox/live/trace_row.h"
+#include "brenox/trace/trace_row.h"
 
 namespace brenox::trace {
 
@@ -18,11 +18,11 @@ namespace brenox::trace {
 inline constexpr std::uint64_t kMaxTimestampMicros = 0x7FFF'FFFF'FFFF'FFFFULL;
 
 struct Trace {
-    std::vector<live::TraceFrame> frames;
+    std::vector<TraceFrame> frames;
     // Project format: the file carried the LIN header line.
     bool isLin = false;
     // Rows loaded from a LIN file keep fields 9..13 as written: empty, or one entry per frame.
-    std::vector<live::LinTexts> linTexts;
+    std::vector<LinTexts> linTexts;
     // (frame index, identifier text as in the file) for the rare frames whose identifier text is
     // not the canonical upper-case form; ascending by frame index.
     std::vector<std::pair<std::size_t, std::string>> verbatimIds;
@@ -33,7 +33,7 @@ struct Trace {
     bool timesFromStart = false;
 
     // The frame's row as the trace list shows it.
-    live::TraceRow row(std::size_t i, const live::RowOptions& options = {}) const;
+    TraceRow row(std::size_t i, const RowOptions& options = {}) const;
     std::string_view identifierText(std::size_t i) const;
 };
 

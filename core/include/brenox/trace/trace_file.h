@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "brenox/live/trace_row.h"
+#include "brenox/trace/trace_row.h"
 #include "brenox/trace/trace.h"
 
 namespace brenox::trace {
@@ -46,16 +46,16 @@ std::optional<std::filesystem::path> prepareTraceFilePath(const std::filesystem:
                                                           const LocalDateTime& when,
                                                           std::string& error);
 
-using TraceBlock = std::vector<live::TraceRow>;
+using TraceBlock = std::vector<TraceRow>;
 
 // One file line (with its line feed) from a frame row's texts.
-void appendTraceLine(std::string& out, const live::TraceRow& row, bool isLin);
+void appendTraceLine(std::string& out, const TraceRow& row, bool isLin);
 // Header line, then every row of every block in order.
 std::string buildTraceText(std::span<const TraceBlock> blocks, bool isLin);
 // The same text straight from frames (no row texts in between). Frames the format cannot hold
 // (no data bytes, a time stamp above kMaxTimestampMicros) are left out: the first would read
 // back as the no-answer marker, the second not at all.
-std::string buildTraceText(const Trace& trace, bool isLin, int linBaud = live::kDefaultLinBaud);
+std::string buildTraceText(const Trace& trace, bool isLin, int linBaud = kDefaultLinBaud);
 
 struct SaveOutcome {
     bool ok = false;
@@ -94,6 +94,6 @@ LoadResult isolateLoadData(std::string_view text, std::span<const std::string> h
                            const Progress& progress = {});
 
 // The loaded rows in file order, as the trace list receives them.
-std::vector<live::TraceRow> loadedRows(const Trace& trace);
+std::vector<TraceRow> loadedRows(const Trace& trace);
 
 }  // namespace brenox::trace

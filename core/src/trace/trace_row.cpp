@@ -1,10 +1,10 @@
-#include "brenox/live/trace_row.h"
+#include "brenox/trace/trace_row.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-namespace brenox::live {
+namespace brenox::trace {
 namespace {
 
 constexpr std::int64_t kDayMicros = 86'400'000'000LL;
@@ -177,4 +177,4 @@ TraceRow makeTraceRow(const TraceFrame& frame, const RowOptions& options,
     return row;
 }
 
-}  // namespace brenox::live
+}  // namespace brenox::trace

@@ -1,4 +1,4 @@
-#include "brenox/shell/home_indicators.h"
+#include "brenox/viz/indicators.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,9 +9,9 @@
 #include "brenox/live/decoding.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
-#include "brenox/shell/home_texts.h"
+#include "brenox/viz/viz_texts.h"
 
-namespace brenox::shell {
+namespace brenox::viz {
 
 namespace keys = settings::keys;
 
@@ -288,4 +288,4 @@ bool BottomBarState::updateBottomNav(const db::ParameterCanObj& model, int messa
     return changed;
 }
 
-}  // namespace brenox::shell
+}  // namespace brenox::viz

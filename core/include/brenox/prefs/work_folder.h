@@ -14,7 +14,7 @@ namespace brenox::settings {
 class SettingsStore;
 }
 
-namespace brenox::shell {
+namespace brenox::prefs {
 
 inline constexpr std::string_view kDataFolderName = "Brenox_data";
 inline constexpr std::string_view kLocalFilesName = "localFiles";
@@ -65,4 +65,4 @@ std::string sizeText(std::uintmax_t bytes);
 // The lines the confirmation shows: one per folder with its size, or that no folder goes.
 std::vector<std::string> resetPreviewLines(const std::vector<ResetFolder>& folders);
 
-}  // namespace brenox::shell
+}  // namespace brenox::prefs

@@ -1,11 +1,11 @@
-#include "brenox/shell/headless_status.h"
+#include "brenox/live/headless_status.h"
 
 #include <cstdio>
 
 #include "brenox/live/bus_statistics.h"
 #include "brenox/live/statistics_texts.h"
 
-namespace brenox::shell {
+namespace brenox::live {
 
 std::string formatStatusLine(const StatusLine& s) {
     char buf[512];
@@ -21,15 +21,15 @@ std::string formatStatusLine(const StatusLine& s) {
     std::snprintf(buf, sizeof buf,
                   "%s | %.1f rec/s | load %s | %zu messages | %llu records | %s | resync %llu "
                   "bytes",
-                  state, s.recordsPerSecond, live::busLoadFigure(s.busLoadPercent).c_str(),
+                  state, s.recordsPerSecond, busLoadFigure(s.busLoadPercent).c_str(),
                   s.messagesSeen, static_cast<unsigned long long>(s.records), box.c_str(),
                   static_cast<unsigned long long>(s.resyncBytes));
     std::string line = s.final ? std::string("final: ") + buf : std::string(buf);
-    if (s.quietBus) line += " | " + std::string(live::texts::kNoTraffic);
+    if (s.quietBus) line += " | " + std::string(texts::kNoTraffic);
     if (!s.link.empty()) line += " | link: " + s.link;
     if (s.behindBytes > 0) line += " | behind: " + std::to_string(s.behindBytes) + " bytes waiting";
     if (!s.notice.empty()) line += " | notice: " + s.notice;
     return line;
 }
 
-}  // namespace brenox::shell
+}  // namespace brenox::live

@@ -8,7 +8,7 @@ namespace brenox::settings {
 class SettingsStore;
 }
 
-namespace brenox::shell {
+namespace brenox::db {
 
 // What the box's configuration request needs of the selected database of the current variant:
 // its stored configuration block and the lists behind the per-database settings. Nothing when
@@ -17,4 +17,4 @@ namespace brenox::shell {
 std::optional<link::DatabaseConfig> loadSelectedDatabaseConfig(
     const settings::SettingsStore& store);
 
-}  // namespace brenox::shell
+}  // namespace brenox::db

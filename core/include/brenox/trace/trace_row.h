@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brenox::live {
+namespace brenox::trace {
 
 // One received or loaded frame as an ordered list of text fields. Frame rows have 14 fields
 // (indices below); the trace list appends field 14 (change marks). Other rows on the same channel
@@ -114,4 +114,4 @@ LinTexts linFieldTexts(const std::array<std::uint32_t, 6>& lin, int linBaud);
 TraceRow makeTraceRow(const TraceFrame& frame, const RowOptions& options,
                       std::string_view identifierText = {}, const LinTexts* linTexts = nullptr);
 
-}  // namespace brenox::live
+}  // namespace brenox::trace

@@ -1,4 +1,4 @@
-#include "brenox/shell/selected_database.h"
+#include "brenox/db/selected_database.h"
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -8,7 +8,7 @@
 #include "brenox/settings/settings_store.h"
 #include "brenox/util/console.h"
 
-namespace brenox::shell {
+namespace brenox::db {
 
 namespace keys = settings::keys;
 using nlohmann::json;
@@ -56,4 +56,4 @@ std::optional<link::DatabaseConfig> loadSelectedDatabaseConfig(
     return config;
 }
 
-}  // namespace brenox::shell
+}  // namespace brenox::db

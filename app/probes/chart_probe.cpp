@@ -1,4 +1,4 @@
-#include "viz/chart_probe.h"
+#include "probes/chart_probe.h"
 
 #include <QScrollArea>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "shell/latency_probe.h"
+#include "probes/latency_probe.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -24,7 +24,7 @@ namespace brenox::live {
 struct SendTarget;
 }
 
-namespace brenox::shell {
+namespace brenox::viz {
 
 inline constexpr int kIconSlots = 30;
 inline constexpr int kMinIconsPerPage = 4;
@@ -171,4 +171,4 @@ private:
     std::array<std::optional<std::uint64_t>, 4> last_;
 };
 
-}  // namespace brenox::shell
+}  // namespace brenox::viz

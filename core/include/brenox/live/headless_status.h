@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace brenox::shell {
+namespace brenox::live {
 
 struct StatusLine {
     double recordsPerSecond = 0;
@@ -37,4 +37,4 @@ struct StatusLine {
 // with "final: ".
 std::string formatStatusLine(const StatusLine& s);
 
-}  // namespace brenox::shell
+}  // namespace brenox::live

@@ -1,4 +1,4 @@
-#include "brenox/shell/work_folder.h"
+#include "brenox/prefs/work_folder.h"
 
 #include <cstdio>
 #include <system_error>
@@ -7,7 +7,7 @@
 #include "brenox/settings/settings_store.h"
 #include "brenox/util/console.h"
 
-namespace brenox::shell {
+namespace brenox::prefs {
 
 namespace fs = std::filesystem;
 namespace keys = settings::keys;
@@ -175,4 +175,4 @@ std::vector<std::string> resetPreviewLines(const std::vector<ResetFolder>& folde
     return out;
 }
 
-}  // namespace brenox::shell
+}  // namespace brenox::prefs
