@@ -9,14 +9,14 @@
 
 namespace brenox::app {
 
-std::shared_ptr<const db::ParameterCanObj> selectedModel() {
+std::shared_ptr<const db::ParameterCanObj> selectedModel(settings::SettingsStore& store) {
     db::ClassIdsObj holder;
-    return holder.getParameter(AppServices::instance().settings());
+    return holder.getParameter(store);
 }
 
-LiveHub* makeLiveHub(std::shared_ptr<const db::ParameterCanObj> model, ApplPort* port, bool desktop,
-                     QObject* parent, std::shared_ptr<live::TraceModel> traceModel) {
-    auto& services = AppServices::instance();
+LiveHub* makeLiveHub(AppServices& services, std::shared_ptr<const db::ParameterCanObj> model,
+                     ApplPort* port, bool desktop, QObject* parent,
+                     std::shared_ptr<live::TraceModel> traceModel) {
     LiveHubDeps deps;
     deps.store = &services.settings();
     deps.port = port;
@@ -29,9 +29,9 @@ LiveHub* makeLiveHub(std::shared_ptr<const db::ParameterCanObj> model, ApplPort*
     }
     deps.model = std::move(model);
     deps.traceModel = std::move(traceModel);
-    deps.selectedDatabase = [] { return AppServices::instance().selectedDatabase(); };
-    deps.saveSettingsFile = [] {
-        if (AppServices::instance().saveSettingsFile) AppServices::instance().saveSettingsFile();
+    deps.selectedDatabase = [&services] { return services.selectedDatabase(); };
+    deps.saveSettingsFile = [&services] {
+        if (services.saveSettingsFile) services.saveSettingsFile();
     };
     return new LiveHub(std::move(deps), parent);
 }

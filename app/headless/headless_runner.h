@@ -9,17 +9,19 @@
 #include <string>
 
 #include "brenox/link/reconnect.h"
+#include "compose/box_connector.h"
 
 namespace brenox::app {
 
 class ApplPort;
+struct AppServices;
 class LiveHub;
 class NetServices;
 
 class HeadlessRunner : public QObject {
     Q_OBJECT
 public:
-    explicit HeadlessRunner(QObject* parent = nullptr);
+    explicit HeadlessRunner(AppServices& services, QObject* parent = nullptr);
     // Starts connecting; the exit code reaches `finished`.
     void start();
     // Installs the SIGINT/SIGTERM handlers that stop the runner.
@@ -42,7 +44,11 @@ private:
     void printStatus(bool final = false);
     void stop(int exitCode);
 
+    AppServices& services_;
+    SettingsBoxChooser chooser_{services_};
     QPointer<ApplPort> port_;
+    QPointer<BoxConnector> connector_;
+    bool firstAttempt_ = true;
     QPointer<LiveHub> hub_;
     NetServices* net_ = nullptr;
     // Totals of the hubs of earlier connections (a box restart opens a new one).

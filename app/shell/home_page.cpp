@@ -43,6 +43,7 @@
 #include "brenox/shell/work_folder.h"
 #include "brenox/tx/transmit_editor.h"
 #include "brenox/util/console.h"
+#include "compose/box_connector.h"
 #include "compose/live_pipeline.h"
 #include "db/database_import.h"
 #include "db/demo_database.h"
@@ -74,11 +75,12 @@ namespace brenox::app {
 
 namespace keys = settings::keys;
 
-MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
+MyHomePage::MyHomePage(ShellContext context, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)), services_(context_.services) {
     setObjectName("homePage");
     setAttribute(Qt::WA_StyledBackground);
     setWindowTitle("brenox application");
-    auto& store = AppServices::instance().settings();
+    auto& store = services_.settings();
     servers_ = shell::ServerSnapshot::read(store);
     net_ = new NetServices(this);
     connect(net_, &NetServices::toast, this, [this](const QString& text, int seconds) {
@@ -102,18 +104,28 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
         QDir(QString::fromStdString(work))
             .mkpath(QString::fromUtf8(shell::kDiagnoseFolderName.data()));
 
-    port_ = new ApplPort(linkType, this, this);
+    port_ = new ApplPort(services_, linkType, this);
+    chooser_ = std::make_unique<DialogBoxChooser>(services_, this);
+    ConnectorMessages messages;
+    messages.say = [this](const QString& text, int seconds) {
+        util::consoleLine(text.toStdString());
+        ShowToast::showToast(text, this, seconds);
+    };
+    messages.permission = [this](const QString& text, const QString& command) {
+        showSnack(this, text, 60, command);
+    };
+    connector_ = new BoxConnector(services_, *port_, *chooser_, std::move(messages), true, this);
     diag_ = new ParameterDiagnose(this, this);
     diag_->setPort(port_);
     buildMaintenance();
     reconnectTimer_ = new QTimer(this);
     reconnectTimer_->setSingleShot(true);
     connect(reconnectTimer_, &QTimer::timeout, this, &MyHomePage::attemptReconnect);
-    connect(port_, &ApplPort::connectFinished, this, [this](bool ok) {
+    connect(connector_, &BoxConnector::finished, this, [this](bool ok) {
         const bool retried = std::exchange(reconnecting_, false);
         if (ok) {
             if (reconnect_.attempt() > 0) {
-                toast(QString::fromUtf8(texts::kConnectedToPrefix) + port_->reconnectTarget());
+                toast(QString::fromUtf8(texts::kConnectedToPrefix) + connector_->reconnectTarget());
                 reconnect_.onConnected();
             }
             setLinkStatus({});
@@ -166,7 +178,7 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
 }
 
 void MyHomePage::restoreSlotsOfSelectedDatabase() {
-    auto& store = AppServices::instance().settings();
+    auto& store = services_.settings();
     const std::string selected =
         store.stringOr(db::databaseListKeys(db::isLinVariant(store)).selectedKey, "");
     if (selected.empty() || store.stringOr(keys::kApplLocalPath, "").empty()) return;
@@ -175,15 +187,11 @@ void MyHomePage::restoreSlotsOfSelectedDatabase() {
 }
 
 void MyHomePage::obtainModel() {
-    auto& store = AppServices::instance().settings();
-    db::ClassIdsObj* holder = TavrinelApp::paraProvider(this);
-    if (!holder) return;
-    model_ = holder->getParameter(store);
+    auto& store = services_.settings();
+    model_ = context_.databases.getParameter(store);
     if (!model_) {
-        cardsPlaceholder_->findChild<QLabel*>("infoTitle")
-            ->setText(QString::fromUtf8(shell::texts::kNoDatabaseTitle.data()));
-        cardsPlaceholder_->findChild<QLabel*>("infoText")
-            ->setText(QString::fromUtf8(shell::texts::kNoDatabase.data()) + ".\n" +
+        cardsInfoTitle_->setText(QString::fromUtf8(shell::texts::kNoDatabaseTitle.data()));
+        cardsInfoText_->setText(QString::fromUtf8(shell::texts::kNoDatabase.data()) + ".\n" +
                       QString::fromUtf8(shell::texts::kNoDatabaseHint.data()));
         cardsPlaceholder_->show();
     }
@@ -192,8 +200,7 @@ void MyHomePage::obtainModel() {
     // Restart only when the demo became the selected database: restarting without a model
     // would load the demo again, for ever.
     loadDemoDatabase(store, port_, this, toast, [this](bool selected) {
-        auto* h = TavrinelApp::paraProvider(this);
-        if (selected && h && h->getParameter(AppServices::instance().settings()))
+        if (selected && context_.databases.getParameter(services_.settings()))
             QMetaObject::invokeMethod(
                 this, [this] { restartAppl(false); }, Qt::QueuedConnection);
     });
@@ -213,7 +220,7 @@ void MyHomePage::connectPort() {
     // An attempt under way ends by itself in a moment; a waiting one is made now instead.
     if (reconnecting_) return;
     reconnectTimer_->stop();
-    port_->connect();
+    connector_->connectBox();
 }
 
 void MyHomePage::onLinkLost() {
@@ -221,7 +228,7 @@ void MyHomePage::onLinkLost() {
     util::consoleLine(lost.toStdString());
     ShowToast::showToast(lost, this, 3);
     reconnect_.onLost();
-    if (!AppServices::instance().settings().boolOr(keys::kAutoconnectBo, false)) {
+    if (!services_.settings().boolOr(keys::kAutoconnectBo, false)) {
         setLinkStatus(lost + ": " + QString::fromUtf8(link::texts::kReconnectOff.data()));
         return;
     }
@@ -229,7 +236,7 @@ void MyHomePage::onLinkLost() {
 }
 
 void MyHomePage::scheduleReconnect() {
-    if (!AppServices::instance().settings().boolOr(keys::kAutoconnectBo, false)) {
+    if (!services_.settings().boolOr(keys::kAutoconnectBo, false)) {
         setLinkStatus(QString::fromUtf8(link::texts::kLinkLost.data()) + ": " +
                       QString::fromUtf8(link::texts::kReconnectOff.data()));
         return;
@@ -243,17 +250,17 @@ void MyHomePage::scheduleReconnect() {
 
 void MyHomePage::attemptReconnect() {
     if (restarting_ || !port_ || port_->hasTransport() || servers_.subscribes()) return;
-    if (!AppServices::instance().settings().boolOr(keys::kAutoconnectBo, false)) {
+    if (!services_.settings().boolOr(keys::kAutoconnectBo, false)) {
         scheduleReconnect();
         return;
     }
     const QString text =
-        QString::fromStdString(reconnect_.attemptText(port_->reconnectTarget().toStdString()));
+        QString::fromStdString(reconnect_.attemptText(connector_->reconnectTarget().toStdString()));
     util::consoleLine(text.toStdString());
     setLinkStatus(text);
     toast(text);
     reconnecting_ = true;
-    port_->reconnect();
+    connector_->reconnect();
 }
 
 void MyHomePage::setLinkStatus(const QString& text) {
@@ -275,7 +282,7 @@ void MyHomePage::showLiveView() {
     if (hub_) return;
     welcomeHint_->hide();
     welcomeLogo_->hide();
-    hub_ = makeLiveHub(model_, servers_.subscribes() ? nullptr : port_, true, this,
+    hub_ = makeLiveHub(services_, model_, servers_.subscribes() ? nullptr : port_, true, this,
                        trace_);
     net_->setHub(hub_);
     if (traceSheet_) traceSheet_->setHub(hub_);
@@ -301,7 +308,7 @@ void MyHomePage::showLiveView() {
         boxRecord_.fill(info);
         if (traceSheet_) traceSheet_->showBoxInfo(boxRecord_);
         refreshMenu();
-        if (firstInfo && firmware_ && AppServices::instance().settings().boolOr(keys::kFirmwarePrefTag, false))
+        if (firstInfo && firmware_ && services_.settings().boolOr(keys::kFirmwarePrefTag, false))
             firmware_->checkAfterConnect(QString::fromStdString(info.firmwareVersion));
         if (info.standalone())
             ShowToast::showToast(QString::fromUtf8(link::texts::kNoticeStandalone.data()), this, 3);
@@ -347,7 +354,7 @@ void MyHomePage::showLiveView() {
         connect(cards_, &CardsPage::copiedToTransmit, this,
                 [this](const QString& data, const QString& id) {
                     transmitCopy_ = {id, data};
-                    tx::copyFromCard(AppServices::instance().transmitSlot, id.toStdString(),
+                    tx::copyFromCard(services_.transmitSlot, id.toStdString(),
                                      data.toStdString());
                     if (traceSheet_) traceSheet_->showTransmitSlot();
                 });
@@ -405,7 +412,7 @@ DialogLink MyHomePage::dialogLink() {
 }
 
 QWidget* MyHomePage::openStartActionDialog() {
-    auto* d = new StartActionDialog(AppServices::instance().settings(), dialogLink(), this);
+    auto* d = new StartActionDialog(services_.settings(), dialogLink(), this);
     d->show();
     // Keys go to the dialog at once (Escape closes it), also where the desktop would leave the
     // focus in the main window.
@@ -415,25 +422,25 @@ QWidget* MyHomePage::openStartActionDialog() {
 }
 
 QWidget* MyHomePage::openModeDialog() {
-    auto* d = new ModeDialog(AppServices::instance().settings(), modeByte_, dialogLink(), this);
+    auto* d = new ModeDialog(services_.settings(), modeByte_, dialogLink(), this);
     d->show();
     return d;
 }
 
 QWidget* MyHomePage::openConnectionModeDialog() {
-    auto* d = new ConnectionModeDialog(AppServices::instance().settings(), dialogLink(), this);
+    auto* d = new ConnectionModeDialog(services_.settings(), dialogLink(), this);
     d->show();
     return d;
 }
 
 QWidget* MyHomePage::buildLinScheduler() {
-    auto* d = new LinSchedulerDialog(AppServices::instance().settings(), linDialogLink(), this);
+    auto* d = new LinSchedulerDialog(services_.settings(), linDialogLink(), this);
     d->show();
     return d;
 }
 
 QWidget* MyHomePage::buildLinNad() {
-    auto* d = new LinNadDialog(AppServices::instance().settings(), linDialogLink(), this);
+    auto* d = new LinNadDialog(services_.settings(), linDialogLink(), this);
     connect(d, &LinNadDialog::toast, this, [this](const QString& text, int seconds) {
         ShowToast::showToast(text, this, seconds);
     });
@@ -446,22 +453,21 @@ void MyHomePage::openTraceFile() {
         toast(QString::fromUtf8(shell::texts::kImportFirst.data()));
         return;
     }
-    const QString path = AppServices::instance().getFilePathAppl(
+    const QString path = services_.getFilePathAppl(
         QStringLiteral("file"), this, QStringLiteral("load trace file"),
         {QStringLiteral(".csv"), QStringLiteral(".log"), QStringLiteral(".asc")});
     if (!path.isEmpty()) handleDroppedFiles({path});
 }
 
 QWidget* MyHomePage::openChannelDialog() {
-    auto& store = AppServices::instance().settings();
+    auto& store = services_.settings();
     bool can = store.stringOr(keys::kCanLin, settings::defaults::kVariantCan) !=
                settings::defaults::kVariantLin;
     auto* d = new CanChannelDialog(store, can, dialogLink(), this);
     connect(d, &QDialog::finished, this, [this] {
-        if (auto* b = findChild<QToolButton*>("channelAction"))
-            if (b->isEnabled())
-                b->setToolTip(
-                    QString::fromStdString(shell::channelText(AppServices::instance().settings())));
+        if (channelButton_ && channelButton_->isEnabled())
+            channelButton_->setToolTip(
+                QString::fromStdString(shell::channelText(services_.settings())));
     });
     d->show();
     return d;
@@ -472,13 +478,6 @@ void MyHomePage::handleDroppedFiles(const QStringList& paths) {
     for (const auto& p : paths) list.push_back(p.toStdString());
     shell::DropContext ctx{shell::isDesktop(shell::currentHostPlatform()), hasPort(), connected_};
     for (auto step : shell::planDroppedFiles(list, ctx)) {
-        // Traces of other tools load like our own.
-        const QString suffix = QFileInfo(QString::fromStdString(step.path)).suffix().toLower();
-        if (suffix == QLatin1String("log") || suffix == QLatin1String("asc")) {
-            step.handling =
-                connected_ ? shell::DropHandling::Message : shell::DropHandling::LoadTrace;
-            step.message = live::texts::kLoadWhileRunning;
-        }
         if (step.handling == shell::DropHandling::Message &&
             (step.message == live::texts::kLoadWhileRunning ||
              step.message == maint::texts::kPreferencesNeedBox)) {
@@ -532,7 +531,7 @@ void MyHomePage::onIconEvent(int message, int field, std::span<const std::uint8_
     if (!model_) return;
     // Per frame: the target read once for the connection, not from the settings each time.
     const live::SendTarget target =
-        hub_ ? hub_->sendTarget() : live::sendTargetOf(AppServices::instance().settings());
+        hub_ ? hub_->sendTarget() : live::sendTargetOf(services_.settings());
     auto update = icons_.onIconEvent(*model_, message, field, buffer, target);
     if (linkIdle_.onIconEvent()) {
         bottom_.setSleep(false);
@@ -578,14 +577,14 @@ void MyHomePage::hideProgress() {
 void MyHomePage::restartAppl(bool resetBox) {
     if (restarting_) return;
     restarting_ = true;
-    auto& services = AppServices::instance();
+    auto& services = services_;
     auto& store = services.settings();
     store.setDouble(keys::kContextWidth, window()->width());
     store.setDouble(keys::kContextHeigth, window()->height());
 
     auto finish = [this] {
-        AppServices::instance().clearDiagnosticTables();
-        if (auto* root = RestartableRoot::of(this)) root->restart();
+        services_.clearDiagnosticTables();
+        if (context_.restart) context_.restart();
     };
     if (!resetBox) {
         // The new page restores the slots from the database file: it must hold them first.
@@ -599,11 +598,11 @@ void MyHomePage::restartAppl(bool resetBox) {
             return;
         }
         if (port_) port_->write(link::cmd::resetCommand());
-        AppServices::instance().wait(1000, this, [this, finish] {
+        services_.wait(1000, this, [this, finish] {
             if (port_ && port_->connectionType() == 0) {
                 port_->setrts();
                 // The RTS pulse ends 20 ms later; the port must outlive it.
-                AppServices::instance().wait(30, this, finish);
+                services_.wait(30, this, finish);
                 return;
             }
             finish();
@@ -618,15 +617,15 @@ void MyHomePage::restartAppl(bool resetBox) {
 }
 
 void MyHomePage::savePendingSettings() {
-    auto& store = AppServices::instance().settings();
+    auto& store = services_.settings();
     if (!store.boolOr(keys::kConfigChanger, false)) return;
-    AppServices::instance().saveSettingsFile();
+    services_.saveSettingsFile();
     saveSlotsToDatabase();
     store.setBool(keys::kConfigChanger, false);
 }
 
 std::string MyHomePage::databaseKey() const {
-    auto& store = AppServices::instance().settings();
+    auto& store = services_.settings();
     const bool lin = db::isLinVariant(store);
     return std::string(lin ? "L/" : "C/") +
            store.stringOr(db::databaseListKeys(lin).selectedKey, "");
@@ -636,7 +635,7 @@ void MyHomePage::saveSlotsToDatabase() {
     // Once another database is selected the slots are its own: the shown one got its copy
     // before the switch.
     if (shownDatabase_.empty() || databaseKey() != shownDatabase_) return;
-    const std::string err = db::saveSettingTofile(AppServices::instance().settings(),
+    const std::string err = db::saveSettingTofile(services_.settings(),
                                                   model_ ? int(model_->headers.size()) : -1);
     if (!err.empty()) util::consoleLine(err);
 }
@@ -647,7 +646,7 @@ PlotElementsWidget* MyHomePage::openAssignmentPage(const QString& title, const Q
         toast(QString::fromUtf8(shell::texts::kImportFirst.data()));
         return nullptr;
     }
-    auto* page = new PlotElementsWidget(model_, AppServices::instance().settings(), title, slotKey,
+    auto* page = new PlotElementsWidget(model_, services_.settings(), title, slotKey,
                                         listName, this);
     connect(page, &PlotElementsWidget::closedWith, this, [this](bool changed) {
         if (changed) reloadAssignments();
@@ -657,7 +656,7 @@ PlotElementsWidget* MyHomePage::openAssignmentPage(const QString& title, const Q
 }
 
 void MyHomePage::reloadAssignments() {
-    auto& store = AppServices::instance().settings();
+    auto& store = services_.settings();
     bottom_.readAssignments(store, model_.get());
     if (model_) {
         nlohmann::json comments;
@@ -725,8 +724,8 @@ PreferencesPage* MyHomePage::openPreferences() {
         };
     host.toast = [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); };
     host.resetApplication = [this] { showApplicationReset(this); };
-    auto* page = new PreferencesPage(AppServices::instance().settings(),
-                                     AppServices::instance().credentials(), std::move(host), this);
+    auto* page = new PreferencesPage(services_.settings(),
+                                     services_.credentials(), std::move(host), this);
     connect(page, &PreferencesPage::closedWith, this, [this](bool changed) {
         if (changed) QMetaObject::invokeMethod(this, [this] { restartAppl(true); }, Qt::QueuedConnection);
     });

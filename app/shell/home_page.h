@@ -15,6 +15,7 @@
 #include "brenox/live/trace_model.h"
 #include "brenox/shell/home_indicators.h"
 #include "brenox/shell/home_state.h"
+#include "shell/shell_context.h"
 
 class QLabel;
 class QToolButton;
@@ -29,6 +30,8 @@ class QTimer;
 namespace brenox::app {
 
 class ApplPort;
+class BoxChooser;
+class BoxConnector;
 class NetServices;
 class LiveView;
 class LiveHub;
@@ -51,7 +54,7 @@ struct LinDialogLink;
 class MyHomePage : public QWidget {
     Q_OBJECT
 public:
-    explicit MyHomePage(QWidget* parent = nullptr);
+    explicit MyHomePage(ShellContext context, QWidget* parent = nullptr);
     ~MyHomePage() override;
 
     ApplPort* port() const { return port_; }
@@ -193,7 +196,12 @@ private:
     std::string databaseKey() const;
     std::string shownDatabase_;
 
+    ShellContext context_;
+    AppServices& services_;
+
     ApplPort* port_ = nullptr;
+    std::unique_ptr<BoxChooser> chooser_;
+    BoxConnector* connector_ = nullptr;
     NetServices* net_ = nullptr;
     DatabaseImport* databases_ = nullptr;
     std::shared_ptr<const db::ParameterCanObj> model_;
@@ -225,6 +233,10 @@ private:
     shell::ProgressElement progress_;
     QToolButton* connectButton_ = nullptr;
     QToolButton* busButton_ = nullptr;
+    QToolButton* channelButton_ = nullptr;
+    QFrame* appBar_ = nullptr;
+    QLabel* cardsInfoTitle_ = nullptr;
+    QLabel* cardsInfoText_ = nullptr;
     QCheckBox* themeSwitch_ = nullptr;
     QLabel* welcomeHint_ = nullptr;
     QWidget* welcomeLogo_ = nullptr;

@@ -29,7 +29,8 @@ namespace brenox::app {
 
 namespace keys = settings::keys;
 
-SplashBuild::SplashBuild(QWidget* parent) : QWidget(parent) {
+SplashBuild::SplashBuild(settings::SettingsStore& store, QWidget* parent)
+    : QWidget(parent), store_(store) {
     setObjectName("splash");
     setAttribute(Qt::WA_StyledBackground);
     const QString blueGrey = QColor::fromRgba(shell::material::kBlueGrey800).name();
@@ -73,13 +74,13 @@ SplashBuild::SplashBuild(QWidget* parent) : QWidget(parent) {
 
 bool SplashBuild::eventFilter(QObject* watched, QEvent* event) {
     if (watched == title_ && event->type() == QEvent::MouseButtonDblClick) {
-        buildWaitResetDialog(this);
+        buildWaitResetDialog(store_, this);
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void buildWaitResetDialog(QWidget* parent) {
+void buildWaitResetDialog(settings::SettingsStore& store, QWidget* parent) {
     // A double click can happen by accident: the splash asks before the wipe starts.
     auto* box = new QMessageBox(QMessageBox::Warning, "Reset",
                                 "Reset the application? Every setting and the application's "
@@ -89,7 +90,7 @@ void buildWaitResetDialog(QWidget* parent) {
     box->setAttribute(Qt::WA_DeleteOnClose);
     QStringList lines;
     for (const auto& line :
-         shell::resetPreviewLines(shell::previewReset(AppServices::instance().settings())))
+         shell::resetPreviewLines(shell::previewReset(store)))
         lines << QString::fromStdString(line);
     box->setInformativeText(lines.join('\n'));
     QPointer<QWidget> guard(parent);
@@ -100,7 +101,8 @@ void buildWaitResetDialog(QWidget* parent) {
     box->open();
 }
 
-WorkFolderDialog::WorkFolderDialog(QWidget* parent) : QDialog(parent) {
+WorkFolderDialog::WorkFolderDialog(AppServices& services, QWidget* parent)
+    : QDialog(parent), services_(services) {
     setObjectName("workFolderDialog");
     setWindowTitle("Set Work Directory");
     setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
@@ -122,16 +124,19 @@ WorkFolderDialog::WorkFolderDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void WorkFolderDialog::onOk() {
-    QString chosen = AppServices::instance().pickWorkFolder(this);
+    QString chosen = services_.pickWorkFolder(this);
     // A cancelled picker keeps the dialog open and stores nothing.
     if (chosen.isNull()) return;
-    shell::chooseWorkFolder(AppServices::instance().settings(), chosen.toStdString());
+    shell::chooseWorkFolder(services_.settings(), chosen.toStdString());
     accept();
 }
 
-MainView::MainView(QWidget* parent) : QStackedWidget(parent), splash_(new SplashBuild(this)) {
+MainView::MainView(ShellContext context, QWidget* parent)
+    : QStackedWidget(parent),
+      context_(std::move(context)),
+      splash_(new SplashBuild(context_.services.settings(), this)) {
     addWidget(splash_);
-    auto& store = AppServices::instance().settings();
+    auto& store = context_.services.settings();
     int width = int(shell::windowSizeSetting(store, keys::kContextWidth, 1200));
     int height = int(shell::windowSizeSetting(store, keys::kContextHeigth, 720));
     if (QWidget* w = window(); w && !w->isVisible()) w->resize(width, height);
@@ -141,18 +146,17 @@ MainView::MainView(QWidget* parent) : QStackedWidget(parent), splash_(new Splash
 
 void MainView::runStartupSteps() {
     ready_ = true;
-    auto& store = AppServices::instance().settings();
+    auto& store = context_.services.settings();
     if (auto work = shell::existingWorkFolder(store)) {
         util::consoleLine("workspace " + work->string());
         afterWorkFolder();
         return;
     }
-    auto* dialog = new WorkFolderDialog(this);
+    auto* dialog = new WorkFolderDialog(context_.services, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this](int) {
-        std::string work =
-            AppServices::instance().settings().stringOr(keys::kApplWorkLocalPath, "");
-        if (!work.empty()) AppServices::instance().openFolder(QString::fromStdString(work));
+        std::string work = context_.services.settings().stringOr(keys::kApplWorkLocalPath, "");
+        if (!work.empty()) context_.services.openFolder(QString::fromStdString(work));
         afterWorkFolder();
     });
     dialog->open();
@@ -160,20 +164,19 @@ void MainView::runStartupSteps() {
 
 void MainView::afterWorkFolder() {
     // Joining the box's access point is a Windows service; nothing to do on other desktops.
-    shell::prepareLocalFilesFolder(AppServices::instance().settings());
-    AppServices::instance().wait(AppServices::instance().handOverMs, this,
-                                 [this] { showHomePage(); });
+    shell::prepareLocalFilesFolder(context_.services.settings());
+    context_.services.wait(context_.services.handOverMs, this, [this] { showHomePage(); });
 }
 
 void MainView::showHomePage() {
-    home_ = new MyHomePage(this);
+    home_ = new MyHomePage(context_, this);
     addWidget(home_);
     setCurrentWidget(home_);
     Q_EMIT homePageShown();
 }
 
 void MainView::prepareClose() {
-    auto& store = AppServices::instance().settings();
+    auto& store = context_.services.settings();
     if (home_) {
         QWidget* w = window();
         store.setDouble(keys::kContextWidth, w->width());

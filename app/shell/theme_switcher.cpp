@@ -183,8 +183,7 @@ QFrame#gridCell { background: %3; border: 1px solid %6; border-radius: 10px; }
            (t.isDark ? darkSlider : QString());
 }
 
-void toggleTheme(ThemeSwitcher* switcher) {
-    auto& store = AppServices::instance().settings();
+void toggleTheme(ThemeSwitcher* switcher, settings::SettingsStore& store) {
     bool light = shell::isLightThemeSetting(store);
     shell::ThemeType next =
         light ? shell::ThemeType::FlockGreen_Dark : shell::ThemeType::FlockGreen;

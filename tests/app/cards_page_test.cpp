@@ -133,7 +133,7 @@ private Q_SLOTS:
     void cardsFillFromTheBoxTraffic() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         LiveHub* hub = home->liveHub();
@@ -202,7 +202,7 @@ private Q_SLOTS:
     void cardTurnsInactiveWhenItsFramesStop() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         QElapsedTimer sinceStart;  // about the start of the hub's 1-second timer
@@ -293,7 +293,7 @@ private Q_SLOTS:
         QFETCH(QString, toast);
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         CardsPage* page = home->cardsPage();
@@ -323,7 +323,7 @@ private Q_SLOTS:
     void hexSwitchConvertsEveryField() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         CardsPage* page = home->cardsPage();
@@ -362,7 +362,7 @@ private Q_SLOTS:
     void physicalValuesOnCardsAndInTheEditor() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         CardsPage* page = home->cardsPage();
@@ -412,7 +412,7 @@ private Q_SLOTS:
     void editorSendsTheFrameToTheBox() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         CardsPage* page = home->cardsPage();
@@ -504,7 +504,7 @@ private Q_SLOTS:
         QFETCH(uint, id);
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         CardsPage* page = home->cardsPage();
@@ -554,7 +554,7 @@ private Q_SLOTS:
         store_->setInt(keys::kConnectionType, 0);
         store_->setBool(keys::kAutoconnectBo, true);
         store_->setString(keys::kSerialPort, device.toStdString());
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         QVERIFY(root.builds() >= 2);  // the demo database came with a restart
