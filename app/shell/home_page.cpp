@@ -44,16 +44,16 @@
 #include "brenox/tx/transmit_editor.h"
 #include "brenox/util/console.h"
 #include "compose/box_connector.h"
+#include "shell/home_actions.h"
+#include "shell/home_drops.h"
 #include "compose/live_pipeline.h"
 #include "db/database_import.h"
 #include "db/demo_database.h"
 #include "link/appl_port.h"
-#include "link/home_dialogs.h"
 #include "link/port_texts.h"
 #include "maint/app_update.h"
 #include "maint/firmware_update.h"
 #include "maint/reset_dialog.h"
-#include "maint/wifi_dialog.h"
 #include "net/credential_store.h"
 #include "prefs/preferences_page.h"
 #include "prefs/settings_transfer.h"
@@ -64,7 +64,6 @@
 #include "live/trace_sheet.h"
 #include "shell/root.h"
 #include "shell/theme_switcher.h"
-#include "tx/lin_dialogs.h"
 #include "viz/home_bars.h"
 #include "viz/icon_panel.h"
 #include "viz/plot_elements_widget.h"
@@ -115,6 +114,18 @@ MyHomePage::MyHomePage(ShellContext context, QWidget* parent)
         showSnack(this, text, 60, command);
     };
     connector_ = new BoxConnector(services_, *port_, *chooser_, std::move(messages), true, this);
+    BoxLink link;
+    link.connected = [this] { return hasPort(); };
+    link.send = [self = QPointer<MyHomePage>(this)](const QByteArray& bytes) {
+        if (self && self->port_) self->port_->write(bytes);
+    };
+    link.restart = [self = QPointer<MyHomePage>(this)](bool resetBox) {
+        if (self) self->restartAppl(resetBox);
+    };
+    link.toast = [this](const QString& text, int seconds) {
+        ShowToast::showToast(text, this, seconds);
+    };
+    actions_ = new HomeActions(services_, std::move(link), this);
     diag_ = new ParameterDiagnose(this, this);
     diag_->setPort(port_);
     buildMaintenance();
@@ -145,16 +156,22 @@ MyHomePage::MyHomePage(ShellContext context, QWidget* parent)
         refreshConnectIcon();
         if (lost) onLinkLost();
     });
-    DatabaseHost host;
-    host.screen = this;
-    host.boxConnected = [this] { return hasPort(); };
-    host.send = [this](const QByteArray& bytes) {
-        if (port_) port_->write(bytes);
+    databases_ = new DatabaseImport(
+        actions_->databaseHost([this] { return model_ ? int(model_->headers.size()) : -1; },
+                               [this] { savePendingSettings(); }),
+        this);
+    DropTargets drops;
+    drops.databases = databases_;
+    drops.traceSheet = [this] { return traceSheet_; };
+    drops.firmware = firmware_;
+    drops.settingsTransfer = [this] { return actions_->settingsTransfer(); };
+    drops.toast = [this](const QString& text, int seconds) {
+        ShowToast::showToast(text, this, seconds);
     };
-    host.modelMessages = [this] { return model_ ? int(model_->headers.size()) : -1; };
-    host.restart = [this](bool resetBox) { restartAppl(resetBox); };
-    host.savePending = [this] { savePendingSettings(); };
-    databases_ = new DatabaseImport(std::move(host), this);
+    drops.elsewhere = [this](int handling, const QString& path) {
+        Q_EMIT droppedFile(handling, path);
+    };
+    drops_ = std::make_unique<HomeDropHandler>(std::move(drops));
     restoreSlotsOfSelectedDatabase();
     obtainModel();
     if (model_) shownDatabase_ = databaseKey();
@@ -390,63 +407,17 @@ void MyHomePage::toast(const QString& text) { ShowToast::showToast(text, this, 3
 
 bool MyHomePage::hasPort() const { return port_ && port_->hasTransport(); }
 
-LinDialogLink MyHomePage::linDialogLink() {
-    LinDialogLink link;
-    link.portExists = [this] { return hasPort(); };
-    link.send = [this](const std::string& command) {
-        if (port_) port_->write(command);
-    };
-    return link;
-}
 
-DialogLink MyHomePage::dialogLink() {
-    DialogLink link;
-    if (hasPort())
-        link.send = [p = QPointer<ApplPort>(port_)](const std::string& c) {
-            if (p) p->write(c);
-        };
-    link.restartWithReset = [self = QPointer<MyHomePage>(this)] {
-        if (self) self->restartAppl(true);
-    };
-    return link;
-}
 
-QWidget* MyHomePage::openStartActionDialog() {
-    auto* d = new StartActionDialog(services_.settings(), dialogLink(), this);
-    d->show();
-    // Keys go to the dialog at once (Escape closes it), also where the desktop would leave the
-    // focus in the main window.
-    d->raise();
-    d->activateWindow();
-    return d;
-}
+QWidget* MyHomePage::openStartActionDialog() { return actions_->openStartAction(); }
 
-QWidget* MyHomePage::openModeDialog() {
-    auto* d = new ModeDialog(services_.settings(), modeByte_, dialogLink(), this);
-    d->show();
-    return d;
-}
+QWidget* MyHomePage::openModeDialog() { return actions_->openMode(modeByte_); }
 
-QWidget* MyHomePage::openConnectionModeDialog() {
-    auto* d = new ConnectionModeDialog(services_.settings(), dialogLink(), this);
-    d->show();
-    return d;
-}
+QWidget* MyHomePage::openConnectionModeDialog() { return actions_->openConnectionMode(); }
 
-QWidget* MyHomePage::buildLinScheduler() {
-    auto* d = new LinSchedulerDialog(services_.settings(), linDialogLink(), this);
-    d->show();
-    return d;
-}
+QWidget* MyHomePage::buildLinScheduler() { return actions_->openLinScheduler(); }
 
-QWidget* MyHomePage::buildLinNad() {
-    auto* d = new LinNadDialog(services_.settings(), linDialogLink(), this);
-    connect(d, &LinNadDialog::toast, this, [this](const QString& text, int seconds) {
-        ShowToast::showToast(text, this, seconds);
-    });
-    d->show();
-    return d;
-}
+QWidget* MyHomePage::buildLinNad() { return actions_->openLinNad(); }
 
 void MyHomePage::openTraceFile() {
     if (!traceSheet_) {
@@ -460,54 +431,15 @@ void MyHomePage::openTraceFile() {
 }
 
 QWidget* MyHomePage::openChannelDialog() {
-    auto& store = services_.settings();
-    bool can = store.stringOr(keys::kCanLin, settings::defaults::kVariantCan) !=
-               settings::defaults::kVariantLin;
-    auto* d = new CanChannelDialog(store, can, dialogLink(), this);
-    connect(d, &QDialog::finished, this, [this] {
+    return actions_->openChannel([this] {
         if (channelButton_ && channelButton_->isEnabled())
             channelButton_->setToolTip(
                 QString::fromStdString(shell::channelText(services_.settings())));
     });
-    d->show();
-    return d;
 }
 
 void MyHomePage::handleDroppedFiles(const QStringList& paths) {
-    std::vector<std::string> list;
-    for (const auto& p : paths) list.push_back(p.toStdString());
-    shell::DropContext ctx{shell::isDesktop(shell::currentHostPlatform()), hasPort(), connected_};
-    for (auto step : shell::planDroppedFiles(list, ctx)) {
-        if (step.handling == shell::DropHandling::Message &&
-            (step.message == live::texts::kLoadWhileRunning ||
-             step.message == maint::texts::kPreferencesNeedBox)) {
-            ShowToast::showToast(QString::fromStdString(step.message), this, 7);
-            continue;
-        }
-        const QString path = QString::fromStdString(step.path);
-        if (step.handling == shell::DropHandling::Message)
-            toast(QString::fromStdString(step.message));
-        else if (step.handling == shell::DropHandling::DbcParse)
-            databases_->parse_dbc(path, true);
-        else if (step.handling == shell::DropHandling::ArxmlImport)
-            databases_->importDbcOrArxml(path);
-        else if (step.handling == shell::DropHandling::LdfParse)
-            databases_->parse_ldf(path);
-        else if (step.handling == shell::DropHandling::LoadTrace && traceSheet_)
-            traceSheet_->loadTraceFile(path);
-        else if (step.handling == shell::DropHandling::FlashSigned)
-            firmware_->flashFile(path, true);
-        else if (step.handling == shell::DropHandling::FlashEncrypted)
-            firmware_->flashFile(path, false);
-        else if (step.handling == shell::DropHandling::ImportSettings)
-            importSettingsFrom(path, settingsTransferHost());
-        else if (step.handling != shell::DropHandling::Ignored) {
-            // Trace, settings and firmware files have no screen in this build yet.
-            toast(QFileInfo(path).fileName() + ": " +
-                  QString::fromUtf8(shell::texts::kNotAvailable.data()));
-            Q_EMIT droppedFile(int(step.handling), path);
-        }
-    }
+    drops_->handle(paths, {shell::isDesktop(shell::currentHostPlatform()), hasPort(), connected_});
 }
 
 void MyHomePage::dragEnterEvent(QDragEnterEvent* e) {
@@ -677,13 +609,7 @@ void MyHomePage::reloadAssignments() {
 }
 
 void MyHomePage::buildMaintenance() {
-    FirmwareUpdate::Host host;
-    host.screen = this;
-    host.hasPort = [this] { return hasPort(); };
-    host.send = [this](const QByteArray& bytes) {
-        if (port_) port_->write(bytes);
-    };
-    firmware_ = new FirmwareUpdate(std::move(host), this);
+    firmware_ = actions_->makeFirmwareUpdate(this);
     connect(firmware_, &FirmwareUpdate::progressChanged, this, &MyHomePage::setProgress);
     connect(firmware_, &FirmwareUpdate::progressHidden, this, &MyHomePage::hideProgress);
     connect(firmware_, &FirmwareUpdate::banner, this, &MyHomePage::showBanner);
@@ -707,44 +633,12 @@ ApplicationUpdate* MyHomePage::applicationUpdate() {
     return appUpdate_;
 }
 
-QWidget* MyHomePage::openWifiDialog() {
-    std::function<void(const std::string&)> send;
-    if (hasPort())
-        send = [p = QPointer<ApplPort>(port_)](const std::string& c) {
-            if (p) p->write(c);
-        };
-    return openDialogIpConfig(this, std::move(send));
-}
+QWidget* MyHomePage::openWifiDialog() { return actions_->openWifi(); }
 
 PreferencesPage* MyHomePage::openPreferences() {
-    PreferencesPage::Host host;
-    if (hasPort())
-        host.send = [p = QPointer<ApplPort>(port_)](const std::string& c) {
-            if (p) p->write(c);
-        };
-    host.toast = [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); };
-    host.resetApplication = [this] { showApplicationReset(this); };
-    auto* page = new PreferencesPage(services_.settings(),
-                                     services_.credentials(), std::move(host), this);
-    connect(page, &PreferencesPage::closedWith, this, [this](bool changed) {
-        if (changed) QMetaObject::invokeMethod(this, [this] { restartAppl(true); }, Qt::QueuedConnection);
-    });
-    page->show();
-    return page;
+    return actions_->openPreferences([this] { restartAppl(true); });
 }
 
-SettingsTransferHost MyHomePage::settingsTransferHost() {
-    SettingsTransferHost host;
-    host.screen = this;
-    host.toast = [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); };
-    if (hasPort())
-        host.send = [p = QPointer<ApplPort>(port_)](const std::string& c) {
-            if (p) p->write(c);
-        };
-    host.restart = [self = QPointer<MyHomePage>(this)](bool resetBox) {
-        if (self) self->restartAppl(resetBox);
-    };
-    return host;
-}
+SettingsTransferHost MyHomePage::settingsTransferHost() { return actions_->settingsTransfer(); }
 
 }  // namespace brenox::app

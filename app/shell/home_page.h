@@ -44,12 +44,12 @@ class DatabaseImport;
 class BottomSheetTraceData;
 class ParameterDiagnose;
 class DiagnoseDrawer;
-struct DialogLink;
 class FirmwareUpdate;
 class ApplicationUpdate;
 class PreferencesPage;
 struct SettingsTransferHost;
-struct LinDialogLink;
+class HomeActions;
+class HomeDropHandler;
 
 class MyHomePage : public QWidget {
     Q_OBJECT
@@ -187,8 +187,6 @@ private:
     void buildSidePanel();
     void onSplitMoved();
     void toast(const QString& text);
-    DialogLink dialogLink();
-    LinDialogLink linDialogLink();
     bool hasPort() const;
     // The slots of the current variant and channel into the selected database file.
     void saveSlotsToDatabase();
@@ -202,6 +200,8 @@ private:
     ApplPort* port_ = nullptr;
     std::unique_ptr<BoxChooser> chooser_;
     BoxConnector* connector_ = nullptr;
+    HomeActions* actions_ = nullptr;
+    std::unique_ptr<HomeDropHandler> drops_;
     NetServices* net_ = nullptr;
     DatabaseImport* databases_ = nullptr;
     std::shared_ptr<const db::ParameterCanObj> model_;
