@@ -11,7 +11,7 @@
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/headless_status.h"
 #include "brenox/util/console.h"
-#include "compose/box_connector.h"
+#include "compose/live_connection.h"
 #include "compose/live_pipeline.h"
 #include "link/appl_port.h"
 #include "link/port_texts.h"
@@ -75,13 +75,15 @@ void HeadlessRunner::startServices() {
 
 void HeadlessRunner::startSubscriber() {
     util::consoleLine("subscribe mode: no box, traffic from the network peer");
-    makeHub(nullptr);
+    makeHub(false);
     hub_->startPeer();
     net_->startSubscribing(hub_);
 }
 
-LiveHub* HeadlessRunner::makeHub(ApplPort* port) {
-    hub_ = makeLiveHub(services_, selectedModel(services_.settings()), port, false, this);
+LiveHub* HeadlessRunner::makeHub(bool onPort) {
+    auto model = selectedModel(services_.settings());
+    hub_ = onPort && connection_ ? connection_->makeHub(std::move(model), true, this)
+                                 : makeLiveHub(services_, std::move(model), nullptr, false, this);
     auto* tick = new QTimer(hub_);
     connect(tick, &QTimer::timeout, this, [this] { printStatus(); });
     tick->start(1000);
@@ -89,12 +91,11 @@ LiveHub* HeadlessRunner::makeHub(ApplPort* port) {
 }
 
 void HeadlessRunner::openPort() {
-    auto& store = services_.settings();
-    int type = int(store.intOr(keys::kConnectionType, 0));
-    port_ = new ApplPort(services_, type, this);
     ConnectorMessages messages;
     messages.say = [](const QString& text, int) { util::consoleLine(text.toStdString()); };
-    connector_ = new BoxConnector(services_, *port_, chooser_, std::move(messages), false, port_);
+    connection_ = new LiveConnection(services_, chooser_, std::move(messages), false, this);
+    port_ = &connection_->port();
+    connector_ = &connection_->connector();
     connect(port_, &ApplPort::transportClosed, this, &HeadlessRunner::onLinkLost);
     firstAttempt_ = true;
     connect(connector_, &BoxConnector::finishedWith, this, [this](BoxConnector::Outcome outcome) {
@@ -129,7 +130,7 @@ void HeadlessRunner::openPort() {
 }
 
 void HeadlessRunner::onConnected() {
-    makeHub(port_);
+    makeHub(true);
     net_->setHub(hub_);
     auto line = [](const QString& text) { util::consoleLine(text.toStdString()); };
     connect(hub_, &LiveHub::toast, this, [line](const QString& text, int) { line(text); });
@@ -144,8 +145,9 @@ void HeadlessRunner::onConnected() {
         util::consoleLine("restart requested by the box");
         earlierRecords_ += hub_->records();
         hub_->deleteLater();
+        // The same as the window's restart: the live connection goes, a new one is built.
         port_->close();
-        port_->deleteLater();
+        connection_->deleteLater();
         QTimer::singleShot(0, this, [this] {
             if (!stopping_) openPort();
         });

@@ -14,6 +14,7 @@
 namespace brenox::app {
 
 class ApplPort;
+class LiveConnection;
 struct AppServices;
 class LiveHub;
 class NetServices;
@@ -36,7 +37,8 @@ private:
     void openPort();
     // Subscribe mode: no box; the network peer's lines are the traffic.
     void startSubscriber();
-    LiveHub* makeHub(ApplPort* port);
+    // On the live connection's port, or on none (the network peer's traffic).
+    LiveHub* makeHub(bool onPort);
     void onConnected();
     // The link went down: exit 1, or with auto connect on try again after growing pauses.
     void onLinkLost();
@@ -46,6 +48,7 @@ private:
 
     AppServices& services_;
     SettingsBoxChooser chooser_{services_};
+    QPointer<LiveConnection> connection_;
     QPointer<ApplPort> port_;
     QPointer<BoxConnector> connector_;
     bool firstAttempt_ = true;

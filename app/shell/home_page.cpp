@@ -46,7 +46,7 @@
 #include "compose/box_connector.h"
 #include "shell/home_actions.h"
 #include "shell/home_drops.h"
-#include "compose/live_pipeline.h"
+#include "compose/live_connection.h"
 #include "db/database_import.h"
 #include "db/demo_database.h"
 #include "link/appl_port.h"
@@ -103,7 +103,6 @@ MyHomePage::MyHomePage(ShellContext context, QWidget* parent)
         QDir(QString::fromStdString(work))
             .mkpath(QString::fromUtf8(shell::kDiagnoseFolderName.data()));
 
-    port_ = new ApplPort(services_, linkType, this);
     chooser_ = std::make_unique<DialogBoxChooser>(services_, this);
     ConnectorMessages messages;
     messages.say = [this](const QString& text, int seconds) {
@@ -113,7 +112,9 @@ MyHomePage::MyHomePage(ShellContext context, QWidget* parent)
     messages.permission = [this](const QString& text, const QString& command) {
         showSnack(this, text, 60, command);
     };
-    connector_ = new BoxConnector(services_, *port_, *chooser_, std::move(messages), true, this);
+    connection_ = new LiveConnection(services_, *chooser_, std::move(messages), true, this);
+    port_ = &connection_->port();
+    connector_ = &connection_->connector();
     BoxLink link;
     link.connected = [this] { return hasPort(); };
     link.send = [self = QPointer<MyHomePage>(this)](const QByteArray& bytes) {
@@ -299,8 +300,7 @@ void MyHomePage::showLiveView() {
     if (hub_) return;
     welcomeHint_->hide();
     welcomeLogo_->hide();
-    hub_ = makeLiveHub(services_, model_, servers_.subscribes() ? nullptr : port_, true, this,
-                       trace_);
+    hub_ = connection_->makeHub(model_, !servers_.subscribes(), this, trace_);
     net_->setHub(hub_);
     if (traceSheet_) traceSheet_->setHub(hub_);
     live_ = new LiveView(hub_, liveHost_);

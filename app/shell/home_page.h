@@ -32,6 +32,7 @@ namespace brenox::app {
 class ApplPort;
 class BoxChooser;
 class BoxConnector;
+class LiveConnection;
 class NetServices;
 class LiveView;
 class LiveHub;
@@ -199,6 +200,8 @@ private:
 
     ApplPort* port_ = nullptr;
     std::unique_ptr<BoxChooser> chooser_;
+    // The port and connector belong to the live connection.
+    LiveConnection* connection_ = nullptr;
     BoxConnector* connector_ = nullptr;
     HomeActions* actions_ = nullptr;
     std::unique_ptr<HomeDropHandler> drops_;
