@@ -75,9 +75,9 @@ void printFinalStatus(const brenox::app::RestartableRoot& root) {
     std::fflush(stdout);
 }
 
-int runHeadless(int argc, char** argv) {
+int runHeadless(int argc, char** argv, AppServices& services) {
     QCoreApplication app(argc, argv);
-    brenox::app::HeadlessRunner runner;
+    brenox::app::HeadlessRunner runner(services);
     int code = 0;
     QObject::connect(&runner, &brenox::app::HeadlessRunner::finished, &app, [&](int c) {
         code = c;
@@ -88,16 +88,14 @@ int runHeadless(int argc, char** argv) {
     return code;
 }
 
-int runWindow(int argc, char** argv, const brenox::shell::AppOptions& options) {
+int runWindow(int argc, char** argv, const brenox::shell::AppOptions& options,
+              AppServices& services) {
     QApplication app(argc, argv);
     app.setStyle("Fusion");
-    {
-        auto& services = AppServices::instance();
-        brenox::app::moveLegacySecrets(
-            services.settings(), services.credentials(),
-            [](const QString& line) { brenox::util::consoleLine(line.toStdString()); });
-    }
-    brenox::app::RestartableRoot root;
+    brenox::app::moveLegacySecrets(
+        services.settings(), services.credentials(),
+        [](const QString& line) { brenox::util::consoleLine(line.toStdString()); });
+    brenox::app::RestartableRoot root(services);
     root.show();
     brenox::app::installMenuLatencyProbe(root);
     brenox::app::installChartProbe(root);
@@ -161,6 +159,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brenox: %s\n", e.what());
         return 2;
     }
+    // The one application context, handed down by reference from here.
     auto& services = AppServices::instance();
     services.store = store.get();
     services.boxPort = options.boxPort;
@@ -182,9 +181,9 @@ int main(int argc, char** argv) {
                 std::raise(SIGTERM);
             }).detach();
         }
-        code = runHeadless(argc, argv);
+        code = runHeadless(argc, argv, services);
     } else {
-        code = runWindow(argc, argv, options);
+        code = runWindow(argc, argv, options, services);
     }
     if (!store->flush()) {
         // Exit 0 would tell a script (or a logger's supervisor) that all was kept.

@@ -17,7 +17,7 @@ set(allowed_live db link settings trace util)
 set(allowed_viz db link live settings util)
 set(allowed_net settings util)
 set(allowed_maint link util)
-set(allowed_shell link maint settings util viz)
+set(allowed_shell link live maint settings util viz)
 set(allowed_prefs link maint settings shell util)
 set(allowed_session db diag link live settings trace util viz)
 

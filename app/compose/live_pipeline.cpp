@@ -9,16 +9,16 @@
 
 namespace brenox::app {
 
-std::shared_ptr<const db::ParameterCanObj> selectedModel() {
+std::shared_ptr<const db::ParameterCanObj> selectedModel(settings::SettingsStore& store) {
     db::ClassIdsObj holder;
-    return holder.getParameter(AppServices::instance().settings());
+    return holder.getParameter(store);
 }
 
-LiveHub* makeLiveHub(std::shared_ptr<const db::ParameterCanObj> model, ApplPort* port, bool desktop,
-                     QObject* parent, std::shared_ptr<live::TraceModel> traceModel,
+LiveHub* makeLiveHub(AppServices& services, std::shared_ptr<const db::ParameterCanObj> model,
+                     ApplPort* port, bool desktop, QObject* parent,
+                     std::shared_ptr<live::TraceModel> traceModel,
                      std::shared_ptr<viz::IconPanelState> icons,
                      std::shared_ptr<viz::BottomBarState> bottomBar) {
-    auto& services = AppServices::instance();
     LiveHubDeps deps;
     deps.store = &services.settings();
     deps.port = port;
@@ -33,9 +33,9 @@ LiveHub* makeLiveHub(std::shared_ptr<const db::ParameterCanObj> model, ApplPort*
     deps.traceModel = std::move(traceModel);
     deps.icons = std::move(icons);
     deps.bottomBar = std::move(bottomBar);
-    deps.selectedDatabase = [] { return AppServices::instance().selectedDatabase(); };
-    deps.saveSettingsFile = [] {
-        if (AppServices::instance().saveSettingsFile) AppServices::instance().saveSettingsFile();
+    deps.selectedDatabase = [&services] { return services.selectedDatabase(); };
+    deps.saveSettingsFile = [&services] {
+        if (services.saveSettingsFile) services.saveSettingsFile();
     };
     return new LiveHub(std::move(deps), parent);
 }

@@ -1,18 +1,17 @@
 #include "headless/headless_runner.h"
 
-#include <QTcpSocket>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 
 #include "app_services.h"
-#include "brenox/link/serial_rules.h"
 #include "brenox/live/statistics_texts.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/live/headless_status.h"
 #include "brenox/util/console.h"
+#include "compose/live_connection.h"
 #include "compose/live_pipeline.h"
 #include "link/appl_port.h"
 #include "link/port_texts.h"
@@ -20,7 +19,6 @@
 #include "net/mqtt_client.h"
 #include "net/net_services.h"
 #include "net/secret_migration.h"
-#include "serial/serial_port.h"
 
 namespace brenox::app {
 
@@ -39,7 +37,8 @@ void HeadlessRunner::installSignalHandlers() {
 #endif
 }
 
-HeadlessRunner::HeadlessRunner(QObject* parent) : QObject(parent) {}
+HeadlessRunner::HeadlessRunner(AppServices& services, QObject* parent)
+    : QObject(parent), services_(services) {}
 
 void HeadlessRunner::start() {
     auto* poll = new QTimer(this);
@@ -52,9 +51,8 @@ void HeadlessRunner::start() {
     poll->start(100);
     // Old pass phrases leave the settings file here as they do in the window, before the
     // services read any of them.
-    auto& services = AppServices::instance();
     moveLegacySecrets(
-        services.settings(), services.credentials(),
+        services_.settings(), services_.credentials(),
         [](const QString& line) { util::consoleLine(line.toStdString()); },
         [self = QPointer<HeadlessRunner>(this)] {
             if (self && !self->stopping_) self->startServices();
@@ -63,7 +61,7 @@ void HeadlessRunner::start() {
 
 void HeadlessRunner::startServices() {
     // The same services as the window's home page, from the same settings.
-    net_ = new NetServices(AppServices::instance(), this);
+    net_ = new NetServices(services_, this);
     net_->setConsoleEcho(false);
     connect(net_, &NetServices::toast, this,
             [](const QString& text, int) { util::consoleLine(text.toStdString()); });
@@ -77,13 +75,15 @@ void HeadlessRunner::startServices() {
 
 void HeadlessRunner::startSubscriber() {
     util::consoleLine("subscribe mode: no box, traffic from the network peer");
-    makeHub(nullptr);
+    makeHub(false);
     hub_->startPeer();
     net_->startSubscribing(hub_);
 }
 
-LiveHub* HeadlessRunner::makeHub(ApplPort* port) {
-    hub_ = makeLiveHub(selectedModel(), port, false, this);
+LiveHub* HeadlessRunner::makeHub(bool onPort) {
+    auto model = selectedModel(services_.settings());
+    hub_ = onPort && connection_ ? connection_->makeHub(std::move(model), true, this)
+                                 : makeLiveHub(services_, std::move(model), nullptr, false, this);
     auto* tick = new QTimer(hub_);
     connect(tick, &QTimer::timeout, this, [this] { printStatus(); });
     tick->start(1000);
@@ -91,19 +91,33 @@ LiveHub* HeadlessRunner::makeHub(ApplPort* port) {
 }
 
 void HeadlessRunner::openPort() {
-    auto& store = AppServices::instance().settings();
-    int type = int(store.intOr(keys::kConnectionType, 0));
-    port_ = new ApplPort(type, nullptr, this);
-    port_->setNotify([](const QString& text, int) { util::consoleLine(text.toStdString()); });
+    ConnectorMessages messages;
+    messages.say = [](const QString& text, int) { util::consoleLine(text.toStdString()); };
+    connection_ = new LiveConnection(services_, chooser_, std::move(messages), false, this);
+    port_ = &connection_->port();
+    connector_ = &connection_->connector();
     connect(port_, &ApplPort::transportClosed, this, &HeadlessRunner::onLinkLost);
-    // Only reconnect() ends with this here: the first connection is made below.
-    connect(port_, &ApplPort::connectFinished, this, [this](bool ok) {
+    firstAttempt_ = true;
+    connect(connector_, &BoxConnector::finishedWith, this, [this](BoxConnector::Outcome outcome) {
         if (stopping_) return;
+        const bool ok = outcome == BoxConnector::Outcome::Connected;
+        if (std::exchange(firstAttempt_, false)) {
+            // Without a first link there is nothing to log: the run ends.
+            if (!ok) {
+                stop(outcome == BoxConnector::Outcome::BadAddress ? 2 : 1);
+                return;
+            }
+            if (!port_->isWifi())
+                util::consoleLine("serial link " + connector_->target().toStdString());
+            onConnected();
+            return;
+        }
         if (!ok) {
             scheduleReconnect();
             return;
         }
-        util::consoleLine((texts::kConnectedToPrefix + port_->reconnectTarget()).toStdString());
+        util::consoleLine(
+            (texts::kConnectedToPrefix + connector_->reconnectTarget()).toStdString());
         reconnect_.onConnected();
         linkText_.clear();
         if (hub_) {
@@ -112,50 +126,11 @@ void HeadlessRunner::openPort() {
         }
         onConnected();
     });
-
-    if (port_->isWifi()) {
-        QString address = QString::fromStdString(
-            store.stringOr(keys::kValideIpPrefTag, texts::kDefaultBoxAddress));
-        if (!link::isValidIpv4(address.toStdString())) {
-            util::consoleLine("not a valid box address: " + address.toStdString());
-            stop(2);
-            return;
-        }
-        connectToClient(address, this, [this, address](QTcpSocket* socket) {
-            if (!socket) {
-                util::consoleLine(
-                    (texts::kNotAvailablePrefix + address + texts::kNotAvailableSuffix)
-                        .toStdString());
-                stop(1);
-                return;
-            }
-            util::consoleLine((texts::kConnectedToPrefix + address).toStdString());
-            if (!port_) return;
-            port_->adoptSocket(socket);
-            onConnected();
-        });
-        return;
-    }
-    QString name = QString::fromStdString(store.stringOr(keys::kSerialPort, ""));
-    if (name.isEmpty()) {
-        auto ports = platform::knownAdapterPorts(platform::listSerialPorts());
-        if (ports.empty()) {
-            util::consoleLine(texts::kNoBoxDetected);
-            stop(1);
-            return;
-        }
-        name = QString::fromStdString(ports.front().name);
-    }
-    if (!port_->connectToLinuxUsb(name)) {
-        stop(1);
-        return;
-    }
-    util::consoleLine("serial link " + name.toStdString());
-    onConnected();
+    connector_->connectBox();
 }
 
 void HeadlessRunner::onConnected() {
-    makeHub(port_);
+    makeHub(true);
     net_->setHub(hub_);
     auto line = [](const QString& text) { util::consoleLine(text.toStdString()); };
     connect(hub_, &LiveHub::toast, this, [line](const QString& text, int) { line(text); });
@@ -170,8 +145,9 @@ void HeadlessRunner::onConnected() {
         util::consoleLine("restart requested by the box");
         earlierRecords_ += hub_->records();
         hub_->deleteLater();
+        // The same as the window's restart: the live connection goes, a new one is built.
         port_->close();
-        port_->deleteLater();
+        connection_->deleteLater();
         QTimer::singleShot(0, this, [this] {
             if (!stopping_) openPort();
         });
@@ -182,7 +158,7 @@ void HeadlessRunner::onConnected() {
 void HeadlessRunner::onLinkLost() {
     if (stopping_) return;
     util::consoleLine(std::string(link::texts::kLinkLost));
-    if (!AppServices::instance().settings().boolOr(keys::kAutoconnectBo, false)) {
+    if (!services_.settings().boolOr(keys::kAutoconnectBo, false)) {
         util::consoleLine("the box closed the connection");
         stop(1);
         return;
@@ -198,10 +174,10 @@ void HeadlessRunner::scheduleReconnect() {
     linkText_ = reconnect_.waitingText(pause);
     util::consoleLine(linkText_);
     QTimer::singleShot(pause, this, [this] {
-        if (stopping_ || !port_) return;
-        linkText_ = reconnect_.attemptText(port_->reconnectTarget().toStdString());
+        if (stopping_ || !port_ || !connector_) return;
+        linkText_ = reconnect_.attemptText(connector_->reconnectTarget().toStdString());
         util::consoleLine(linkText_);
-        port_->reconnect();
+        connector_->reconnect();
     });
 }
 
@@ -232,7 +208,7 @@ void HeadlessRunner::stop(int exitCode) {
                           " lines published" +
                           (drained ? "" : ", not all acknowledged by the broker"));
     }
-    AppServices::instance().settings().flush();
+    services_.settings().flush();
     Q_EMIT finished(exitCode);
 }
 

@@ -9,17 +9,20 @@
 #include <string>
 
 #include "brenox/link/reconnect.h"
+#include "compose/box_connector.h"
 
 namespace brenox::app {
 
 class ApplPort;
+class LiveConnection;
+struct AppServices;
 class LiveHub;
 class NetServices;
 
 class HeadlessRunner : public QObject {
     Q_OBJECT
 public:
-    explicit HeadlessRunner(QObject* parent = nullptr);
+    explicit HeadlessRunner(AppServices& services, QObject* parent = nullptr);
     // Starts connecting; the exit code reaches `finished`.
     void start();
     // Installs the SIGINT/SIGTERM handlers that stop the runner.
@@ -34,7 +37,8 @@ private:
     void openPort();
     // Subscribe mode: no box; the network peer's lines are the traffic.
     void startSubscriber();
-    LiveHub* makeHub(ApplPort* port);
+    // On the live connection's port, or on none (the network peer's traffic).
+    LiveHub* makeHub(bool onPort);
     void onConnected();
     // The link went down: exit 1, or with auto connect on try again after growing pauses.
     void onLinkLost();
@@ -42,7 +46,12 @@ private:
     void printStatus(bool final = false);
     void stop(int exitCode);
 
+    AppServices& services_;
+    SettingsBoxChooser chooser_{services_};
+    QPointer<LiveConnection> connection_;
     QPointer<ApplPort> port_;
+    QPointer<BoxConnector> connector_;
+    bool firstAttempt_ = true;
     QPointer<LiveHub> hub_;
     NetServices* net_ = nullptr;
     // Totals of the hubs of earlier connections (a box restart opens a new one).

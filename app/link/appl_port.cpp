@@ -7,21 +7,14 @@
 
 #include "app_services.h"
 #include "brenox/link/serial_rules.h"
-#include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/util/console.h"
-#include "link/port_texts.h"
-#include "link/serial_dialogs.h"
 #include "link/serial_reader.h"
-#include "link/socket_connection.h"
 #include "serial/serial_port.h"
-#include "widgets/show_toast.h"
 
 namespace brenox::app {
 
-namespace keys = settings::keys;
-
-void connectToClient(const QString& address, QObject* parent,
+void connectToClient(const QString& address, int port, QObject* parent,
                      std::function<void(QTcpSocket*)> done) {
     auto* socket = new QTcpSocket(parent);
     auto* timer = new QTimer(socket);
@@ -47,107 +40,29 @@ void connectToClient(const QString& address, QObject* parent,
     QObject::connect(timer, &QTimer::timeout, timer,
                      [finish, address] { finish(false, address + ": time-out"); });
     timer->start(int(link::kTcpConnectTimeout.count()));
-    socket->connectToHost(address, quint16(ApplPort::boxTcpPort()));
+    socket->connectToHost(address, quint16(port));
 }
 
-ApplPort::ApplPort(int connectionType, QWidget* owner, QObject* parent)
+ApplPort::ApplPort(AppServices& services, int connectionType, QObject* parent)
     : QObject(parent),
+      services_(services),
       connectionType_(connectionType),
-      owner_(owner),
-      envelope_(link::CipherConfig::fromSettings(AppServices::instance().settings())) {}
+      envelope_(link::CipherConfig::fromSettings(services.settings())) {}
 
 ApplPort::~ApplPort() { close(); }
 
-int ApplPort::boxTcpPort() { return AppServices::instance().boxPort.value_or(link::kBoxTcpPort); }
+int ApplPort::boxTcpPort() const { return services_.boxPort.value_or(link::kBoxTcpPort); }
 
-void ApplPort::notify(const QString& text, int seconds) {
-    if (notify_) {
-        notify_(text, seconds);
-        return;
-    }
-    util::consoleLine(text.toStdString());
-    ShowToast::showToast(text, owner_, seconds);
-}
-
-void ApplPort::connect() {
-    auto& store = AppServices::instance().settings();
-    if (isWifi()) {
-        if (store.boolOr(keys::kAutoconnectBo, false)) {
-            QString address = QString::fromStdString(store.stringOr(keys::kValideIpPrefTag, ""));
-            if (link::isValidIpv4(address.toStdString())) {
-                connectToAddress(address);
-                return;
-            }
-        }
-        // connectToSocket: the address comes from the IP dialog.
-        auto* dialog = new SocketConnection(owner_);
-        QObject::connect(dialog, &SocketConnection::finishedWith, this, [this](QTcpSocket* s) {
-            if (s) adoptSocket(s);
-            Q_EMIT connectFinished(s != nullptr);
-        });
-        dialog->open();
-        return;
-    }
-    QString name = QString::fromStdString(store.stringOr(keys::kSerialPort, ""));
-    if (!store.boolOr(keys::kAutoconnectBo, false) || name.isEmpty()) {
-        openSerialPicker();
-        return;
-    }
-    Q_EMIT connectFinished(connectToLinuxUsb(name));
-}
-
-void ApplPort::openSerialPicker() {
-    auto ports = platform::knownAdapterPorts(platform::listSerialPorts());
-    if (ports.empty()) {
-        notify(texts::kNoBoxDetected);
-        Q_EMIT connectFinished(false);
-        return;
-    }
-    auto* picker = new SerialPortPicker(ports, owner_);
-    QObject::connect(picker, &SerialPortPicker::chosen, this, [this](const QString& name) {
-        Q_EMIT connectFinished(!name.isEmpty() && connectToLinuxUsb(name));
-    });
-    picker->open();
+void ApplPort::openTcp(const QString& address, std::function<void(bool)> done) {
+    connectToClient(address, boxTcpPort(), this,
+                    [this, done = std::move(done)](QTcpSocket* socket) {
+                        if (socket) adoptSocket(socket);
+                        done(socket != nullptr);
+                    });
 }
 
 void ApplPort::connectToAddress(const QString& address) {
-    connectToClient(address, this, [this, address](QTcpSocket* socket) {
-        auto& store = AppServices::instance().settings();
-        if (!socket) {
-            notify(texts::kNotAvailablePrefix + address + texts::kNotAvailableSuffix);
-            store.setBool(keys::kAutoconnectBo, false);
-            Q_EMIT connectFinished(false);
-            return;
-        }
-        notify(texts::kConnectedToPrefix + address);
-        adoptSocket(socket);
-        Q_EMIT connectFinished(true);
-    });
-}
-
-QString ApplPort::reconnectTarget() const {
-    auto& store = AppServices::instance().settings();
-    return QString::fromStdString(
-        store.stringOr(isWifi() ? keys::kValideIpPrefTag : keys::kSerialPort, ""));
-}
-
-void ApplPort::reconnect() {
-    const QString target = reconnectTarget();
-    if (!isWifi()) {
-        quietFailures_ = true;
-        const bool ok = !target.isEmpty() && connectToLinuxUsb(target);
-        quietFailures_ = false;
-        Q_EMIT connectFinished(ok);
-        return;
-    }
-    if (!link::isValidIpv4(target.toStdString())) {
-        Q_EMIT connectFinished(false);
-        return;
-    }
-    connectToClient(target, this, [this](QTcpSocket* socket) {
-        if (socket) adoptSocket(socket);
-        Q_EMIT connectFinished(socket != nullptr);
-    });
+    openTcp(address, [this](bool ok) { Q_EMIT connectFinished(ok); });
 }
 
 void ApplPort::adoptSocket(QTcpSocket* socket) {
@@ -171,21 +86,14 @@ void ApplPort::adoptSocket(QTcpSocket* socket) {
     });
 }
 
-bool ApplPort::connectToLinuxUsb(const QString& name) {
+bool ApplPort::openSerial(const QString& name, std::string& error) {
     close();
     link::UsbIdentity identity;
     for (const auto& p : platform::listSerialPorts())
         if (QString::fromStdString(p.name) == name) identity = p.usb;
     auto port = std::shared_ptr<platform::SerialPort>(platform::makeSerialPort());
-    std::string error;
     std::uint32_t rate = link::serialBitRate(identity, platform::currentSerialPlatform());
-    if (!port->open(name.toStdString(), rate, error)) {
-        util::consoleLine("serial: " + name.toStdString() + ": " + error);
-        if (quietFailures_) return false;
-        showSnack(owner_, QString::fromStdString(error) + " " + texts::kPermissionHint, 60,
-                  texts::kPermissionCommand);
-        return false;
-    }
+    if (!port->open(name.toStdString(), rate, error)) return false;
     serial_ = std::move(port);
     reader_ = new SerialReader(serial_, this);
     QObject::connect(reader_, &SerialReader::chunk, &stream_, &ByteStream::chunk);
@@ -237,7 +145,7 @@ void ApplPort::write(const QByteArray& payload) {
         reinterpret_cast<const std::uint8_t*>(payload.constData()), std::size_t(payload.size())));
     QByteArray bytes(reinterpret_cast<const char*>(frame.data()), int(frame.size()));
     if (socket_) {
-        if (socket_->write(bytes) < 0) notify(texts::kWriteFailed);
+        if (socket_->write(bytes) < 0) Q_EMIT writeFailed();
         return;
     }
     if (!serial_ || !serial_->isOpen()) return;

@@ -26,6 +26,7 @@ class SerialPort;
 namespace brenox::app {
 
 class SerialReader;
+struct AppServices;
 
 // The received-bytes stream, shared by every listener.
 class ByteStream : public QObject {
@@ -35,33 +36,25 @@ Q_SIGNALS:
     void error(const QString& text);
 };
 
+// Only the transport: it opens what it is told to, and neither asks nor tells the user anything
+// (the connector in compose/ does).
 class ApplPort : public QObject {
     Q_OBJECT
 public:
-    // How the port tells the user something (text, seconds); the owner's toast by default.
-    using Notify = std::function<void(const QString& text, int seconds)>;
-
-    ApplPort(int connectionType, QWidget* owner, QObject* parent = nullptr);
+    ApplPort(AppServices& services, int connectionType, QObject* parent = nullptr);
     ~ApplPort() override;
 
     int connectionType() const { return connectionType_; }
     bool isWifi() const { return connectionType_ != 0; }
-    void setNotify(Notify notify) { notify_ = std::move(notify); }
 
-    // Establishes the transport of the connection type, with dialogs where the settings do not
-    // say where the box is. Ends with connectFinished.
-    void connect();
-    // TCP to the address and the box port with a 3-second time-out, with the messages and the
-    // auto-connect switch-off of a failed attempt.
+    // TCP to the address and the box port with a 3-second time-out; `done` gets whether the
+    // link stands.
+    void openTcp(const QString& address, std::function<void(bool)> done);
+    // The same, ending with connectFinished.
     void connectToAddress(const QString& address);
-    // Serial link by port name; on failure the permission snack is shown. Returns success.
-    bool connectToLinuxUsb(const QString& name);
-    // Tries the link of the settings again after it was lost: no dialogs, no messages, and a
-    // failure leaves auto connect on (the caller says each attempt). Ends with connectFinished.
-    void reconnect();
-    // Where reconnect() goes: the box address, or the serial port's name.
-    QString reconnectTarget() const;
-    // Takes over a connected socket (from the IP dialog).
+    // Serial link by port name; `error` says why it failed.
+    bool openSerial(const QString& name, std::string& error);
+    // Takes over a connected socket.
     void adoptSocket(QTcpSocket* socket);
 
     // Wraps the payload in the link envelope and sends it; nothing happens without a transport.
@@ -81,17 +74,17 @@ public:
     void close();
 
     // The TCP port of the box (10000 unless the command line chose another).
-    static int boxTcpPort();
+    int boxTcpPort() const;
 
 Q_SIGNALS:
     void connectFinished(bool connected);
     void transportClosed();
+    // A TCP write the socket refused.
+    void writeFailed();
     // Every serial write, with its length (slices of long frames).
     void sliceWritten(int length);
 
 private:
-    void notify(const QString& text, int seconds = 3);
-    void attachSocket(QTcpSocket* socket);
     struct SerialJob {
         QByteArray frame;
         std::vector<link::SerialSlice> slices;
@@ -107,12 +100,9 @@ private:
     static constexpr qint64 kReadBatchBytes = 256 * 1024;
     static constexpr qint64 kSocketBufferBytes = 4 * 1024 * 1024;
     bool pumpScheduled_ = false;
-    void openSerialPicker();
 
-    bool quietFailures_ = false;
+    AppServices& services_;
     int connectionType_;
-    QPointer<QWidget> owner_;
-    Notify notify_;
     link::CanMessageHandler envelope_;
     ByteStream stream_;
     bool streamRequested_ = false;
@@ -128,7 +118,7 @@ private:
 
 // Opens a TCP connection to address:port with a 3-second time-out; `done` gets the connected
 // socket (parented to `parent`) or nullptr. A failure is only logged.
-void connectToClient(const QString& address, QObject* parent,
+void connectToClient(const QString& address, int port, QObject* parent,
                      std::function<void(QTcpSocket*)> done);
 
 }  // namespace brenox::app

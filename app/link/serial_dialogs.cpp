@@ -16,7 +16,7 @@ namespace brenox::app {
 namespace keys = settings::keys;
 
 SerialPortPicker::SerialPortPicker(const std::vector<platform::SerialPortInfo>& ports,
-                                   QWidget* parent)
+                                   settings::SettingsStore& store, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(texts::kPickerTitle);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -29,7 +29,7 @@ SerialPortPicker::SerialPortPicker(const std::vector<platform::SerialPortInfo>& 
     list_ = new QComboBox(this);
     for (const auto& p : ports) list_->addItem(QString::fromStdString(p.name));
     QString stored =
-        QString::fromStdString(AppServices::instance().settings().stringOr(keys::kSerialPort, ""));
+        QString::fromStdString(store.stringOr(keys::kSerialPort, ""));
     int at = list_->findText(stored);
     list_->setCurrentIndex(at >= 0 ? at : 0);
     row->addWidget(list_, 1);
@@ -43,9 +43,8 @@ SerialPortPicker::SerialPortPicker(const std::vector<platform::SerialPortInfo>& 
     buttons->addWidget(start);
     layout->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, [this] { finishWith({}); });
-    connect(start, &QPushButton::clicked, this, [this] {
-        AppServices::instance().settings().setString(keys::kSerialPort,
-                                                     list_->currentText().toStdString());
+    connect(start, &QPushButton::clicked, this, [this, &store] {
+        store.setString(keys::kSerialPort, list_->currentText().toStdString());
         finishWith(list_->currentText());
     });
     connect(this, &QDialog::rejected, this, [this] { finishWith({}); });

@@ -7,6 +7,10 @@
 
 class QComboBox;
 
+namespace brenox::settings {
+class SettingsStore;
+}
+
 namespace brenox::app {
 
 // "Connect to ZurazaZur:" with a drop-down of the box adapters' ports. Ends with chosen: the
@@ -14,7 +18,8 @@ namespace brenox::app {
 class SerialPortPicker : public QDialog {
     Q_OBJECT
 public:
-    SerialPortPicker(const std::vector<platform::SerialPortInfo>& ports, QWidget* parent);
+    SerialPortPicker(const std::vector<platform::SerialPortInfo>& ports,
+                     settings::SettingsStore& store, QWidget* parent);
     QComboBox* portList() const { return list_; }
 
 Q_SIGNALS:

@@ -7,14 +7,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTcpSocket>
+#include <QPointer>
 #include <QVBoxLayout>
 
-#include "app_services.h"
 #include "brenox/link/serial_rules.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
-#include "link/appl_port.h"
 #include "link/port_texts.h"
 #include "widgets/show_toast.h"
 
@@ -22,11 +20,13 @@ namespace brenox::app {
 
 namespace keys = settings::keys;
 
-SocketConnection::SocketConnection(QWidget* parent) : QDialog(parent) {
+SocketConnection::SocketConnection(settings::SettingsStore& store, Attempt attempt,
+                                   QWidget* parent)
+    : QDialog(parent), store_(store), attempt_(std::move(attempt)) {
     setWindowTitle("Connect to ZurazaZur");
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumWidth(380);
-    auto& store = AppServices::instance().settings();
+
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
@@ -63,41 +63,32 @@ SocketConnection::SocketConnection(QWidget* parent) : QDialog(parent) {
     connect(address_, &QLineEdit::textChanged, this, [this](const QString& text) {
         error_->setVisible(!link::ipFieldAccepts(text.toStdString()));
     });
-    connect(cancel_, &QPushButton::clicked, this, [this] { finishWith(nullptr); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { finishWith(false); });
     connect(ok_, &QPushButton::clicked, this, &SocketConnection::onOk);
-    connect(this, &QDialog::rejected, this, [this] { finishWith(nullptr); });
+    connect(this, &QDialog::rejected, this, [this] { finishWith(false); });
 }
 
 void SocketConnection::onOk() {
     if (progress_->isVisible()) return;
     progress_->setVisible(true);
     QString address = address_->text();
-    auto& store = AppServices::instance().settings();
     if (!link::isValidIpv4(address.toStdString())) {
         ShowToast::showToast(texts::kIpInvalidToast, parentWidget(), 3);
-        finishWith(nullptr);
+        finishWith(false);
         return;
     }
-    store.setString(keys::kValideIpPrefTag, address.toStdString());
+    store_.setString(keys::kValideIpPrefTag, address.toStdString());
     ok_->setEnabled(false);
-    connectToClient(address, this, [this, address](QTcpSocket* socket) {
-        auto& s = AppServices::instance().settings();
-        if (!socket) {
-            ShowToast::showToast(texts::kNotAvailablePrefix + address + texts::kNotAvailableSuffix,
-                                 parentWidget(), 3);
-            s.setBool(keys::kAutoconnectBo, false);
-        } else {
-            ShowToast::showToast(texts::kConnectedToPrefix + address, parentWidget(), 3);
-            socket->setParent(nullptr);
-        }
-        finishWith(socket);
+    QPointer<SocketConnection> self(this);
+    attempt_(address, [self](bool ok) {
+        if (self) self->finishWith(ok);
     });
 }
 
-void SocketConnection::finishWith(QTcpSocket* socket) {
+void SocketConnection::finishWith(bool connected) {
     if (done_) return;
     done_ = true;
-    Q_EMIT finishedWith(socket);
+    Q_EMIT finishedWith(connected);
     close();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -9,14 +10,20 @@ class QProgressBar;
 class QPushButton;
 class QTcpSocket;
 
+namespace brenox::settings {
+class SettingsStore;
+}
+
 namespace brenox::app {
 
-// The IP connection dialog. Ends with finishedWith: the connected socket, or nullptr when
-// cancelled, the address is invalid or the box did not answer.
+// The IP connection dialog. A valid address is stored and tried through `attempt` while the
+// dialog shows its progress. Ends with finishedWith: whether the link stands (false also when
+// cancelled or the address is invalid).
 class SocketConnection : public QDialog {
     Q_OBJECT
 public:
-    explicit SocketConnection(QWidget* parent);
+    using Attempt = std::function<void(const QString& address, std::function<void(bool)> done)>;
+    SocketConnection(settings::SettingsStore& store, Attempt attempt, QWidget* parent);
 
     QLineEdit* addressField() const { return address_; }
     QCheckBox* stationMode() const { return station_; }
@@ -25,11 +32,14 @@ public:
     QLabel* fieldError() const { return error_; }
 
 Q_SIGNALS:
-    void finishedWith(QTcpSocket* socket);
+    void finishedWith(bool connected);
 
 private:
     void onOk();
-    void finishWith(QTcpSocket* socket);
+    void finishWith(bool connected);
+
+    settings::SettingsStore& store_;
+    Attempt attempt_;
 
     QLineEdit* address_;
     QLabel* error_;

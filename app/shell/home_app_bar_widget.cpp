@@ -79,6 +79,7 @@ private:
 
 void MyHomePage::buildAppBar() {
     auto* bar = new QFrame(this);
+    appBar_ = bar;
     bar->setObjectName("appBar");
     bar->setFixedHeight(56);
     auto* row = new QHBoxLayout(bar);
@@ -99,12 +100,12 @@ void MyHomePage::buildAppBar() {
 
     themeSwitch_ = new QCheckBox("Dark theme", bar);
     themeSwitch_->setToolTip("Light/Black Theme");
-    themeSwitch_->setChecked(!shell::isLightThemeSetting(AppServices::instance().settings()));
+    themeSwitch_->setChecked(!shell::isLightThemeSetting(services_.settings()));
     connect(themeSwitch_, &QCheckBox::toggled, this,
-            [this](bool) { toggleTheme(ThemeSwitcher::of(this)); });
+            [this](bool) { toggleTheme(context_.themes, services_.settings()); });
     row->addWidget(themeSwitch_);
     row->addSpacing(8);
-    auto& store = AppServices::instance().settings();
+    auto& store = services_.settings();
     const auto platform = util::currentHostPlatform();
     if (platform == util::HostPlatform::Windows) {
         auto* companion = action("Chart", "open RazoroDoduduvera", bar, "chart");
@@ -126,10 +127,10 @@ void MyHomePage::buildAppBar() {
     }
 
     auto* folder = action("Work folder", "open work folder", bar, "folder");
-    connect(folder, &QToolButton::clicked, this, [] {
+    connect(folder, &QToolButton::clicked, this, [this] {
         std::string work =
-            AppServices::instance().settings().stringOr(keys::kApplWorkLocalPath, "");
-        if (!work.empty()) AppServices::instance().openFolder(QString::fromStdString(work));
+            services_.settings().stringOr(keys::kApplWorkLocalPath, "");
+        if (!work.empty()) services_.openFolder(QString::fromStdString(work));
     });
     row->addWidget(folder);
 
@@ -158,6 +159,7 @@ void MyHomePage::buildAppBar() {
         lin ? action("Scheduler", "start lin scheduler", bar, "scheduler")
             : action("Channel", QString::fromStdString(shell::channelText(store)), bar, "channel");
     channel->setObjectName("channelAction");
+    channelButton_ = channel;
     if (lin)
         connect(channel, &QToolButton::clicked, this, [this] { buildLinScheduler(); });
     else
@@ -200,10 +202,10 @@ void MyHomePage::buildAppBar() {
             connect(a, &QAction::triggered, this, [this] { openWifiDialog(); });
         else if (entry.value == shell::AppBarActionsEnum::exportsetting)
             connect(a, &QAction::triggered, this,
-                    [this] { exportSettingsFile(AppServices::instance(), settingsTransferHost()); });
+                    [this] { exportSettingsFile(services_, settingsTransferHost()); });
         else if (entry.value == shell::AppBarActionsEnum::importsetting)
             connect(a, &QAction::triggered, this,
-                    [this] { importSettingsFile(AppServices::instance(), settingsTransferHost()); });
+                    [this] { importSettingsFile(services_, settingsTransferHost()); });
         else if (entry.value == shell::AppBarActionsEnum::setting)
             connect(a, &QAction::triggered, this, [this] { openPreferences(); });
         else if (entry.value == shell::AppBarActionsEnum::help)
@@ -243,7 +245,7 @@ QString MyHomePage::userGuidePath() {
 }
 
 void MyHomePage::openHelp() {
-    auto& services = AppServices::instance();
+    auto& services = services_;
     const QUrl address(
         QString::fromStdString(services.settings().stringOr(keys::kDocumentationUrl, "")),
         QUrl::StrictMode);
@@ -274,7 +276,7 @@ QPoint MyHomePage::menuPosition(const QWidget* anchor) const {
 
 void MyHomePage::refreshConnectIcon() {
     if (iconPanel_ && bottomBar_) {
-        auto& store = AppServices::instance().settings();
+        auto& store = services_.settings();
         std::string variant(store.stringOr(keys::kCanLin, settings::defaults::kVariantCan));
         std::string channel = shell::channelText(store);
         iconPanel_->setContext(model_ != nullptr, variant, channel);
@@ -292,9 +294,9 @@ void MyHomePage::refreshConnectIcon() {
 }
 
 void MyHomePage::retintAppBar() {
-    auto* bar = findChild<QFrame*>("appBar");
+    auto* bar = appBar_;
     if (!bar) return;
-    const auto* switcher = ThemeSwitcher::of(this);
+    const auto* switcher = context_.themes;
     retintActionIcons(bar, ThemeSwitcher::glyphColoursFor(
                                switcher ? switcher->theme()
                                         : shell::AppTheme::fromType(shell::ThemeType::FlockGreen)));

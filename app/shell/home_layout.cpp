@@ -28,7 +28,8 @@ namespace brenox::app {
 namespace {
 
 // What the user needs to know where a screen has nothing to show yet.
-QFrame* infoFrame(const QString& title, const QString& text, QWidget* parent) {
+QFrame* infoFrame(const QString& title, const QString& text, QWidget* parent,
+                  QLabel** titleLabel = nullptr, QLabel** textLabel = nullptr) {
     auto* frame = new QFrame(parent);
     frame->setObjectName("infoFrame");
     auto* v = new QVBoxLayout(frame);
@@ -40,6 +41,8 @@ QFrame* infoFrame(const QString& title, const QString& text, QWidget* parent) {
     l->setWordWrap(true);
     v->addWidget(t);
     v->addWidget(l);
+    if (titleLabel) *titleLabel = t;
+    if (textLabel) *textLabel = l;
     // As tall as its text: a frame that fills the column would look like an empty screen.
     frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return frame;
@@ -47,7 +50,8 @@ QFrame* infoFrame(const QString& title, const QString& text, QWidget* parent) {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
 
-QFrame* smallCard(const QString& title, const QString& sub, QWidget* parent) {
+QFrame* smallCard(const QString& title, const QString& sub, QWidget* parent,
+                  QLabel** subLabel = nullptr) {
     auto* c = new QFrame(parent);
     c->setObjectName("card");
     auto* v = new QVBoxLayout(c);
@@ -58,6 +62,7 @@ QFrame* smallCard(const QString& title, const QString& sub, QWidget* parent) {
     s->setObjectName("muted");
     v->addWidget(t);
     v->addWidget(s);
+    if (subLabel) *subLabel = s;
     return c;
 }
 
@@ -68,7 +73,7 @@ QFrame* MyHomePage::placeholderFrame(const QString& title, const QString& text) 
 }
 
 void MyHomePage::buildBody(int linkType) {
-    auto& store = AppServices::instance().settings();
+    auto& store = services_.settings();
     body_ = new QWidget(this);
     body_->setObjectName("homeBody");
     auto* bodyLayout = new QVBoxLayout(body_);
@@ -119,8 +124,7 @@ void MyHomePage::buildBody(int linkType) {
     picture->addWidget(smallCard("Brenox", "application", this));
     picture->addWidget(new LineAnimated(QColor(0x4C, 0xAF, 0x50), this), 1);
     boxCardBase_ = linkType == 0 ? "USB serial link" : "Wi-Fi";
-    auto* boxCard = smallCard("ZurazaZur", boxCardBase_, this);
-    boxCardState_ = boxCard->findChild<QLabel*>("muted");
+    auto* boxCard = smallCard("ZurazaZur", boxCardBase_, this, &boxCardState_);
     boxCardState_->setWordWrap(true);
     picture->addWidget(boxCard);
     left->addWidget(welcomeLogo_);
@@ -146,7 +150,7 @@ void MyHomePage::buildBody(int linkType) {
     cardsPlaceholder_ = infoFrame(q(shell::texts::kNoBoxTitle),
                                   q(linkType == 0 ? shell::texts::kNoBoxUsb
                                                   : shell::texts::kNoBoxWifi),
-                                  this);
+                                  this, &cardsInfoTitle_, &cardsInfoText_);
     cardsPlaceholder_->setObjectName("noBoxCard");
     // Subscribing, the traffic comes from the network: there is no box to connect.
     cardsPlaceholder_->setVisible(!servers_.subscribes());
@@ -182,7 +186,7 @@ void MyHomePage::buildBody(int linkType) {
 
 void MyHomePage::buildTraceSheet() {
     if (!model_ || traceSheet_) return;
-    auto& services = AppServices::instance();
+    auto& services = services_;
     trace_ = LiveHub::makeTraceModel(services.settings(), model_.get());
     TraceSheetDeps deps;
     deps.store = &services.settings();
@@ -233,7 +237,7 @@ void MyHomePage::buildSidePanel() {
     sidePanel_->setObjectName("sidePanel");
     sidePanel_->setAutoFillBackground(true);
     auto* v = new QVBoxLayout(sidePanel_);
-    drawer_ = new DiagnoseDrawer(diag_, AppServices::instance().settings(), sidePanel_);
+    drawer_ = new DiagnoseDrawer(diag_, services_.settings(), sidePanel_);
     connect(drawer_, &DiagnoseDrawer::closeRequested, this, [this] { setSidePanelOpen(false); });
     v->addWidget(drawer_, 1);
     auto* version = new QLabel(QString::fromStdString(shell::sidePanelVersionText()), sidePanel_);
@@ -268,7 +272,7 @@ void MyHomePage::applyLayout() {
         splitter_->addWidget(rightPane_);
         rightPane_->setVisible(shown);
         rightPane_->layout()->setContentsMargins(10, 18, 20, 18);
-        double w = shell::readSplitWeight(AppServices::instance().settings());
+        double w = shell::readSplitWeight(services_.settings());
         columnsMode_ = viz::columnsModeFor(w);
         int total = std::max(splitter_->width(), 2);
         splitter_->setSizes({int(total * w), total - int(total * w)});
@@ -286,7 +290,7 @@ void MyHomePage::onSplitMoved() {
     int total = sizes.value(0) + sizes.value(1);
     if (total <= 0) return;
     columnsMode_ =
-        shell::storeSplitWeight(AppServices::instance().settings(), double(sizes[0]) / total,
+        shell::storeSplitWeight(services_.settings(), double(sizes[0]) / total,
                                 window()->width(), window()->height());
     iconPanel_->setColumnsMode(columnsMode_);
 }

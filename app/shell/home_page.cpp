@@ -43,16 +43,17 @@
 #include "brenox/prefs/work_folder.h"
 #include "brenox/tx/transmit_editor.h"
 #include "brenox/util/console.h"
-#include "compose/live_pipeline.h"
+#include "compose/box_connector.h"
+#include "shell/home_actions.h"
+#include "shell/home_drops.h"
+#include "compose/live_connection.h"
 #include "db/database_import.h"
 #include "db/demo_database.h"
 #include "link/appl_port.h"
-#include "link/home_dialogs.h"
 #include "link/port_texts.h"
 #include "maint/app_update.h"
 #include "maint/firmware_update.h"
 #include "maint/reset_dialog.h"
-#include "maint/wifi_dialog.h"
 #include "net/credential_store.h"
 #include "prefs/preferences_page.h"
 #include "prefs/settings_transfer.h"
@@ -63,7 +64,6 @@
 #include "live/trace_sheet.h"
 #include "shell/root.h"
 #include "shell/theme_switcher.h"
-#include "tx/lin_dialogs.h"
 #include "viz/home_bars.h"
 #include "viz/icon_panel.h"
 #include "viz/plot_elements_widget.h"
@@ -74,13 +74,14 @@ namespace brenox::app {
 
 namespace keys = settings::keys;
 
-MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
+MyHomePage::MyHomePage(ShellContext context, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)), services_(context_.services) {
     setObjectName("homePage");
     setAttribute(Qt::WA_StyledBackground);
     setWindowTitle("brenox application");
-    auto& store = AppServices::instance().settings();
+    auto& store = services_.settings();
     servers_ = shell::ServerSnapshot::read(store);
-    net_ = new NetServices(AppServices::instance(), this);
+    net_ = new NetServices(services_, this);
     connect(net_, &NetServices::toast, this, [this](const QString& text, int seconds) {
         ShowToast::showToast(text, this, seconds);
     });
@@ -102,18 +103,41 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
         QDir(QString::fromStdString(work))
             .mkpath(QString::fromUtf8(prefs::kDiagnoseFolderName.data()));
 
-    port_ = new ApplPort(linkType, this, this);
+    chooser_ = std::make_unique<DialogBoxChooser>(services_, this);
+    ConnectorMessages messages;
+    messages.say = [this](const QString& text, int seconds) {
+        util::consoleLine(text.toStdString());
+        ShowToast::showToast(text, this, seconds);
+    };
+    messages.permission = [this](const QString& text, const QString& command) {
+        showSnack(this, text, 60, command);
+    };
+    connection_ = new LiveConnection(services_, *chooser_, std::move(messages), true, this);
+    port_ = &connection_->port();
+    connector_ = &connection_->connector();
+    BoxLink link;
+    link.connected = [this] { return hasPort(); };
+    link.send = [self = QPointer<MyHomePage>(this)](const QByteArray& bytes) {
+        if (self && self->port_) self->port_->write(bytes);
+    };
+    link.restart = [self = QPointer<MyHomePage>(this)](bool resetBox) {
+        if (self) self->restartAppl(resetBox);
+    };
+    link.toast = [this](const QString& text, int seconds) {
+        ShowToast::showToast(text, this, seconds);
+    };
+    actions_ = new HomeActions(services_, context_.themes, context_.restart, std::move(link), this);
     diag_ = new ParameterDiagnose(this, this);
     diag_->setPort(port_);
     buildMaintenance();
     reconnectTimer_ = new QTimer(this);
     reconnectTimer_->setSingleShot(true);
     connect(reconnectTimer_, &QTimer::timeout, this, &MyHomePage::attemptReconnect);
-    connect(port_, &ApplPort::connectFinished, this, [this](bool ok) {
+    connect(connector_, &BoxConnector::finished, this, [this](bool ok) {
         const bool retried = std::exchange(reconnecting_, false);
         if (ok) {
             if (reconnect_.attempt() > 0) {
-                toast(QString::fromUtf8(texts::kConnectedToPrefix) + port_->reconnectTarget());
+                toast(QString::fromUtf8(texts::kConnectedToPrefix) + connector_->reconnectTarget());
                 reconnect_.onConnected();
             }
             setLinkStatus({});
@@ -133,16 +157,23 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
         refreshConnectIcon();
         if (lost) onLinkLost();
     });
-    DatabaseHost host;
-    host.screen = this;
-    host.boxConnected = [this] { return hasPort(); };
-    host.send = [this](const QByteArray& bytes) {
-        if (port_) port_->write(bytes);
+    databases_ = new DatabaseImport(
+        services_, actions_->databaseHost([this] { return model_ ? int(model_->headers.size()) : -1; },
+                               [this] { savePendingSettings(); }),
+        this);
+    DropTargets drops;
+    drops.databases = databases_;
+    drops.traceSheet = [this] { return traceSheet_; };
+    drops.firmware = firmware_;
+    drops.settingsTransfer = [this] { return actions_->settingsTransfer(); };
+    drops.store = &services_.settings();
+    drops.toast = [this](const QString& text, int seconds) {
+        ShowToast::showToast(text, this, seconds);
     };
-    host.modelMessages = [this] { return model_ ? int(model_->headers.size()) : -1; };
-    host.restart = [this](bool resetBox) { restartAppl(resetBox); };
-    host.savePending = [this] { savePendingSettings(); };
-    databases_ = new DatabaseImport(AppServices::instance(), std::move(host), this);
+    drops.elsewhere = [this](int handling, const QString& path) {
+        Q_EMIT droppedFile(handling, path);
+    };
+    drops_ = std::make_unique<HomeDropHandler>(std::move(drops));
     restoreSlotsOfSelectedDatabase();
     obtainModel();
     if (model_) shownDatabase_ = databaseKey();
@@ -166,7 +197,7 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent) {
 }
 
 void MyHomePage::restoreSlotsOfSelectedDatabase() {
-    auto& store = AppServices::instance().settings();
+    auto& store = services_.settings();
     const std::string selected =
         store.stringOr(db::databaseListKeys(db::isLinVariant(store)).selectedKey, "");
     if (selected.empty() || store.stringOr(keys::kApplLocalPath, "").empty()) return;
@@ -175,15 +206,11 @@ void MyHomePage::restoreSlotsOfSelectedDatabase() {
 }
 
 void MyHomePage::obtainModel() {
-    auto& store = AppServices::instance().settings();
-    db::ClassIdsObj* holder = TavrinelApp::paraProvider(this);
-    if (!holder) return;
-    model_ = holder->getParameter(store);
+    auto& store = services_.settings();
+    model_ = context_.databases.getParameter(store);
     if (!model_) {
-        cardsPlaceholder_->findChild<QLabel*>("infoTitle")
-            ->setText(QString::fromUtf8(shell::texts::kNoDatabaseTitle.data()));
-        cardsPlaceholder_->findChild<QLabel*>("infoText")
-            ->setText(QString::fromUtf8(shell::texts::kNoDatabase.data()) + ".\n" +
+        cardsInfoTitle_->setText(QString::fromUtf8(shell::texts::kNoDatabaseTitle.data()));
+        cardsInfoText_->setText(QString::fromUtf8(shell::texts::kNoDatabase.data()) + ".\n" +
                       QString::fromUtf8(shell::texts::kNoDatabaseHint.data()));
         cardsPlaceholder_->show();
     }
@@ -191,9 +218,8 @@ void MyHomePage::obtainModel() {
     auto toast = [this](const QString& text) { ShowToast::showToast(text, this, 3); };
     // Restart only when the demo became the selected database: restarting without a model
     // would load the demo again, for ever.
-    loadDemoDatabase(AppServices::instance(), port_, this, toast, [this](bool selected) {
-        auto* h = TavrinelApp::paraProvider(this);
-        if (selected && h && h->getParameter(AppServices::instance().settings()))
+    loadDemoDatabase(services_, port_, this, toast, [this](bool selected) {
+        if (selected && context_.databases.getParameter(services_.settings()))
             QMetaObject::invokeMethod(
                 this, [this] { restartAppl(false); }, Qt::QueuedConnection);
     });
@@ -213,7 +239,7 @@ void MyHomePage::connectPort() {
     // An attempt under way ends by itself in a moment; a waiting one is made now instead.
     if (reconnecting_) return;
     reconnectTimer_->stop();
-    port_->connect();
+    connector_->connectBox();
 }
 
 void MyHomePage::onLinkLost() {
@@ -221,7 +247,7 @@ void MyHomePage::onLinkLost() {
     util::consoleLine(lost.toStdString());
     ShowToast::showToast(lost, this, 3);
     reconnect_.onLost();
-    if (!AppServices::instance().settings().boolOr(keys::kAutoconnectBo, false)) {
+    if (!services_.settings().boolOr(keys::kAutoconnectBo, false)) {
         setLinkStatus(lost + ": " + QString::fromUtf8(link::texts::kReconnectOff.data()));
         return;
     }
@@ -229,7 +255,7 @@ void MyHomePage::onLinkLost() {
 }
 
 void MyHomePage::scheduleReconnect() {
-    if (!AppServices::instance().settings().boolOr(keys::kAutoconnectBo, false)) {
+    if (!services_.settings().boolOr(keys::kAutoconnectBo, false)) {
         setLinkStatus(QString::fromUtf8(link::texts::kLinkLost.data()) + ": " +
                       QString::fromUtf8(link::texts::kReconnectOff.data()));
         return;
@@ -243,17 +269,17 @@ void MyHomePage::scheduleReconnect() {
 
 void MyHomePage::attemptReconnect() {
     if (restarting_ || !port_ || port_->hasTransport() || servers_.subscribes()) return;
-    if (!AppServices::instance().settings().boolOr(keys::kAutoconnectBo, false)) {
+    if (!services_.settings().boolOr(keys::kAutoconnectBo, false)) {
         scheduleReconnect();
         return;
     }
     const QString text =
-        QString::fromStdString(reconnect_.attemptText(port_->reconnectTarget().toStdString()));
+        QString::fromStdString(reconnect_.attemptText(connector_->reconnectTarget().toStdString()));
     util::consoleLine(text.toStdString());
     setLinkStatus(text);
     toast(text);
     reconnecting_ = true;
-    port_->reconnect();
+    connector_->reconnect();
 }
 
 void MyHomePage::setLinkStatus(const QString& text) {
@@ -275,8 +301,7 @@ void MyHomePage::showLiveView() {
     if (hub_) return;
     welcomeHint_->hide();
     welcomeLogo_->hide();
-    hub_ = makeLiveHub(model_, servers_.subscribes() ? nullptr : port_, true, this,
-                       trace_, icons_, bottom_);
+    hub_ = connection_->makeHub(model_, !servers_.subscribes(), this, trace_, icons_, bottom_);
     net_->setHub(hub_);
     if (traceSheet_) traceSheet_->setHub(hub_);
     live_ = new LiveView(hub_, liveHost_);
@@ -295,7 +320,7 @@ void MyHomePage::showLiveView() {
         boxRecord_.fill(info);
         if (traceSheet_) traceSheet_->showBoxInfo(boxRecord_);
         refreshMenu();
-        if (firstInfo && firmware_ && AppServices::instance().settings().boolOr(keys::kFirmwarePrefTag, false))
+        if (firstInfo && firmware_ && services_.settings().boolOr(keys::kFirmwarePrefTag, false))
             firmware_->checkAfterConnect(QString::fromStdString(info.firmwareVersion));
         if (info.standalone())
             ShowToast::showToast(QString::fromUtf8(link::texts::kNoticeStandalone.data()), this, 3);
@@ -336,7 +361,7 @@ void MyHomePage::showLiveView() {
         connect(cards_, &CardsPage::copiedToTransmit, this,
                 [this](const QString& data, const QString& id) {
                     transmitCopy_ = {id, data};
-                    tx::copyFromCard(AppServices::instance().transmitSlot, id.toStdString(),
+                    tx::copyFromCard(services_.transmitSlot, id.toStdString(),
                                      data.toStdString());
                     if (traceSheet_) traceSheet_->showTransmitSlot();
                 });
@@ -372,132 +397,39 @@ void MyHomePage::toast(const QString& text) { ShowToast::showToast(text, this, 3
 
 bool MyHomePage::hasPort() const { return port_ && port_->hasTransport(); }
 
-LinDialogLink MyHomePage::linDialogLink() {
-    LinDialogLink link;
-    link.portExists = [this] { return hasPort(); };
-    link.send = [this](const std::string& command) {
-        if (port_) port_->write(command);
-    };
-    return link;
-}
 
-DialogLink MyHomePage::dialogLink() {
-    DialogLink link;
-    if (hasPort())
-        link.send = [p = QPointer<ApplPort>(port_)](const std::string& c) {
-            if (p) p->write(c);
-        };
-    link.restartWithReset = [self = QPointer<MyHomePage>(this)] {
-        if (self) self->restartAppl(true);
-    };
-    return link;
-}
 
-QWidget* MyHomePage::openStartActionDialog() {
-    auto* d = new StartActionDialog(AppServices::instance().settings(), dialogLink(), this);
-    d->show();
-    // Keys go to the dialog at once (Escape closes it), also where the desktop would leave the
-    // focus in the main window.
-    d->raise();
-    d->activateWindow();
-    return d;
-}
+QWidget* MyHomePage::openStartActionDialog() { return actions_->openStartAction(); }
 
-QWidget* MyHomePage::openModeDialog() {
-    auto* d = new ModeDialog(AppServices::instance().settings(), modeByte_, dialogLink(), this);
-    d->show();
-    return d;
-}
+QWidget* MyHomePage::openModeDialog() { return actions_->openMode(modeByte_); }
 
-QWidget* MyHomePage::openConnectionModeDialog() {
-    auto* d = new ConnectionModeDialog(AppServices::instance().settings(), dialogLink(), this);
-    d->show();
-    return d;
-}
+QWidget* MyHomePage::openConnectionModeDialog() { return actions_->openConnectionMode(); }
 
-QWidget* MyHomePage::buildLinScheduler() {
-    auto* d = new LinSchedulerDialog(AppServices::instance().settings(), linDialogLink(), this);
-    d->show();
-    return d;
-}
+QWidget* MyHomePage::buildLinScheduler() { return actions_->openLinScheduler(); }
 
-QWidget* MyHomePage::buildLinNad() {
-    auto* d = new LinNadDialog(AppServices::instance().settings(), linDialogLink(), this);
-    connect(d, &LinNadDialog::toast, this, [this](const QString& text, int seconds) {
-        ShowToast::showToast(text, this, seconds);
-    });
-    d->show();
-    return d;
-}
+QWidget* MyHomePage::buildLinNad() { return actions_->openLinNad(); }
 
 void MyHomePage::openTraceFile() {
     if (!traceSheet_) {
         toast(QString::fromUtf8(shell::texts::kImportFirst.data()));
         return;
     }
-    const QString path = AppServices::instance().getFilePathAppl(
+    const QString path = services_.getFilePathAppl(
         QStringLiteral("file"), this, QStringLiteral("load trace file"),
         {QStringLiteral(".csv"), QStringLiteral(".log"), QStringLiteral(".asc")});
     if (!path.isEmpty()) handleDroppedFiles({path});
 }
 
 QWidget* MyHomePage::openChannelDialog() {
-    auto& store = AppServices::instance().settings();
-    bool can = store.stringOr(keys::kCanLin, settings::defaults::kVariantCan) !=
-               settings::defaults::kVariantLin;
-    auto* d = new CanChannelDialog(store, can, dialogLink(), this);
-    connect(d, &QDialog::finished, this, [this] {
-        if (auto* b = findChild<QToolButton*>("channelAction"))
-            if (b->isEnabled())
-                b->setToolTip(
-                    QString::fromStdString(shell::channelText(AppServices::instance().settings())));
+    return actions_->openChannel([this] {
+        if (channelButton_ && channelButton_->isEnabled())
+            channelButton_->setToolTip(
+                QString::fromStdString(shell::channelText(services_.settings())));
     });
-    d->show();
-    return d;
 }
 
 void MyHomePage::handleDroppedFiles(const QStringList& paths) {
-    std::vector<std::string> list;
-    for (const auto& p : paths) list.push_back(p.toStdString());
-    shell::DropContext ctx{util::isDesktop(util::currentHostPlatform()), hasPort(), connected_};
-    for (auto step : shell::planDroppedFiles(list, ctx)) {
-        // Traces of other tools load like our own.
-        const QString suffix = QFileInfo(QString::fromStdString(step.path)).suffix().toLower();
-        if (suffix == QLatin1String("log") || suffix == QLatin1String("asc")) {
-            step.handling =
-                connected_ ? shell::DropHandling::Message : shell::DropHandling::LoadTrace;
-            step.message = live::texts::kLoadWhileRunning;
-        }
-        if (step.handling == shell::DropHandling::Message &&
-            (step.message == live::texts::kLoadWhileRunning ||
-             step.message == maint::texts::kPreferencesNeedBox)) {
-            ShowToast::showToast(QString::fromStdString(step.message), this, 7);
-            continue;
-        }
-        const QString path = QString::fromStdString(step.path);
-        if (step.handling == shell::DropHandling::Message)
-            toast(QString::fromStdString(step.message));
-        else if (step.handling == shell::DropHandling::DbcParse)
-            databases_->parse_dbc(path, true);
-        else if (step.handling == shell::DropHandling::ArxmlImport)
-            databases_->importDbcOrArxml(path);
-        else if (step.handling == shell::DropHandling::LdfParse)
-            databases_->parse_ldf(path);
-        else if (step.handling == shell::DropHandling::LoadTrace && traceSheet_)
-            traceSheet_->loadTraceFile(path);
-        else if (step.handling == shell::DropHandling::FlashSigned)
-            firmware_->flashFile(path, true);
-        else if (step.handling == shell::DropHandling::FlashEncrypted)
-            firmware_->flashFile(path, false);
-        else if (step.handling == shell::DropHandling::ImportSettings)
-            importSettingsFrom(AppServices::instance().settings(), path, settingsTransferHost());
-        else if (step.handling != shell::DropHandling::Ignored) {
-            // Trace, settings and firmware files have no screen in this build yet.
-            toast(QFileInfo(path).fileName() + ": " +
-                  QString::fromUtf8(shell::texts::kNotAvailable.data()));
-            Q_EMIT droppedFile(int(step.handling), path);
-        }
-    }
+    drops_->handle(paths, {util::isDesktop(util::currentHostPlatform()), hasPort(), connected_});
 }
 
 void MyHomePage::dragEnterEvent(QDragEnterEvent* e) {
@@ -548,14 +480,14 @@ void MyHomePage::hideProgress() {
 void MyHomePage::restartAppl(bool resetBox) {
     if (restarting_) return;
     restarting_ = true;
-    auto& services = AppServices::instance();
+    auto& services = services_;
     auto& store = services.settings();
     store.setDouble(keys::kContextWidth, window()->width());
     store.setDouble(keys::kContextHeigth, window()->height());
 
     auto finish = [this] {
-        AppServices::instance().clearDiagnosticTables();
-        if (auto* root = RestartableRoot::of(this)) root->restart();
+        services_.clearDiagnosticTables();
+        if (context_.restart) context_.restart();
     };
     if (!resetBox) {
         // The new page restores the slots from the database file: it must hold them first.
@@ -569,11 +501,11 @@ void MyHomePage::restartAppl(bool resetBox) {
             return;
         }
         if (port_) port_->write(link::cmd::resetCommand());
-        AppServices::instance().wait(1000, this, [this, finish] {
+        services_.wait(1000, this, [this, finish] {
             if (port_ && port_->connectionType() == 0) {
                 port_->setrts();
                 // The RTS pulse ends 20 ms later; the port must outlive it.
-                AppServices::instance().wait(30, this, finish);
+                services_.wait(30, this, finish);
                 return;
             }
             finish();
@@ -588,15 +520,15 @@ void MyHomePage::restartAppl(bool resetBox) {
 }
 
 void MyHomePage::savePendingSettings() {
-    auto& store = AppServices::instance().settings();
+    auto& store = services_.settings();
     if (!store.boolOr(keys::kConfigChanger, false)) return;
-    AppServices::instance().saveSettingsFile();
+    services_.saveSettingsFile();
     saveSlotsToDatabase();
     store.setBool(keys::kConfigChanger, false);
 }
 
 std::string MyHomePage::databaseKey() const {
-    auto& store = AppServices::instance().settings();
+    auto& store = services_.settings();
     const bool lin = db::isLinVariant(store);
     return std::string(lin ? "L/" : "C/") +
            store.stringOr(db::databaseListKeys(lin).selectedKey, "");
@@ -606,7 +538,7 @@ void MyHomePage::saveSlotsToDatabase() {
     // Once another database is selected the slots are its own: the shown one got its copy
     // before the switch.
     if (shownDatabase_.empty() || databaseKey() != shownDatabase_) return;
-    const std::string err = db::saveSettingTofile(AppServices::instance().settings(),
+    const std::string err = db::saveSettingTofile(services_.settings(),
                                                   model_ ? int(model_->headers.size()) : -1);
     if (!err.empty()) util::consoleLine(err);
 }
@@ -617,7 +549,7 @@ PlotElementsWidget* MyHomePage::openAssignmentPage(const QString& title, const Q
         toast(QString::fromUtf8(shell::texts::kImportFirst.data()));
         return nullptr;
     }
-    auto* page = new PlotElementsWidget(model_, AppServices::instance().settings(), title, slotKey,
+    auto* page = new PlotElementsWidget(model_, services_.settings(), title, slotKey,
                                         listName, this);
     connect(page, &PlotElementsWidget::closedWith, this, [this](bool changed) {
         if (changed) reloadAssignments();
@@ -627,7 +559,7 @@ PlotElementsWidget* MyHomePage::openAssignmentPage(const QString& title, const Q
 }
 
 void MyHomePage::reloadAssignments() {
-    auto& store = AppServices::instance().settings();
+    auto& store = services_.settings();
     bottom_->readAssignments(store, model_.get());
     if (model_) {
         nlohmann::json comments;
@@ -648,13 +580,7 @@ void MyHomePage::reloadAssignments() {
 }
 
 void MyHomePage::buildMaintenance() {
-    FirmwareUpdate::Host host;
-    host.screen = this;
-    host.hasPort = [this] { return hasPort(); };
-    host.send = [this](const QByteArray& bytes) {
-        if (port_) port_->write(bytes);
-    };
-    firmware_ = new FirmwareUpdate(AppServices::instance(), std::move(host), this);
+    firmware_ = actions_->makeFirmwareUpdate(this);
     connect(firmware_, &FirmwareUpdate::progressChanged, this, &MyHomePage::setProgress);
     connect(firmware_, &FirmwareUpdate::progressHidden, this, &MyHomePage::hideProgress);
     connect(firmware_, &FirmwareUpdate::banner, this, &MyHomePage::showBanner);
@@ -670,7 +596,7 @@ void MyHomePage::showBanner(const QString& text, bool error) {
 
 ApplicationUpdate* MyHomePage::applicationUpdate() {
     if (!appUpdate_) {
-        appUpdate_ = new ApplicationUpdate(AppServices::instance(), this, nullptr, this);
+        appUpdate_ = new ApplicationUpdate(services_, this, nullptr, this);
         connect(appUpdate_, &ApplicationUpdate::progressChanged, this, &MyHomePage::setProgress);
         connect(appUpdate_, &ApplicationUpdate::progressHidden, this, &MyHomePage::hideProgress);
         connect(appUpdate_, &ApplicationUpdate::banner, this, &MyHomePage::showBanner);
@@ -678,49 +604,12 @@ ApplicationUpdate* MyHomePage::applicationUpdate() {
     return appUpdate_;
 }
 
-QWidget* MyHomePage::openWifiDialog() {
-    std::function<void(const std::string&)> send;
-    if (hasPort())
-        send = [p = QPointer<ApplPort>(port_)](const std::string& c) {
-            if (p) p->write(c);
-        };
-    return openDialogIpConfig(AppServices::instance().settings(),
-                              AppServices::instance().credentials(), this, std::move(send));
-}
+QWidget* MyHomePage::openWifiDialog() { return actions_->openWifi(); }
 
 PreferencesPage* MyHomePage::openPreferences() {
-    PreferencesPage::Host host;
-    if (hasPort())
-        host.send = [p = QPointer<ApplPort>(port_)](const std::string& c) {
-            if (p) p->write(c);
-        };
-    host.toast = [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); };
-    host.resetApplication = [this] {
-        showApplicationReset(this, AppServices::instance(), ThemeSwitcher::of(this), [this] {
-            if (auto* root = RestartableRoot::of(this)) root->restart();
-        });
-    };
-    auto* page = new PreferencesPage(AppServices::instance(), ThemeSwitcher::of(this),
-                                     std::move(host), this);
-    connect(page, &PreferencesPage::closedWith, this, [this](bool changed) {
-        if (changed) QMetaObject::invokeMethod(this, [this] { restartAppl(true); }, Qt::QueuedConnection);
-    });
-    page->show();
-    return page;
+    return actions_->openPreferences([this] { restartAppl(true); });
 }
 
-SettingsTransferHost MyHomePage::settingsTransferHost() {
-    SettingsTransferHost host;
-    host.screen = this;
-    host.toast = [this](const QString& text, int seconds) { ShowToast::showToast(text, this, seconds); };
-    if (hasPort())
-        host.send = [p = QPointer<ApplPort>(port_)](const std::string& c) {
-            if (p) p->write(c);
-        };
-    host.restart = [self = QPointer<MyHomePage>(this)](bool resetBox) {
-        if (self) self->restartAppl(resetBox);
-    };
-    return host;
-}
+SettingsTransferHost MyHomePage::settingsTransferHost() { return actions_->settingsTransfer(); }
 
 }  // namespace brenox::app

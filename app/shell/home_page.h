@@ -15,6 +15,7 @@
 #include "brenox/live/trace_model.h"
 #include "brenox/viz/indicators.h"
 #include "brenox/shell/home_state.h"
+#include "shell/shell_context.h"
 
 class QLabel;
 class QToolButton;
@@ -29,6 +30,9 @@ class QTimer;
 namespace brenox::app {
 
 class ApplPort;
+class BoxChooser;
+class BoxConnector;
+class LiveConnection;
 class NetServices;
 class LiveView;
 class LiveHub;
@@ -41,17 +45,17 @@ class DatabaseImport;
 class BottomSheetTraceData;
 class ParameterDiagnose;
 class DiagnoseDrawer;
-struct DialogLink;
 class FirmwareUpdate;
 class ApplicationUpdate;
 class PreferencesPage;
 struct SettingsTransferHost;
-struct LinDialogLink;
+class HomeActions;
+class HomeDropHandler;
 
 class MyHomePage : public QWidget {
     Q_OBJECT
 public:
-    explicit MyHomePage(QWidget* parent = nullptr);
+    explicit MyHomePage(ShellContext context, QWidget* parent = nullptr);
     ~MyHomePage() override;
 
     ApplPort* port() const { return port_; }
@@ -182,8 +186,6 @@ private:
     void buildSidePanel();
     void onSplitMoved();
     void toast(const QString& text);
-    DialogLink dialogLink();
-    LinDialogLink linDialogLink();
     bool hasPort() const;
     // The slots of the current variant and channel into the selected database file.
     void saveSlotsToDatabase();
@@ -191,7 +193,16 @@ private:
     std::string databaseKey() const;
     std::string shownDatabase_;
 
+    ShellContext context_;
+    AppServices& services_;
+
     ApplPort* port_ = nullptr;
+    std::unique_ptr<BoxChooser> chooser_;
+    // The port and connector belong to the live connection.
+    LiveConnection* connection_ = nullptr;
+    BoxConnector* connector_ = nullptr;
+    HomeActions* actions_ = nullptr;
+    std::unique_ptr<HomeDropHandler> drops_;
     NetServices* net_ = nullptr;
     DatabaseImport* databases_ = nullptr;
     std::shared_ptr<const db::ParameterCanObj> model_;
@@ -220,6 +231,10 @@ private:
     shell::ProgressElement progress_;
     QToolButton* connectButton_ = nullptr;
     QToolButton* busButton_ = nullptr;
+    QToolButton* channelButton_ = nullptr;
+    QFrame* appBar_ = nullptr;
+    QLabel* cardsInfoTitle_ = nullptr;
+    QLabel* cardsInfoText_ = nullptr;
     QCheckBox* themeSwitch_ = nullptr;
     QLabel* welcomeHint_ = nullptr;
     QWidget* welcomeLogo_ = nullptr;

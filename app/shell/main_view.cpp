@@ -30,7 +30,8 @@ namespace brenox::app {
 
 namespace keys = settings::keys;
 
-SplashBuild::SplashBuild(QWidget* parent) : QWidget(parent) {
+SplashBuild::SplashBuild(ShellContext context, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)) {
     setObjectName("splash");
     setAttribute(Qt::WA_StyledBackground);
     const QString blueGrey = QColor::fromRgba(shell::material::kBlueGrey800).name();
@@ -74,13 +75,13 @@ SplashBuild::SplashBuild(QWidget* parent) : QWidget(parent) {
 
 bool SplashBuild::eventFilter(QObject* watched, QEvent* event) {
     if (watched == title_ && event->type() == QEvent::MouseButtonDblClick) {
-        buildWaitResetDialog(this);
+        buildWaitResetDialog(context_, this);
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void buildWaitResetDialog(QWidget* parent) {
+void buildWaitResetDialog(const ShellContext& context, QWidget* parent) {
     // A double click can happen by accident: the splash asks before the wipe starts.
     auto* box = new QMessageBox(QMessageBox::Warning, "Reset",
                                 "Reset the application? Every setting and the application's "
@@ -90,21 +91,20 @@ void buildWaitResetDialog(QWidget* parent) {
     box->setAttribute(Qt::WA_DeleteOnClose);
     QStringList lines;
     for (const auto& line :
-         prefs::resetPreviewLines(prefs::previewReset(AppServices::instance().settings())))
+         prefs::resetPreviewLines(prefs::previewReset(context.services.settings())))
         lines << QString::fromStdString(line);
     box->setInformativeText(lines.join('\n'));
     QPointer<QWidget> guard(parent);
-    QObject::connect(box, &QMessageBox::finished, box, [box, guard](int) {
+    QObject::connect(box, &QMessageBox::finished, box, [box, guard, context](int) {
         if (box->clickedButton() != box->button(QMessageBox::Reset)) return;
         if (!guard) return;
-        showApplicationReset(guard, AppServices::instance(), ThemeSwitcher::of(guard), [guard] {
-            if (auto* root = RestartableRoot::of(guard)) root->restart();
-        });
+        showApplicationReset(guard, context.services, context.themes, context.restart);
     });
     box->open();
 }
 
-WorkFolderDialog::WorkFolderDialog(QWidget* parent) : QDialog(parent) {
+WorkFolderDialog::WorkFolderDialog(AppServices& services, QWidget* parent)
+    : QDialog(parent), services_(services) {
     setObjectName("workFolderDialog");
     setWindowTitle("Set Work Directory");
     setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
@@ -126,16 +126,19 @@ WorkFolderDialog::WorkFolderDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void WorkFolderDialog::onOk() {
-    QString chosen = AppServices::instance().pickWorkFolder(this);
+    QString chosen = services_.pickWorkFolder(this);
     // A cancelled picker keeps the dialog open and stores nothing.
     if (chosen.isNull()) return;
-    prefs::chooseWorkFolder(AppServices::instance().settings(), chosen.toStdString());
+    prefs::chooseWorkFolder(services_.settings(), chosen.toStdString());
     accept();
 }
 
-MainView::MainView(QWidget* parent) : QStackedWidget(parent), splash_(new SplashBuild(this)) {
+MainView::MainView(ShellContext context, QWidget* parent)
+    : QStackedWidget(parent),
+      context_(std::move(context)),
+      splash_(new SplashBuild(context_, this)) {
     addWidget(splash_);
-    auto& store = AppServices::instance().settings();
+    auto& store = context_.services.settings();
     int width = int(shell::windowSizeSetting(store, keys::kContextWidth, 1200));
     int height = int(shell::windowSizeSetting(store, keys::kContextHeigth, 720));
     if (QWidget* w = window(); w && !w->isVisible()) w->resize(width, height);
@@ -145,18 +148,17 @@ MainView::MainView(QWidget* parent) : QStackedWidget(parent), splash_(new Splash
 
 void MainView::runStartupSteps() {
     ready_ = true;
-    auto& store = AppServices::instance().settings();
+    auto& store = context_.services.settings();
     if (auto work = prefs::existingWorkFolder(store)) {
         util::consoleLine("workspace " + work->string());
         afterWorkFolder();
         return;
     }
-    auto* dialog = new WorkFolderDialog(this);
+    auto* dialog = new WorkFolderDialog(context_.services, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this](int) {
-        std::string work =
-            AppServices::instance().settings().stringOr(keys::kApplWorkLocalPath, "");
-        if (!work.empty()) AppServices::instance().openFolder(QString::fromStdString(work));
+        std::string work = context_.services.settings().stringOr(keys::kApplWorkLocalPath, "");
+        if (!work.empty()) context_.services.openFolder(QString::fromStdString(work));
         afterWorkFolder();
     });
     dialog->open();
@@ -164,20 +166,19 @@ void MainView::runStartupSteps() {
 
 void MainView::afterWorkFolder() {
     // Joining the box's access point is a Windows service; nothing to do on other desktops.
-    prefs::prepareLocalFilesFolder(AppServices::instance().settings());
-    AppServices::instance().wait(AppServices::instance().handOverMs, this,
-                                 [this] { showHomePage(); });
+    prefs::prepareLocalFilesFolder(context_.services.settings());
+    context_.services.wait(context_.services.handOverMs, this, [this] { showHomePage(); });
 }
 
 void MainView::showHomePage() {
-    home_ = new MyHomePage(this);
+    home_ = new MyHomePage(context_, this);
     addWidget(home_);
     setCurrentWidget(home_);
     Q_EMIT homePageShown();
 }
 
 void MainView::prepareClose() {
-    auto& store = AppServices::instance().settings();
+    auto& store = context_.services.settings();
     if (home_) {
         QWidget* w = window();
         store.setDouble(keys::kContextWidth, w->width());

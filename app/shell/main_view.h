@@ -5,7 +5,13 @@
 #include <QStackedWidget>
 #include <functional>
 
+#include "shell/shell_context.h"
+
 class QLabel;
+
+namespace brenox::settings {
+class SettingsStore;
+}
 
 namespace brenox::app {
 
@@ -16,13 +22,14 @@ class MyHomePage;
 class SplashBuild : public QWidget {
     Q_OBJECT
 public:
-    explicit SplashBuild(QWidget* parent = nullptr);
+    explicit SplashBuild(ShellContext context, QWidget* parent = nullptr);
     QLabel* title() const { return title_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    ShellContext context_;
     QLabel* title_;
 };
 
@@ -31,18 +38,19 @@ private:
 class WorkFolderDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit WorkFolderDialog(QWidget* parent);
+    WorkFolderDialog(AppServices& services, QWidget* parent);
     void reject() override {}  // it cannot be dismissed
 
 private:
     void onOk();
+    AppServices& services_;
 };
 
 // The root view: the splash while the start-up steps run, then the home page.
 class MainView : public QStackedWidget {
     Q_OBJECT
 public:
-    explicit MainView(QWidget* parent = nullptr);
+    explicit MainView(ShellContext context, QWidget* parent = nullptr);
 
     bool ready() const { return ready_; }
     SplashBuild* splash() const { return splash_; }
@@ -58,12 +66,13 @@ private:
     void afterWorkFolder();
     void showHomePage();
 
+    ShellContext context_;
     bool ready_ = false;
     SplashBuild* splash_;
     QPointer<MyHomePage> home_;
 };
 
 // Asks and then wipes the local data and restarts the screen tree.
-void buildWaitResetDialog(QWidget* parent);
+void buildWaitResetDialog(const ShellContext& context, QWidget* parent);
 
 }  // namespace brenox::app

@@ -14,24 +14,19 @@
 
 namespace brenox::app {
 
-RestartableRoot::RestartableRoot(QWidget* parent) : QWidget(parent) {
+RestartableRoot::RestartableRoot(AppServices& services, QWidget* parent)
+    : QWidget(parent), services_(services) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setMinimumSize(800, 800);
     build();
 }
 
-RestartableRoot* RestartableRoot::of(const QWidget* w) {
-    for (auto* p = const_cast<QWidget*>(w); p; p = p->parentWidget())
-        if (auto* r = qobject_cast<RestartableRoot*>(p)) return r;
-    return nullptr;
-}
-
 MainView* RestartableRoot::mainView() const { return startUp_ ? startUp_->mainView() : nullptr; }
 
 void RestartableRoot::build() {
     ++builds_;
-    startUp_ = new StartUpWid(this);
+    startUp_ = new StartUpWid(services_, [this] { restart(); }, this);
     layout()->addWidget(startUp_);
 }
 
@@ -67,29 +62,26 @@ void RestartableRoot::closeEvent(QCloseEvent* event) {
     box->open();
 }
 
-StartUpWid::StartUpWid(QWidget* parent) : QWidget(parent) {
-    shell::StartupTheme t = shell::startupTheme(AppServices::instance().settings());
+StartUpWid::StartUpWid(AppServices& services, std::function<void()> restart, QWidget* parent)
+    : QWidget(parent) {
+    shell::StartupTheme t = shell::startupTheme(services.settings());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* switcher = new ThemeSwitcher(t.theme, this);
-    layout->addWidget(switcher);
-    auto* frame = new TavrinelApp(switcher);
-    switcher->layout()->addWidget(frame);
+    switcher_ = new ThemeSwitcher(t.theme, this);
+    layout->addWidget(switcher_);
+    auto* frame = new TavrinelApp(services, switcher_, std::move(restart), switcher_);
+    switcher_->layout()->addWidget(frame);
     mainView_ = frame->mainView();
 }
 
-db::ClassIdsObj* TavrinelApp::paraProvider(const QWidget* w) {
-    for (auto* p = const_cast<QWidget*>(w); p; p = p->parentWidget())
-        if (auto* app = qobject_cast<TavrinelApp*>(p)) return &app->classIds();
-    return nullptr;
-}
-
-TavrinelApp::TavrinelApp(QWidget* parent) : QWidget(parent) {
+TavrinelApp::TavrinelApp(AppServices& services, ThemeSwitcher* themes,
+                         std::function<void()> restart, QWidget* parent)
+    : QWidget(parent) {
     if (QWidget* w = window()) w->setWindowTitle("Brenox");
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    mainView_ = new MainView(this);
+    mainView_ = new MainView({services, themes, std::move(restart), classIds_}, this);
     layout->addWidget(mainView_);
 }
 

@@ -5,24 +5,25 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "brenox/db/view_model.h"
 
 namespace brenox::app {
 
+struct AppServices;
 class MainView;
 class StartUpWid;
+class ThemeSwitcher;
 
 // The window. restart() discards every screen below it and builds the tree again; the window,
 // the settings store and the process stay.
 class RestartableRoot : public QWidget {
     Q_OBJECT
 public:
-    explicit RestartableRoot(QWidget* parent = nullptr);
+    explicit RestartableRoot(AppServices& services, QWidget* parent = nullptr);
 
     void restart();
-    // The root above `w` (or `w` itself).
-    static RestartableRoot* of(const QWidget* w);
     StartUpWid* startUp() const { return startUp_; }
     MainView* mainView() const;
     int builds() const { return builds_; }
@@ -35,6 +36,7 @@ protected:
 
 private:
     void build();
+    AppServices& services_;
     QPointer<StartUpWid> startUp_;
     int builds_ = 0;
     bool closeConfirmed_ = false;
@@ -46,23 +48,24 @@ private:
 class StartUpWid : public QWidget {
     Q_OBJECT
 public:
-    explicit StartUpWid(QWidget* parent = nullptr);
+    StartUpWid(AppServices& services, std::function<void()> restart, QWidget* parent = nullptr);
     MainView* mainView() const { return mainView_; }
+    ThemeSwitcher* themeSwitcher() const { return switcher_; }
 
 private:
+    ThemeSwitcher* switcher_;
     MainView* mainView_;
 };
 
 // The application frame: window title "Brenox", the frame around MainView.
-// It also holds the one ClassIdsObj of this screen tree (ParaProvider: classIds() from below).
+// It also holds the one ClassIdsObj of this screen tree, handed to the screens below.
 class TavrinelApp : public QWidget {
     Q_OBJECT
 public:
-    explicit TavrinelApp(QWidget* parent = nullptr);
+    TavrinelApp(AppServices& services, ThemeSwitcher* themes, std::function<void()> restart,
+                QWidget* parent = nullptr);
     MainView* mainView() const { return mainView_; }
     db::ClassIdsObj& classIds() { return classIds_; }
-    // The holder of the screen tree above `w`, or nullptr.
-    static db::ClassIdsObj* paraProvider(const QWidget* w);
 
 private:
     db::ClassIdsObj classIds_;

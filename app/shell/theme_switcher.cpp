@@ -86,12 +86,6 @@ ThemeSwitcher::ThemeSwitcher(shell::AppTheme theme, QWidget* parent)
     apply();
 }
 
-ThemeSwitcher* ThemeSwitcher::of(const QWidget* w) {
-    for (auto* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
-        if (auto* t = qobject_cast<ThemeSwitcher*>(p)) return t;
-    return nullptr;
-}
-
 void ThemeSwitcher::switchTheme(const shell::AppTheme& theme) {
     theme_ = theme;
     apply();
@@ -183,8 +177,7 @@ QFrame#gridCell { background: %3; border: 1px solid %6; border-radius: 10px; }
            (t.isDark ? darkSlider : QString());
 }
 
-void toggleTheme(ThemeSwitcher* switcher) {
-    auto& store = AppServices::instance().settings();
+void toggleTheme(ThemeSwitcher* switcher, settings::SettingsStore& store) {
     bool light = shell::isLightThemeSetting(store);
     shell::ThemeType next =
         light ? shell::ThemeType::FlockGreen_Dark : shell::ThemeType::FlockGreen;

@@ -5,6 +5,10 @@
 #include "brenox/shell/app_theme.h"
 #include "widgets/action_icons.h"
 
+namespace brenox::settings {
+class SettingsStore;
+}
+
 namespace brenox::app {
 
 // The theme holder: every screen below it reads the theme from here and is redrawn when it
@@ -16,8 +20,6 @@ public:
 
     const shell::AppTheme& theme() const { return theme_; }
     void switchTheme(const shell::AppTheme& theme);
-    // The holder above `w`, or nullptr.
-    static ThemeSwitcher* of(const QWidget* w);
     // Style sheet of the screens for a theme.
     static QString styleSheetFor(const shell::AppTheme& theme);
     // Colours of the app bar's glyphs, matching the style sheet.
@@ -32,6 +34,6 @@ private:
 };
 
 // The home page's theme toggle: the opposite theme of APPL_THEME, COLOR_PAR reset to -1.
-void toggleTheme(ThemeSwitcher* switcher);
+void toggleTheme(ThemeSwitcher* switcher, settings::SettingsStore& store);
 
 }  // namespace brenox::app

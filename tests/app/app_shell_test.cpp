@@ -22,6 +22,7 @@
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "fake_box.h"
+#include "compose/box_connector.h"
 #include "link/appl_port.h"
 #include "link/socket_connection.h"
 #include "live/live_view.h"
@@ -61,6 +62,25 @@ private:
     bool holdTwoSeconds_ = false;
 
     settings::SettingsStore& store() { return *store_; }
+
+    // The window's way to the box on `screen`: the port, the dialogs and the messages on it.
+    struct Window {
+        ApplPort port;
+        DialogBoxChooser chooser;
+        BoxConnector connector;
+        Window(QWidget& screen, int type = 1)
+            : port(AppServices::instance(), type),
+              chooser(AppServices::instance(), &screen),
+              connector(AppServices::instance(), port, chooser, messagesOn(screen), true) {}
+        static ConnectorMessages messagesOn(QWidget& screen) {
+            ConnectorMessages m;
+            m.say = [&screen](const QString& text, int s) { ShowToast::showToast(text, &screen, s); };
+            m.permission = [&screen](const QString& text, const QString& command) {
+                showSnack(&screen, text, 60, command);
+            };
+            return m;
+        }
+    };
 
     // A work folder that exists, so start-up goes straight to the home page.
     void useWorkFolder() { test::useWorkFolder(store(), *dir_); }
@@ -118,7 +138,7 @@ private Q_SLOTS:
         QDir().mkpath(dir_->filePath("data"));
         AppServices::instance().pickWorkFolder = [&picks](QWidget*) { return picks.takeFirst(); };
 
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         root.show();
         QCOMPARE(root.windowTitle(), QString("Brenox"));
         QCOMPARE(QString::fromStdString(store().stringOr(keys::kApplTheme, "")), QString("light"));
@@ -166,7 +186,7 @@ private Q_SLOTS:
         store().setString(keys::kApplTheme, "dark");
 
         // The home page never comes: the stored work folder is not ours, and no folder is picked.
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         root.show();
         QTest::mouseDClick(root.mainView()->splash()->title(), Qt::LeftButton);
         QMessageBox* box = nullptr;
@@ -187,7 +207,7 @@ private Q_SLOTS:
     void themeToggle() {
         useWorkFolder();
         store().setInt(keys::kColorPar, 3);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = startHome(root);
         QVERIFY(home);
         auto* switcher = root.findChild<ThemeSwitcher*>();
@@ -218,7 +238,7 @@ private Q_SLOTS:
         FakeBox box;
         useBox(box);
         useWorkFolder();
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = startHome(root);
         QVERIFY(home);
         root.resize(1000, 820);
@@ -277,30 +297,28 @@ private Q_SLOTS:
         if (!boxListens) server.close();
         store().setBool(keys::kAutoconnectBo, true);
 
+        // Auto connect on but no address stored: the connector asks the dialog.
         QWidget screen;
         screen.resize(800, 600);
         screen.show();
-        auto* dialog = new SocketConnection(&screen);
-        dialog->show();
+        Window window(screen);
+        QSignalSpy done(&window.connector, &BoxConnector::finished);
+        window.connector.connectBox();
+        SocketConnection* dialog = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = screen.findChild<SocketConnection*>()); }));
         QCOMPARE(dialog->addressField()->text(), QString("192.168.5.1"));
         QVERIFY(!dialog->stationMode()->isChecked());
-        bool finished = false;
-        QTcpSocket* result = nullptr;
-        connect(dialog, &SocketConnection::finishedWith, this, [&](QTcpSocket* s) {
-            finished = true;
-            result = s;
-        });
         dialog->addressField()->setText(address);
         QCOMPARE(dialog->fieldError()->isVisible(), fieldError);
         dialog->okButton()->click();
-        QVERIFY(QTest::qWaitFor([&] { return finished; }, 5000));
-        QCOMPARE(result != nullptr, socket);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 5000);
+        QCOMPARE(done.at(0).at(0).toBool(), socket);
+        QCOMPARE(window.port.hasTransport(), socket);
         QCOMPARE(ShowToast::current(), toast);
         bool valid = toast != "Enter Valid IP Adress";
         QCOMPARE(QString::fromStdString(store().stringOr(keys::kValideIpPrefTag, "")),
                  valid ? address : QString());
         QCOMPARE(store().boolOr(keys::kAutoconnectBo, true), !valid || socket);
-        delete result;
     }
 
     void autoConnectFailureSwitchesAutoConnectOff() {
@@ -312,15 +330,15 @@ private Q_SLOTS:
         store().setString(keys::kValideIpPrefTag, "127.0.0.1");
         QWidget screen;
         screen.show();
-        ApplPort port(1, &screen);
-        QSignalSpy done(&port, &ApplPort::connectFinished);
-        port.connect();
+        Window window(screen);
+        QSignalSpy done(&window.connector, &BoxConnector::finished);
+        window.connector.connectBox();
         QVERIFY(done.wait(5000));
         QCOMPARE(done.at(0).at(0).toBool(), false);
         QCOMPARE(ShowToast::current(), QString("ZurazaZur 127.0.0.1 not available"));
         QCOMPARE(store().boolOr(keys::kAutoconnectBo, true), false);
         // The next attempt asks for the address.
-        port.connect();
+        window.connector.connectBox();
         QVERIFY(QTest::qWaitFor([&] { return screen.findChild<SocketConnection*>() != nullptr; }));
     }
 
@@ -328,8 +346,8 @@ private Q_SLOTS:
         QWidget screen;
         screen.resize(900, 600);
         screen.show();
-        ApplPort port(0, &screen);
-        QVERIFY(!port.connectToLinuxUsb("/dev/brenox-no-such-port"));
+        Window window(screen, 0);
+        QVERIFY(!window.connector.openSerial("/dev/brenox-no-such-port"));
         QVERIFY(currentSnack().endsWith(
             "run this command in your terminal 'psudo gpasswd --add {USER} dialout'"));
         auto* copy = screen.findChild<QPushButton*>();
@@ -340,8 +358,8 @@ private Q_SLOTS:
 
         if (!platform::knownAdapterPorts(platform::listSerialPorts()).empty())
             QSKIP("a box adapter is plugged in here");
-        QSignalSpy done(&port, &ApplPort::connectFinished);
-        port.connect();  // no auto-connect: the picker, which finds no adapter
+        QSignalSpy done(&window.connector, &BoxConnector::finished);
+        window.connector.connectBox();  // no auto-connect: the picker, which finds no adapter
         QCOMPARE(done.size(), 1);
         QCOMPARE(ShowToast::current(), QString("no zurazaZur is detected"));
     }
@@ -350,9 +368,9 @@ private Q_SLOTS:
         int master = -1, slave = -1;
         char name[128] = {};
         QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
-        ApplPort port(0, nullptr);
-        port.setNotify([](const QString&, int) {});
-        QVERIFY(port.connectToLinuxUsb(name));
+        ApplPort port(AppServices::instance(), 0);
+        std::string error;
+        QVERIFY(port.openSerial(name, error));
         QList<int> slices;
         connect(&port, &ApplPort::sliceWritten, this, [&](int n) { slices << n; });
 
@@ -388,7 +406,7 @@ private Q_SLOTS:
 
     void closeDialogAsksAndKeepsTheWindowSize() {
         useWorkFolder();
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         QVERIFY(startHome(root));
         root.resize(1100, 840);
         store().setBool(keys::kConfigChanger, true);
@@ -431,7 +449,7 @@ private Q_SLOTS:
         FakeBox box;
         useBox(box);
         useWorkFolder();
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = startHome(root);
         QVERIFY(home);
         QVERIFY(greeted(root, box));
@@ -472,7 +490,7 @@ private Q_SLOTS:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
         store().setString(keys::kCanLin, variant.toStdString());
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         root.show();
         QVERIFY(QTest::qWaitFor([&] { return root.mainView()->homePage() != nullptr; }));
         auto list = [&] {
@@ -502,7 +520,7 @@ private Q_SLOTS:
         FakeBox box;
         useBox(box);
         useWorkFolder();
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = startHome(root);
         QVERIFY(home);
         QVERIFY(greeted(root, box));

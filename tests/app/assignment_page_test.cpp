@@ -87,7 +87,7 @@ private Q_SLOTS:
     void iconLongPressAssignsASignal() {
         test::FakeBox box;
         test::useBox(store(), box);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = test::startHome(root);
         QVERIFY(home);
         QVERIFY(QTest::qWaitFor([&] { return home->liveView() != nullptr; }));
@@ -161,7 +161,7 @@ private Q_SLOTS:
     // The bottom bar's entries take their signal the same way; the filter narrows the tiles to
     // an identifier and is kept for the next opening.
     void bottomBarLongPressAndFilter() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = test::startHome(root);
         QVERIFY(home);
         const auto& model = *home->model();
@@ -215,7 +215,7 @@ private Q_SLOTS:
     // A changed assignment goes into the database file before the screen tree restarts, so the
     // new page (which restores the slots from that file) keeps it.
     void assignmentSurvivesARestart() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = test::startHome(root);
         QVERIFY(home);
         const int builds = root.builds();

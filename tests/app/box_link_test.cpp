@@ -69,7 +69,7 @@ private Q_SLOTS:
     void quietBusIsSaidAndRestartsNothing() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = test::greetedHome(root, QSize(1000, 820));
         QVERIFY(home);
         QTRY_COMPARE_WITH_TIMEOUT(count(logPath(), "CONFIG_CAN_ID"), 1u, 5000);
@@ -111,7 +111,7 @@ private Q_SLOTS:
     void restartedBoxGetsItsConfigurationAgain() {
         auto sim = startSimulator({"--reboot-after", "1500", "--rate", "300", "--ids", "240"});
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = test::greetedHome(root, QSize(1000, 820));
         QVERIFY(home);
         const int builds = root.builds();
@@ -153,7 +153,7 @@ private Q_SLOTS:
         auto sim = startSimulator();
         QVERIFY(sim);
         const int port = sim->port();
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = test::greetedHome(root, QSize(1000, 820));
         QVERIFY(home);
         QTRY_VERIFY_WITH_TIMEOUT(home->liveHub()->records() > 200, 5000);
@@ -212,7 +212,7 @@ private Q_SLOTS:
     void lostLinkWithoutAutoConnectOnlySaysSo() {
         test::FakeBox box;
         test::useBox(*store_, box);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = test::startHome(root);
         QVERIFY(home);
         QTRY_VERIFY(home->liveHub());
@@ -237,7 +237,7 @@ private Q_SLOTS:
             store_->setString(keys::kApplTheme, theme);
             auto sim = startSimulator();
             QVERIFY(sim);
-            RestartableRoot root;
+            RestartableRoot root(AppServices::instance());
             MyHomePage* home = test::greetedHome(root, QSize(1200, 720));
             QVERIFY(home);
             sim.reset();

@@ -133,7 +133,7 @@ private Q_SLOTS:
     void cardsFillFromTheBoxTraffic() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         LiveHub* hub = home->liveHub();
@@ -202,7 +202,7 @@ private Q_SLOTS:
     void cardTurnsInactiveWhenItsFramesStop() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         LiveHub* hub = home->liveHub();
@@ -291,7 +291,7 @@ private Q_SLOTS:
         QFETCH(QString, toast);
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         CardsPage* page = home->cardsPage();
@@ -321,7 +321,7 @@ private Q_SLOTS:
     void hexSwitchConvertsEveryField() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         CardsPage* page = home->cardsPage();
@@ -360,7 +360,7 @@ private Q_SLOTS:
     void physicalValuesOnCardsAndInTheEditor() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         CardsPage* page = home->cardsPage();
@@ -410,7 +410,7 @@ private Q_SLOTS:
     void editorSendsTheFrameToTheBox() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         CardsPage* page = home->cardsPage();
@@ -502,7 +502,7 @@ private Q_SLOTS:
         QFETCH(uint, id);
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         CardsPage* page = home->cardsPage();
@@ -552,7 +552,7 @@ private Q_SLOTS:
         store_->setInt(keys::kConnectionType, 0);
         store_->setBool(keys::kAutoconnectBo, true);
         store_->setString(keys::kSerialPort, device.toStdString());
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         QVERIFY(root.builds() >= 2);  // the demo database came with a restart

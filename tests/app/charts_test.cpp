@@ -97,7 +97,7 @@ private Q_SLOTS:
     void chartSlotFromTheAssignmentPagePlotsCompositeValues() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         const auto& model = *home->liveHub()->model();
@@ -203,7 +203,7 @@ private Q_SLOTS:
     void gaugeShowsNewValuesAndSkipsUnchangedOnes() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         const auto& model = *home->liveHub()->model();
@@ -272,7 +272,7 @@ private Q_SLOTS:
     void physicalValuesOnChartsAndGauges() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         const auto& model = *home->liveHub()->model();
@@ -333,7 +333,7 @@ private Q_SLOTS:
 
     void valueChartShowsTheCountsOfACell() {
         // Cell 0 counts WiperMode; the other cells take the demo's tables on their own.
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         auto sim = startSimulator();
         QVERIFY(sim);
         MyHomePage* home = liveHome(root);
@@ -430,7 +430,7 @@ private Q_SLOTS:
             store_->setString(keys::kApplTheme, theme);
             auto sim = startSimulator();
             QVERIFY(sim);
-            RestartableRoot root;
+            RestartableRoot root(AppServices::instance());
             MyHomePage* home = liveHome(root);
             QVERIFY(home);
             const auto& model = *home->liveHub()->model();

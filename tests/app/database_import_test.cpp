@@ -142,7 +142,7 @@ private Q_SLOTS:
     // Menu import with a picked DBC, then the same DBC dropped again: one list entry, its file
     // replaced, the slots of the replaced model reset, the block at the box each time.
     void sameDbcTwiceKeepsOneEntry() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = connectedHome(root);
         QVERIFY(home);
         picked_ = kData + "/dbc/gbk.dbc";
@@ -188,7 +188,7 @@ private Q_SLOTS:
 
     // "YES" takes the last file; a CAN FD database moves the channel to channel1.
     void canFdDatabaseSwitchesToChannel1() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = connectedHome(root);
         QVERIFY(home);
         store().setString(keys::kCanChannel, "channel0");
@@ -210,7 +210,7 @@ private Q_SLOTS:
     // Cancelling the node dialog sends nothing and parses nothing; pickings that end early say
     // why.
     void cancelledOrRefusedImportsSendNothing() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = connectedHome(root);
         QVERIFY(home);
         const int builds = root.builds();
@@ -244,7 +244,7 @@ private Q_SLOTS:
     // A re-import that fails to parse keeps the database it was meant to replace, and the
     // slots of the model still shown.
     void failedReimportKeepsTheDatabase() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = connectedHome(root);
         QVERIFY(home);
         QTemporaryDir work;
@@ -280,7 +280,7 @@ private Q_SLOTS:
     // Without a box the database is still imported and selected; the user is told.
     void withoutBoxTheParseStillSelects() {
         box_.reset();  // nothing listens on its port any more
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = test::startHome(root);
         QVERIFY(home);
         QTRY_VERIFY(!home->port()->hasTransport());
@@ -295,7 +295,7 @@ private Q_SLOTS:
     // An ARXML converted into three DBCs offers all three; the converter is copied once,
     // made executable and run with "-s", the ARXML and the target.
     void arxmlOffersEveryConvertedDbc() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = connectedHome(root);
         QVERIFY(home);
         QTemporaryDir work;
@@ -349,7 +349,7 @@ private Q_SLOTS:
     // the bus chosen imports with the source's messages and fields; a damaged file shows the
     // converter's own message.
     void arxmlThroughTheBundledConverter() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = connectedHome(root);
         QVERIFY(home);
         QTemporaryDir work;
@@ -401,7 +401,7 @@ private Q_SLOTS:
 
     // LDF import: picker, node dialog in LIN form, wait dialog, block, LIN variant.
     void ldfImportConfiguresTheBox() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = connectedHome(root);
         QVERIFY(home);
         const std::pair<QString, QString> refused[] = {

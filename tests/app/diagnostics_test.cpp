@@ -107,7 +107,7 @@ private Q_SLOTS:
     void walkModeRecordsNegativeAnswersAndTheFileKeepsThem() {
         auto sim = startSimulator({"--uds-refuse", "10"});
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         DiagnoseServiceWidget* panel = home->cardsPage()->diagnostics();
@@ -179,7 +179,7 @@ private Q_SLOTS:
     void codingMemoryReadEditWriteRead() {
         auto sim = startSimulator({"--coding-size", "300"});
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         QDir().mkpath(work() + "/Diagnose_Files");
@@ -253,7 +253,7 @@ private Q_SLOTS:
         closed.close();
         store_->setInt(keys::kConnectionType, 1);
         store_->setString(keys::kValideIpPrefTag, "127.0.0.1");
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         root.resize(1000, 820);
         MyHomePage* home = test::startHome(root);
         QVERIFY(home);
@@ -326,7 +326,7 @@ private Q_SLOTS:
             store_->setString(keys::kApplTheme, theme);
             auto sim = startSimulator({"--uds-refuse", "10", "--coding-size", "96"});
             QVERIFY(sim);
-            RestartableRoot root;
+            RestartableRoot root(AppServices::instance());
             MyHomePage* home = liveHome(root);
             QVERIFY(home);
             root.resize(1100, 900);

@@ -447,7 +447,7 @@ private Q_SLOTS:
             store_->setInt(keys::kConnectionType, 1);
             store_->setBool(keys::kAutoconnectBo, false);
         }
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         root.resize(1000, 820);
         MyHomePage* home = test::startHome(root);
         QVERIFY(home);
@@ -485,7 +485,7 @@ private Q_SLOTS:
         store_->setString(keys::kApplTheme, dark ? "dark" : "light");
         test::FakeBox box;
         test::useBox(*store_, box);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         root.resize(1000, 820);
         MyHomePage* home = test::startHome(root);
         QVERIFY(home);

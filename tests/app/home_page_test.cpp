@@ -264,7 +264,7 @@ private Q_SLOTS:
     void homePageWithBox() {
         FakeBox box;
         test::useBox(store(), box);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = startHome(root);
         QVERIFY(home);
         QVERIFY(QTest::qWaitFor([&] { return home->port()->hasTransport(); }));
@@ -426,7 +426,7 @@ private Q_SLOTS:
                               "0/0");
             store().setString(settings::slotKey("CAN Variant", channel, keys::kSlotIcon, 0), "0/0");
         }
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = startHome(root);
         QVERIFY(home);
         QVERIFY(QTest::qWaitFor(
@@ -461,7 +461,7 @@ private Q_SLOTS:
     void wideColumnFitsItsPane() {
         FakeBox box;
         test::useBox(store(), box);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = startHome(root);
         QVERIFY(home);
         // The cards page shares the column too.
@@ -493,7 +493,7 @@ private Q_SLOTS:
         store().setString(keys::kCanLin, "LIN Variant");
         store().setBool(keys::kMqttServerEnable, true);
         store().setString(keys::kMqttServerVariant, "Subscribe");
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         root.show();
         QVERIFY(QTest::qWaitFor([&] { return root.mainView() && root.mainView()->homePage(); }));
         MyHomePage* home = root.mainView()->homePage();
@@ -515,7 +515,7 @@ private Q_SLOTS:
 
     // Slot assignments kept in the selected database file come back when the page starts.
     void displaySlotsComeBackFromTheSelectedDatabase() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = startHome(root);
         QVERIFY(home);
         const std::string selected = store().stringOr("CAN_DATABASES_SELECTED ", "");
@@ -547,7 +547,7 @@ private Q_SLOTS:
 
     // The slot copies go only into the database the page shows, never into one selected since.
     void slotCopiesGoToTheShownDatabaseOnly() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = startHome(root);
         QVERIFY(home);
         const std::string folder = store().stringOr(keys::kApplLocalPath, "");
@@ -577,7 +577,7 @@ private Q_SLOTS:
         store().setBool(keys::kMqttServerEnable, true);
         store().setString(keys::kMqttServerVariant, "Subscribe");
         store().setBool(keys::kLocalServerEnable, false);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         root.show();
         QVERIFY(QTest::qWaitFor([&] { return root.mainView() && root.mainView()->homePage(); }));
         MyHomePage* home = root.mainView()->homePage();

@@ -55,7 +55,7 @@ class LiveHubTest : public QObject {
     bool connectHub() {
         box_ = std::make_unique<FakeBox>();
         test::useBox(*store_, *box_);
-        port_ = new ApplPort(1, nullptr);
+        port_ = new ApplPort(AppServices::instance(), 1, nullptr);
         bool done = false;
         connect(port_, &ApplPort::connectFinished, port_, [&](bool ok) { done = ok; });
         port_->connectToAddress("127.0.0.1");

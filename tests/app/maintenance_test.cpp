@@ -133,7 +133,7 @@ private Q_SLOTS:
     void flashGoesInChunksAndIsConfirmed() {
         auto sim = startSimulator({});
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         const auto img = image(45000);
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(pub, QByteArray::fromStdString(publicKey_)));
         auto sim = startSimulator({"--firmware-key", pub});
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         const QString fw = dir_->filePath("fw.bin");
@@ -200,7 +200,7 @@ private Q_SLOTS:
                                      http.url("/fw.bin").toUtf8() + "\"}");
             auto sim = startSimulator({"--fw-version", "01.50"});
             QVERIFY(sim);
-            RestartableRoot root;
+            RestartableRoot root(AppServices::instance());
             MyHomePage* home = liveHome(root);
             QVERIFY(home);
             QTRY_VERIFY(http.requested().count("/fw.bin") >= (version == std::string("1.50") ? 1 : 2));
@@ -217,7 +217,7 @@ private Q_SLOTS:
 
     // A settings file dropped while no box is connected changes nothing and says why for 7 s.
     void settingsFileDroppedWithoutABox() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         QVERIFY(test::startHome(root));
         QTest::qWait(300);
         MyHomePage* home = root.mainView()->homePage();
@@ -412,7 +412,7 @@ private Q_SLOTS:
             store_->setBool(keys::kMqttServerEnable, true);
             auto sim = startSimulator({});
             QVERIFY(sim);
-            RestartableRoot root;
+            RestartableRoot root(AppServices::instance());
             MyHomePage* home = liveHome(root);
             QVERIFY(home);
             root.resize(760, 1300);

@@ -179,7 +179,7 @@ private Q_SLOTS:
         store_->setString(keys::kMqttServerVariant, "Subscribe ");
         store_->setString(keys::kMqttServerTag, mqttTag(broker.port()).toStdString());
         QObject owner;
-        LiveHub* hub = makeLiveHub(testModel(), nullptr, false, &owner);
+        LiveHub* hub = makeLiveHub(AppServices::instance(), testModel(), nullptr, false, &owner);
         hub->startPeer();
         NetServices net(AppServices::instance(), &owner);
         net.startSubscribing(hub);
@@ -353,7 +353,7 @@ private Q_SLOTS:
         store_->setString(keys::kLocalServerVariant, "Subscribe ");
         store_->setString(keys::kLocalServerPort, std::to_string(peer.serverPort()));
         QObject owner;
-        LiveHub* hub = makeLiveHub(testModel(), nullptr, false, &owner);
+        LiveHub* hub = makeLiveHub(AppServices::instance(), testModel(), nullptr, false, &owner);
         hub->startPeer();
         NetServices net(AppServices::instance(), &owner);
         net.startSubscribing(hub);
@@ -395,7 +395,7 @@ private Q_SLOTS:
         store_->setString(keys::kLocalServerVariant, "Subscribe ");
         store_->setString(keys::kLocalServerPort, std::to_string(peer.serverPort()));
 
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         root.resize(1000, 820);
         MyHomePage* home = test::startHome(root);
         QVERIFY(home);
@@ -435,7 +435,7 @@ private Q_SLOTS:
         store_->setString(keys::kLocalServerVariant, "Subscribe ");
         store_->setString(keys::kLocalServerPort, std::to_string(test::freeLoopbackPort()));
         QObject owner;
-        LiveHub* hub = makeLiveHub(testModel(), nullptr, false, &owner);
+        LiveHub* hub = makeLiveHub(AppServices::instance(), testModel(), nullptr, false, &owner);
         NetServices net(AppServices::instance(), &owner);
         QSignalSpy toast(&net, &NetServices::toast);
         net.startSubscribing(hub);
@@ -454,7 +454,7 @@ private Q_SLOTS:
         store_->setString(keys::kLocalServerVariant, "Subscribe ");
         store_->setString(keys::kLocalServerPort, std::to_string(port));
         QObject owner;
-        LiveHub* hub = makeLiveHub(testModel(), nullptr, false, &owner);
+        LiveHub* hub = makeLiveHub(AppServices::instance(), testModel(), nullptr, false, &owner);
         hub->startPeer();
         NetServices net(AppServices::instance(), &owner);
         QStringList toasts;

@@ -180,7 +180,7 @@ private Q_SLOTS:
     void sheetShowsLiveRowsNewestFirst() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         BottomSheetTraceData* sheet = home->traceSheet();
@@ -230,7 +230,7 @@ private Q_SLOTS:
     void perIdentifierViewMarksChangedBytes() {
         auto sim = startSimulator("40");
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         BottomSheetTraceData* sheet = home->traceSheet();
@@ -280,7 +280,7 @@ private Q_SLOTS:
     void pauseBrowsesFullBlocks() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         BottomSheetTraceData* sheet = home->traceSheet();
@@ -387,7 +387,7 @@ private Q_SLOTS:
     void filterHidesIdentifierAndSetsTheBoxFilter() {
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         BottomSheetTraceData* sheet = home->traceSheet();
@@ -432,7 +432,7 @@ private Q_SLOTS:
     void transmitCardAndLinDialogsSendTheirCommands() {
         auto sim = startSimulator("40");
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = liveHome(root);
         QVERIFY(home);
         BottomSheetTraceData* sheet = home->traceSheet();
@@ -475,7 +475,7 @@ private Q_SLOTS:
     }
 
     void savedTraceLoadsBackWithTheSameRows() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = offlineHome(root);
         QVERIFY(home);
         BottomSheetTraceData* sheet = home->traceSheet();
@@ -548,7 +548,7 @@ private Q_SLOTS:
     // format the sheet loads: the pages from the oldest to the newest hold each frame once, in
     // file order, with its identifier, extended and FD flags and data.
     void loadedTraceFilesShowEveryFrame() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = offlineHome(root);
         QVERIFY(home);
         BottomSheetTraceData* sheet = home->traceSheet();
@@ -630,7 +630,7 @@ private Q_SLOTS:
 
     // A 64-byte FD row is one line like the others; its data cell gives the whole in a tooltip.
     void longFdRowsStayOneLine() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = offlineHome(root);
         QVERIFY(home);
         BottomSheetTraceData* sheet = home->traceSheet();
@@ -659,7 +659,7 @@ private Q_SLOTS:
     }
 
     void droppedCandumpAndCorruptFilesLoad() {
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = offlineHome(root);
         QVERIFY(home);
         BottomSheetTraceData* sheet = home->traceSheet();

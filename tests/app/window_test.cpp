@@ -129,7 +129,7 @@ private Q_SLOTS:
         QFETCH(QString, hint);
         noBox();
         store_->setInt(keys::kConnectionType, linkType);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         root.resize(1200, 800);
         MyHomePage* home = test::startHome(root);
         QVERIFY(home);
@@ -149,7 +149,7 @@ private Q_SLOTS:
         store_->setBool(keys::kMqttServerEnable, true);
         store_->setString(keys::kMqttServerVariant, "Subscribe");
         store_->setBool(keys::kLocalServerEnable, false);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         root.resize(1200, 800);
         root.show();
         QVERIFY(QTest::qWaitFor([&] { return root.mainView() && root.mainView()->homePage(); }));
@@ -171,7 +171,7 @@ private Q_SLOTS:
     // app bar's toggle and the digits of the icon panel.
     void preferencesThemeReachesEveryPart() {
         noBox();
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         root.resize(1200, 800);
         MyHomePage* home = test::startHome(root);
         QVERIFY(home);
@@ -208,14 +208,14 @@ private Q_SLOTS:
         // Digits built in the light theme follow the switch to the dark one.
         auto* digits = home->iconPanel()->findChild<DigitalNumber*>("iconValue");
         QVERIFY(digits);
-        const QColor page_ = ThemeSwitcher::of(home)->palette().color(QPalette::Window);
+        const QColor page_ = root.startUp()->themeSwitcher()->palette().color(QPalette::Window);
         QVERIFY2(contrast(digits->colour(), page_) > 7,
                  qPrintable(digits->colour().name() + " on " + page_.name()));
 
         // And back with the app bar's toggle: the digits turn dark again.
         toggle->click();
         QCOMPARE(store_->stringOr(keys::kApplTheme, ""), std::string("light"));
-        const QColor light = ThemeSwitcher::of(home)->palette().color(QPalette::Window);
+        const QColor light = root.startUp()->themeSwitcher()->palette().color(QPalette::Window);
         QVERIFY(contrast(digits->colour(), light) > 7);
     }
 
@@ -307,7 +307,7 @@ private Q_SLOTS:
     void menuOpensInsideTheWindow() {
         QFETCH(QSize, size);
         noBox();
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         root.resize(size);
         MyHomePage* home = test::startHome(root);
         QVERIFY(home);
@@ -328,7 +328,7 @@ private Q_SLOTS:
 
     void escapeClosesTheStartActionDialog() {
         noBox();
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         root.resize(1200, 800);
         MyHomePage* home = test::startHome(root);
         QVERIFY(home);
@@ -347,7 +347,7 @@ private Q_SLOTS:
         QList<QUrl> opened;
         AppServices::instance().openUrl = [&](const QUrl& url) { opened << url; };
         noBox();
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = test::startHome(root);
         QVERIFY(home);
         QAction* help = nullptr;
@@ -387,7 +387,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         auto sim = startSimulator();
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = test::greetedHome(root, size);
         QVERIFY(home);
         CardsPage* page = home->cardsPage();
@@ -431,7 +431,7 @@ private Q_SLOTS:
     void readAllWithoutAnAnswerKeepsTheGrid() {
         test::FakeBox box;  // takes the commands and answers none
         test::useBox(*store_, box);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         root.resize(1200, 800);
         MyHomePage* home = test::startHome(root);
         QVERIFY(home);
@@ -471,7 +471,7 @@ private Q_SLOTS:
     void readAllRefusedKeepsTheGrid() {
         auto sim = startSimulator({"--uds-refuse", "22"});
         QVERIFY(sim);
-        RestartableRoot root;
+        RestartableRoot root(AppServices::instance());
         MyHomePage* home = test::greetedHome(root, QSize(1200, 800));
         QVERIFY(home);
         QDir().mkpath(work() + "/Diagnose_Files");
@@ -499,7 +499,7 @@ private Q_SLOTS:
             init();
             store_->setString(keys::kApplTheme, theme);
             noBox();
-            RestartableRoot root;
+            RestartableRoot root(AppServices::instance());
             root.resize(1200, 760);
             MyHomePage* home = test::startHome(root);
             QVERIFY(home);

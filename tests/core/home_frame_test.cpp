@@ -245,6 +245,11 @@ TEST(HomeDrops, EveryExtensionInEachContext) {
         {"t.csv", desk, H::LoadTrace, ""},
         {"t.csv", deskOn, H::Message,
          "trace can only be loaded when the simulation is not running"},
+        {"can.log", desk, H::LoadTrace, ""},
+        {"CAN.ASC", desk, H::LoadTrace, ""},
+        {"can.log", deskOn, H::Message,
+         "trace can only be loaded when the simulation is not running"},
+        {"b.asc", mobile, H::LoadTrace, ""},
         {"notes.txt", desk, H::Message, "only (.dbc,.ldf,.esf and .csv) files are supported "},
         {"dir.dbc/noext", desk, H::Message, "only (.dbc,.ldf,.esf and .csv) files are supported "},
     };

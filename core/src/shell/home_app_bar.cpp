@@ -3,9 +3,11 @@
 #include "brenox/maint/maint_texts.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "brenox/link/commands.h"
+#include "brenox/live/trace_sheet_texts.h"
 #include "brenox/settings/keys.h"
 #include "brenox/settings/settings_store.h"
 #include "brenox/shell/app_options.h"
@@ -198,6 +200,12 @@ std::vector<DropStep> planDroppedFiles(std::span<const std::string> paths, const
         std::string ext = dot == std::string::npos ? "" : name.substr(dot);
         DropStep step{path, DropHandling::Message, ""};
         bool last = false;
+        // Traces of other tools (candump .log, ASC .asc) load like our own, whatever the case of
+        // their extension.
+        std::string lowerExt = ext;
+        std::transform(lowerExt.begin(), lowerExt.end(), lowerExt.begin(),
+                       [](unsigned char ch) { return char(std::tolower(ch)); });
+        const bool foreignTrace = lowerExt == ".log" || lowerExt == ".asc";
         if (ext == ".ldf") {
             step.handling = DropHandling::LdfParse;
             last = true;
@@ -221,11 +229,11 @@ std::vector<DropStep> planDroppedFiles(std::span<const std::string> paths, const
                 step.handling = DropHandling::ImportSettings;
             else
                 step.message = std::string(maint::texts::kPreferencesNeedBox);
-        } else if (ext == ".csv") {
+        } else if (ext == ".csv" || foreignTrace) {
             if (!c.connected)
                 step.handling = DropHandling::LoadTrace;
             else
-                step.message = "trace can only be loaded when the simulation is not running";
+                step.message = std::string(live::texts::kLoadWhileRunning);
         } else {
             step.message = "only (.dbc,.ldf,.esf and .csv) files are supported ";
         }
