@@ -66,6 +66,7 @@ CardsState::CardsState(std::shared_ptr<const db::ParameterCanObj> model, ValueTa
         Card& c = cards_[m];
         c.values.assign(fields, 0);
         c.haveValue.assign(fields, false);
+        c.stale.assign(fields, 0);
         c.lines.reserve(fields);
         for (std::size_t j = 0; j < fields; ++j) {
             const std::string& name = names_[m][j];
@@ -84,8 +85,9 @@ CardsState::CardsState(std::shared_ptr<const db::ParameterCanObj> model, ValueTa
 
 std::size_t CardsState::cardCount() const { return cards_.size(); }
 
-bool CardsState::render(std::size_t m, std::size_t j) {
-    Card& c = cards_[m];
+bool CardsState::render(std::size_t m, std::size_t j) const {
+    const Card& c = cards_[m];
+    c.stale[j] = 0;
     const std::string& name = names_[m][j];
     const std::uint64_t v = c.values[j];
     std::string number;
@@ -187,7 +189,8 @@ bool CardsState::updateCard(int messageIndex, std::span<const std::uint8_t> buff
         if (c.haveValue[j] && c.values[j] == v && !physicalChanged) continue;
         c.values[j] = v;
         c.haveValue[j] = true;
-        changed |= render(m, j);
+        c.stale[j] = 1;
+        changed = true;
     }
     return changed && std::abs(messageIndex - current_) <= 1;
 }
@@ -245,9 +248,12 @@ std::string CardsState::cardTitle(int messageIndex) const {
 
 const std::vector<std::string>& CardsState::fieldLines(int messageIndex) const {
     static const std::vector<std::string> none;
-    return inside(messageIndex, cards_.size())
-               ? cards_[static_cast<std::size_t>(messageIndex)].lines
-               : none;
+    if (!inside(messageIndex, cards_.size())) return none;
+    const auto m = static_cast<std::size_t>(messageIndex);
+    const Card& c = cards_[m];
+    for (std::size_t j = 0; j < c.stale.size(); ++j)
+        if (c.stale[j]) render(m, j);
+    return c.lines;
 }
 
 std::string CardsState::fieldTooltip(int messageIndex, int field) const {

@@ -39,9 +39,10 @@ public:
 
     std::size_t cardCount() const;
 
-    // updateCard: decodes the fields of message m from its decoding buffer into the field lines,
-    // counts the frame and marks the card active. Returns true when a displayed value changed on
-    // the current card or one of its two neighbours (the page then repaints).
+    // updateCard: decodes the fields of message m from its decoding buffer, counts the frame and
+    // marks the card active; the field lines follow when they are read. Returns true when a
+    // field's value changed on the current card or one of its two neighbours (the page then
+    // repaints).
     bool updateCard(int messageIndex, std::span<const std::uint8_t> buffer);
 
     // Every received chunk resets the data-activity counter to 2.
@@ -99,7 +100,10 @@ public:
 
 private:
     struct Card {
-        std::vector<std::string> lines;
+        // Written when read: a field whose value changed is marked stale, and its line is
+        // rendered when a screen asks for the lines, not for every frame.
+        mutable std::vector<std::string> lines;
+        mutable std::vector<char> stale;
         std::vector<std::uint64_t> values;
         std::vector<bool> haveValue;
         std::uint64_t count = 0;
@@ -112,7 +116,7 @@ private:
     // Recomputes field j's physical text from the card's payload; true when it changed.
     bool updatePhysical(std::size_t m, std::size_t field);
     // Writes the field's displayed value into its line; false when the line already showed it.
-    bool render(std::size_t m, std::size_t field);
+    bool render(std::size_t m, std::size_t field) const;
     int maxLines() const;
 
     std::shared_ptr<const db::ParameterCanObj> model_;
@@ -128,7 +132,7 @@ private:
     // Per card and field: the signals that may fill the field, the named one first (signals
     // multiplexed onto the same bits share one raw field).
     std::vector<std::vector<std::vector<int>>> fieldSignals_;
-    std::string scratch_;
+    mutable std::string scratch_;
     int stripHeight_ = 400;
     int activity_ = 2;
     int ticks_ = 0;
