@@ -95,6 +95,11 @@ inline constexpr std::string_view kBoxGreeting = "BOX_GREETING";
 // Password of the encrypted database files; every reader and writer must use the same one.
 inline constexpr std::string_view kDatabasePassword = "DATABASE_PASSWORD";
 
+// Diagnostic answer waits in milliseconds: P2 for the first answer, P2* after each
+// "response pending".
+inline constexpr std::string_view kUdsP2Ms = "UDS_P2_MS";
+inline constexpr std::string_view kUdsP2StarMs = "UDS_P2_STAR_MS";
+
 // Address that "Help" opens; empty: the user guide shipped beside the program.
 inline constexpr std::string_view kDocumentationUrl = "DOCUMENTATION_URL";
 
