@@ -38,19 +38,27 @@ TEST(UdsExchange, MatchingRules) {
         {"other identifier", {0x22, 0xF1, 0x90}, {0x62, 0xF1, 0x87, 0x41}, K::Unsolicited, 0},
         {"identifier cut short", {0x22, 0xF1, 0x90}, {0x62, 0xF1}, K::Unsolicited, 0},
         {"write by identifier", {0x2E, 0x01, 0x02, 0xAA}, {0x6E, 0x01, 0x02}, K::Positive, 0},
-        {"io control other id", {0x2F, 0x01, 0x02, 0x03}, {0x6F, 0x01, 0x03, 0x03}, K::Unsolicited,
+        {"io control other id",
+         {0x2F, 0x01, 0x02, 0x03},
+         {0x6F, 0x01, 0x03, 0x03},
+         K::Unsolicited,
          0},
         {"routine", {0x31, 0x01, 0xFF, 0x00}, {0x71, 0x01, 0xFF, 0x00, 0x00}, K::Positive, 0},
         {"other routine", {0x31, 0x01, 0xFF, 0x00}, {0x71, 0x01, 0xFF, 0x01}, K::Unsolicited, 0},
-        {"other routine control type", {0x31, 0x01, 0xFF, 0x00}, {0x71, 0x03, 0xFF, 0x00},
-         K::Unsolicited, 0},
-        {"session, no identifier", {0x10, 0x03}, {0x50, 0x03, 0x00, 0x32, 0x01, 0xF4}, K::Positive,
+        {"other routine control type",
+         {0x31, 0x01, 0xFF, 0x00},
+         {0x71, 0x03, 0xFF, 0x00},
+         K::Unsolicited,
+         0},
+        {"session, no identifier",
+         {0x10, 0x03},
+         {0x50, 0x03, 0x00, 0x32, 0x01, 0xF4},
+         K::Positive,
          0},
         {"other service", {0x10, 0x03}, {0x62, 0xF1, 0x90}, K::Unsolicited, 0},
         {"negative", {0x22, 0xF1, 0x90}, {0x7F, 0x22, 0x31}, K::Negative, 0x31},
         {"busy is final", {0x22, 0xF1, 0x90}, {0x7F, 0x22, 0x21}, K::Negative, 0x21},
-        {"negative for another service", {0x22, 0xF1, 0x90}, {0x7F, 0x2E, 0x31}, K::Unsolicited,
-         0},
+        {"negative for another service", {0x22, 0xF1, 0x90}, {0x7F, 0x2E, 0x31}, K::Unsolicited, 0},
         {"negative cut short", {0x22, 0xF1, 0x90}, {0x7F, 0x22}, K::Unsolicited, 0},
         {"pending", {0x31, 0x01, 0xFF, 0x00}, {0x7F, 0x31, 0x78}, K::Pending, 0x78},
     };
@@ -106,7 +114,9 @@ TEST(UdsExchange, PendingWaitsAndTimeOuts) {
         {"silent then time-out after P2",
          {{1000, {}, {}}, {1001, {}, {K::TimedOut}, "no answer from the ECU within 1000 ms"}}},
         {"late answer after the time-out",
-         {{1200, {0x71, 0x01, 0xFF, 0x00}, {K::TimedOut, K::Unsolicited},
+         {{1200,
+           {0x71, 0x01, 0xFF, 0x00},
+           {K::TimedOut, K::Unsolicited},
            "no answer from the ECU within 1000 ms"}}},
     };
     for (const auto& c : cases) {
@@ -186,6 +196,46 @@ TEST(UdsExchange, QueuePerPair) {
               std::vector<K>{K::Negative});
     EXPECT_FALSE(x.inFlight(kEngine));
     EXPECT_FALSE(x.inFlight(kGearbox));
+}
+
+TEST(UdsExchange, SuppressedPositiveAnswer) {
+    struct Case {
+        const char* name;
+        UdsBytes request;
+        UdsBytes answer;  // at 100; empty: none
+        std::vector<K> atAnswer;
+        std::vector<K> afterP2;  // tick at 1101 and, after a pending, at 5101
+    } cases[] = {
+        {"tester present stays quiet", {0x3E, 0x80}, {}, {}, {K::NoAnswerExpected}},
+        {"negative still ends it", {0x10, 0x83}, {0x7F, 0x10, 0x22}, {K::Negative}, {}},
+        {"echo without the bit",
+         {0x31, 0x81, 0xFF, 0x00},
+         {0x71, 0x01, 0xFF, 0x00},
+         {K::Positive},
+         {}},
+        {"pending promises an answer",
+         {0x31, 0x81, 0xFF, 0x00},
+         {0x7F, 0x31, 0x78},
+         {K::Pending},
+         {K::TimedOut}},
+        {"bit 7 of an identifier is not a sub-function", {0x22, 0x80, 0x01}, {}, {}, {K::TimedOut}},
+        {"asked for an answer", {0x3E, 0x00}, {}, {}, {K::TimedOut}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UdsExchange x;
+        x.send(kEngine, c.request, 0);
+        if (!c.answer.empty()) {
+            EXPECT_EQ(kinds(x.onAnswer(kEngine, c.answer, 100)), c.atAnswer);
+        }
+        auto events = x.tick(1101);
+        if (!c.afterP2.empty() && c.atAnswer == std::vector<K>{K::Pending}) {
+            EXPECT_TRUE(events.empty());
+            events = x.tick(5101);
+        }
+        EXPECT_EQ(kinds(events), c.afterP2);
+        EXPECT_FALSE(x.inFlight(kEngine));
+    }
 }
 
 TEST(UdsExchange, EmptyRequestIsRefused) {

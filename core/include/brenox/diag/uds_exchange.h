@@ -38,13 +38,15 @@ struct UdsTimings {
 UdsTimings udsTimings(const settings::SettingsStore& store);
 
 enum class UdsEventKind {
-    Sent,         // the request goes on the bus now
-    Queued,       // another request of the pair is in flight; this one waits
-    Positive,     // final positive answer
-    Negative,     // final negative answer (nrc set)
-    Pending,      // 7F <service> 78: the request stays in flight, the wait is now P2*
-    TimedOut,     // no answer in time; text says how long was waited
-    Unsolicited,  // an answer that belongs to nothing in flight (requestTag 0)
+    Sent,              // the request goes on the bus now
+    Queued,            // another request of the pair is in flight; this one waits
+    Positive,          // final positive answer
+    Negative,          // final negative answer (nrc set)
+    Pending,           // 7F <service> 78: the request stays in flight, the wait is now P2*
+    TimedOut,          // no answer in time; text says how long was waited
+    NoAnswerExpected,  // final: P2 passed quietly after a request whose sub-function has bit 7
+                       // set (positive answer suppressed)
+    Unsolicited,       // an answer that belongs to nothing in flight (requestTag 0)
 };
 
 struct UdsEvent {
@@ -88,6 +90,7 @@ private:
         Request request;
         std::int64_t deadlineMs = 0;
         std::int64_t waitMs = 0;  // the wait the deadline was set from, for the message
+        bool pendingSeen = false;
     };
     struct PairState {
         std::optional<Active> active;
