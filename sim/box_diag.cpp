@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "box.h"
@@ -56,9 +57,11 @@ void Box::runDiagnostic(int channel, bool lin, std::span<const std::uint8_t> req
     // One segmented message; the other side's flow control follows the first frame on CAN.
     // Frames due later than now wait in the delay queue for advance().
     auto send = [&](std::span<const std::uint8_t> payload, std::uint32_t id, std::uint32_t fcId,
-                    bool received, std::uint64_t at) {
+                    bool received, std::uint64_t at, bool later) {
+        // A message sent at once goes out whole now, its frames stamped apart; a later one
+        // waits in the queue frame by frame.
         auto put = [&](const BusFrame& f) {
-            if (at > t)
+            if (later)
                 delayed_.emplace(at, f);
             else
                 emitFrame(f, at);
@@ -72,7 +75,7 @@ void Box::runDiagnostic(int channel, bool lin, std::span<const std::uint8_t> req
         }
         return at;
     };
-    t = send(request, reqId, resId, false, t);
+    t = send(request, reqId, resId, false, t, false);
     if (entry_ && !answers.empty()) {
         (*entry_)["answer"] = toHex(answers.front());
         if (answers.size() > 1) (*entry_)["answers"] = answers.size();
@@ -83,21 +86,26 @@ void Box::runDiagnostic(int channel, bool lin, std::span<const std::uint8_t> req
         return;
     }
     std::uint64_t at = t;
-    if (auto p = opts_.udsPending.find(sid); p != opts_.udsPending.end() && !answers.empty()) {
+    bool later = false;
+    const bool answering =
+        std::any_of(answers.begin(), answers.end(), [](const Bytes& a) { return !a.empty(); });
+    if (auto p = opts_.udsPending.find(sid); p != opts_.udsPending.end() && answering) {
         const Bytes pending = {0x7F, sid, 0x78};
         const std::uint64_t step = p->second.delayMs * 1000ull;
         for (std::uint32_t k = 0; k < p->second.count; ++k) {
-            send(pending, resId, reqId, true, at);
+            send(pending, resId, reqId, true, at, later);
             at += step;
+            later = later || step > 0;
         }
         if (entry_) (*entry_)["pending"] = p->second.count;
     }
     if (auto l = opts_.udsLateMs.find(sid); l != opts_.udsLateMs.end()) {
         at += l->second * 1000ull;
+        later = later || l->second > 0;
         if (entry_) (*entry_)["late_ms"] = l->second;
     }
     for (const Bytes& answer : answers)
-        if (!answer.empty()) at = send(answer, resId, reqId, true, at);
+        if (!answer.empty()) at = send(answer, resId, reqId, true, at, later);
 }
 
 void Box::onCoding(bool write, const std::string& params, std::uint64_t t) {

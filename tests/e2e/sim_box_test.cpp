@@ -8,6 +8,7 @@
 #include "brenox/link/record.h"
 #include "brenox/settings/keys.h"
 #include "isotp_frames.h"
+#include "options.h"
 
 using namespace brenox;
 using namespace brenox::sim;
@@ -402,4 +403,38 @@ TEST(SimBox, CommandLogEscapesForeignBytesAndHidesThePassPhrase) {
     EXPECT_EQ(wifi["network"], "Caf\\xE9 G\xc3\xa4st");
     EXPECT_EQ(wifi["password_length"], 13);
     EXPECT_EQ(wifi.dump().find("s3cret"), std::string::npos);
+}
+
+TEST(SimBox, DemandingEcuOptions) {
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(parseOptions({"--uds-pending", "22:3:100", "--uds-pending", "2E:1:0",
+                              "--uds-silent", "31", "--uds-silent", "27", "--uds-late", "10:150",
+                              "--uds-wrong-length-nrc"},
+                             o, error))
+        << error;
+    EXPECT_EQ(o.box.udsPending.at(0x22).count, 3u);
+    EXPECT_EQ(o.box.udsPending.at(0x22).delayMs, 100u);
+    EXPECT_EQ(o.box.udsPending.at(0x2E).count, 1u);
+    EXPECT_EQ(o.box.udsSilent, (std::set<std::uint8_t>{0x27, 0x31}));
+    EXPECT_EQ(o.box.udsLateMs.at(0x10), 150u);
+    EXPECT_TRUE(o.box.udsWrongLengthNrc);
+
+    SimOptions friendly;
+    ASSERT_TRUE(parseOptions({}, friendly, error));
+    EXPECT_TRUE(friendly.box.udsPending.empty() && friendly.box.udsSilent.empty() &&
+                friendly.box.udsLateMs.empty() && !friendly.box.udsWrongLengthNrc);
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--uds-pending", "22:3"},     {"--uds-pending", "22:x:100"}, {"--uds-pending", "2210:1:5"},
+        {"--uds-pending", ":1:5"},     {"--uds-silent", "3"},         {"--uds-silent", "31:5"},
+        {"--uds-late", "10"},          {"--uds-late", "10:-5"},       {"--uds-late"},
+    };
+    for (const auto& args : bad) {
+        SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
+        SimOptions b;
+        error.clear();
+        EXPECT_FALSE(parseOptions(args, b, error));
+        EXPECT_EQ(error.rfind(args[0], 0), 0u) << error;
+    }
 }
