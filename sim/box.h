@@ -76,6 +76,10 @@ struct BoxOptions {
     std::set<std::uint8_t> udsSilent;
     std::map<std::uint8_t, std::uint32_t> udsLateMs;
     bool udsWrongLengthNrc = false;
+    // The ECU's flow control for a segmented request: this many waits (FS 1) before it lets the
+    // rest come, or an overflow (FS 2) that ends the request unanswered.
+    std::uint32_t udsFlowWaits = 0;
+    bool udsFlowOverflow = false;
     // Faults that live inside the conversation.
     std::uint32_t busStateEveryMs = 0;
     std::uint64_t restartAfterRecords = 0;

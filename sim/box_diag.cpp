@@ -56,6 +56,7 @@ void Box::runDiagnostic(int channel, bool lin, std::span<const std::uint8_t> req
 
     // One segmented message; the other side's flow control follows the first frame on CAN.
     // Frames due later than now wait in the delay queue for advance().
+    bool overflow = false;
     auto send = [&](std::span<const std::uint8_t> payload, std::uint32_t id, std::uint32_t fcId,
                     bool received, std::uint64_t at, bool later) {
         // A message sent at once goes out whole now, its frames stamped apart; a later one
@@ -70,12 +71,32 @@ void Box::runDiagnostic(int channel, bool lin, std::span<const std::uint8_t> req
         auto frames = lin ? segmentLin(payload, nad_) : segmentCan(payload, size);
         for (std::size_t i = 0; i < frames.size(); ++i) {
             put(frameOf(id, channel, frames[i], received, lin));
-            if (i == 0 && frames.size() > 1 && !lin)
+            if (i == 0 && frames.size() > 1 && !lin) {
+                if (!received) {
+                    // The ECU's flow control for a segmented request: waits, or no room at all.
+                    auto status = [&](std::uint8_t fs) {
+                        auto fc = flowControl;
+                        fc[0] = static_cast<std::uint8_t>(0x30 | fs);
+                        put(frameOf(fcId, channel, fc, true, false));
+                    };
+                    for (std::uint32_t w = 0; w < opts_.udsFlowWaits; ++w) status(1);
+                    if (opts_.udsFlowOverflow) {
+                        status(2);
+                        overflow = true;
+                        break;
+                    }
+                }
                 put(frameOf(fcId, channel, flowControl, !received, lin));
+            }
         }
         return at;
     };
     t = send(request, reqId, resId, false, t, false);
+    if (overflow) {
+        // The request never arrived whole: nothing to answer.
+        if (entry_) (*entry_)["overflow"] = true;
+        return;
+    }
     if (entry_ && !answers.empty()) {
         (*entry_)["answer"] = toHex(answers.front());
         if (answers.size() > 1) (*entry_)["answers"] = answers.size();

@@ -57,6 +57,10 @@ const char* usageText() {
            "                     (repeatable)\n"
            "  --uds-wrong-length-nrc  a write (2E) whose data length differs from the\n"
            "                     identifier's size is answered 7F 2E 13\n"
+           "  --uds-fc-wait N    the ECU's flow control to a segmented request waits N times\n"
+           "                     (N frames 31, then 30)\n"
+           "  --uds-fc-overflow  the ECU answers a segmented request's first frame with an\n"
+           "                     overflow (32) and never answers it\n"
            "  --firmware-key F   PEM public key; firmware images must carry a valid signature\n"
            "                     by its private key (without it images are not checked)\n"
            "faults:\n"
@@ -258,6 +262,15 @@ bool parseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
                 o.box.udsLateMs[s] = static_cast<std::uint32_t>(delay);
             else
                 o.box.udsSilent.insert(s);
+        } else if (a == "--uds-fc-wait") {
+            if (!number(n)) return false;
+            if (n > 255) {
+                error = "--uds-fc-wait: at most 255";
+                return false;
+            }
+            o.box.udsFlowWaits = static_cast<std::uint32_t>(n);
+        } else if (a == "--uds-fc-overflow") {
+            o.box.udsFlowOverflow = true;
         } else if (a == "--uds-wrong-length-nrc") {
             o.box.udsWrongLengthNrc = true;
         } else if (a == "--chunks") {
