@@ -428,10 +428,10 @@ TEST(SimBox, DemandingEcuOptions) {
                 friendly.box.udsLateMs.empty() && !friendly.box.udsWrongLengthNrc);
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--uds-pending", "22:3"},     {"--uds-pending", "22:x:100"}, {"--uds-pending", "2210:1:5"},
-        {"--uds-pending", ":1:5"},     {"--uds-silent", "3"},         {"--uds-silent", "31:5"},
-        {"--uds-late", "10"},          {"--uds-late", "10:-5"},       {"--uds-late"},
-        {"--uds-fc-wait", "300"},      {"--uds-fc-wait", "x"},
+        {"--uds-pending", "22:3"}, {"--uds-pending", "22:x:100"}, {"--uds-pending", "2210:1:5"},
+        {"--uds-pending", ":1:5"}, {"--uds-silent", "3"},         {"--uds-silent", "31:5"},
+        {"--uds-late", "10"},      {"--uds-late", "10:-5"},       {"--uds-late"},
+        {"--uds-fc-wait", "300"},  {"--uds-fc-wait", "x"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
@@ -455,7 +455,12 @@ TEST(SimBox, EcuFlowControlWaitsOrOverflows) {
         {"two waits",
          2,
          false,
-         {{0x500, 0x10}, {0x501, 0x31}, {0x501, 0x31}, {0x501, 0x30}, {0x500, 0x21}, {0x501, 0x03}}},
+         {{0x500, 0x10},
+          {0x501, 0x31},
+          {0x501, 0x31},
+          {0x501, 0x30},
+          {0x500, 0x21},
+          {0x501, 0x03}}},
         {"overflow", 1, true, {{0x500, 0x10}, {0x501, 0x31}, {0x501, 0x32}}},
     };
     for (const auto& c : cases) {

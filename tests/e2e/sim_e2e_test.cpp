@@ -374,16 +374,16 @@ TEST_P(SimE2e, DemandingEcuAnswersPendingLateOrNotAtAll) {
     twoDids = text(twoDids, "BX-0815-00");
     struct Case {
         std::string request;
-        std::vector<B> answers;  // in order; none: the ECU stays silent
+        std::vector<B> answers;      // in order; none: the ECU stays silent
         std::uint64_t finalAfterMs;  // at least this long after the request
     } cases[] = {
         {"22F18C", {pending, pending, text({0x62, 0xF1, 0x8C}, "SIM000042")}, 160},
         {"22F18CF187", {pending, pending, twoDids}, 160},
         {"1003", {{0x50, 0x03, 0x00, 0x32, 0x01, 0xF4}}, 150},
         {"3101FF00", {}, 0},
-        {"2EF18C0102", {{0x7F, 0x2E, 0x13}}, 0},                       // 9 bytes expected
-        {"2EF18C53494D303030303433", {{0x6E, 0xF1, 0x8C}}, 0},       // right length
-        {"1101", {{0x51, 0x01}}, 0},                                   // others stay friendly
+        {"2EF18C0102", {{0x7F, 0x2E, 0x13}}, 0},                // 9 bytes expected
+        {"2EF18C53494D303030303433", {{0x6E, 0xF1, 0x8C}}, 0},  // right length
+        {"1101", {{0x51, 0x01}}, 0},                            // others stay friendly
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request);
