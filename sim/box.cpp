@@ -39,6 +39,7 @@ Box::Box(BoxOptions options)
       reader_(opts_.cipher),
       mode_(opts_.mode),
       ecu_(opts_.vin, opts_.firmwareVersion, opts_.codingSize, opts_.udsRefused) {
+    ecu_.setStrictWriteLength(opts_.udsWrongLengthNrc);
     listenOnly_ = (mode_ & 4) != 0;
     if (opts_.syntheticRate >= 0) {
         std::vector<std::uint32_t> ids = opts_.syntheticIds;
@@ -58,6 +59,7 @@ void Box::connect(std::uint64_t nowUs) {
     streaming_ = false;
     synthetic_.stop();
     replay_.stop();
+    delayed_.clear();
     // An upload cut by the link's end is abandoned: the next application starts its own.
     if (otaActive_ && log_) {
         nlohmann::json e{{"seq", ++seq_},
@@ -223,6 +225,7 @@ void Box::reboot(std::uint64_t t) {
     streaming_ = false;
     synthetic_.stop();
     replay_.stop();
+    delayed_.clear();
     configTraffic_.clear();
     if (log_) log_(nlohmann::json{{"seq", ++seq_}, {"t_us", t}, {"event", "REBOOT"}}.dump());
     sendGreetingRecord(t);
@@ -341,6 +344,11 @@ std::size_t Box::advance(std::uint64_t now, std::size_t budget) {
     if (!streaming_) return 0;
     FrameSink sink = [this](const BusFrame& f, std::uint64_t t) { emitFrame(f, t); };
     std::size_t n = 0;
+    while (!delayed_.empty() && delayed_.begin()->first <= now) {
+        auto node = delayed_.extract(delayed_.begin());
+        emitFrame(node.mapped(), node.key());
+        ++n;
+    }
     if (!listenOnly_) n += commandCyclic_.run(now, budget, sink);
     if (!sleeping_) {
         n += configTraffic_.run(now, budget - std::min(n, budget), sink);
@@ -367,6 +375,7 @@ std::uint64_t Box::nextDue() const {
                       replay_.nextDue()});
     }
     if (opts_.busStateEveryMs) t = std::min(t, nextBusStateUs_);
+    if (!delayed_.empty()) t = std::min(t, delayed_.begin()->first);
     return t;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <set>
@@ -64,6 +65,21 @@ struct BoxOptions {
     std::string vin = "WBRENOXSIM0000017";
     std::size_t codingSize = 50;
     std::set<std::uint8_t> udsRefused;  // services the ECU answers with 7F <sid> 22
+    // A demanding ECU, as real ones are: per service, `count` answers 7F <sid> 78 (response
+    // pending) `delayMs` apart before the real answer; services that never answer; answers
+    // that come `delayMs` late; writes of the wrong length refused with 7F 2E 13.
+    struct UdsPending {
+        std::uint32_t count = 0;
+        std::uint32_t delayMs = 0;
+    };
+    std::map<std::uint8_t, UdsPending> udsPending;
+    std::set<std::uint8_t> udsSilent;
+    std::map<std::uint8_t, std::uint32_t> udsLateMs;
+    bool udsWrongLengthNrc = false;
+    // The ECU's flow control for a segmented request: this many waits (FS 1) before it lets the
+    // rest come, or an overflow (FS 2) that ends the request unanswered.
+    std::uint32_t udsFlowWaits = 0;
+    bool udsFlowOverflow = false;
     // Faults that live inside the conversation.
     std::uint32_t busStateEveryMs = 0;
     std::uint64_t restartAfterRecords = 0;
@@ -177,6 +193,8 @@ private:
     TraceReplay replay_;
     LinScheduler scheduler_;
     UdsEcu ecu_;
+    // Diagnostic frames the ECU sends later (pending, late answers), by due time in order.
+    std::multimap<std::uint64_t, BusFrame> delayed_;
 
     // Firmware update.
     bool otaActive_ = false;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "box.h"
@@ -54,25 +55,78 @@ void Box::runDiagnostic(int channel, bool lin, std::span<const std::uint8_t> req
     const std::vector<std::uint8_t> flowControl = {0x30, 0x00, 0x00, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
 
     // One segmented message; the other side's flow control follows the first frame on CAN.
+    // Frames due later than now wait in the delay queue for advance().
+    bool overflow = false;
     auto send = [&](std::span<const std::uint8_t> payload, std::uint32_t id, std::uint32_t fcId,
-                    bool received) {
+                    bool received, std::uint64_t at, bool later) {
+        // A message sent at once goes out whole now, its frames stamped apart; a later one
+        // waits in the queue frame by frame.
+        auto put = [&](const BusFrame& f) {
+            if (later)
+                delayed_.emplace(at, f);
+            else
+                emitFrame(f, at);
+            at += kFrameGapUs;
+        };
         auto frames = lin ? segmentLin(payload, nad_) : segmentCan(payload, size);
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            emitFrame(frameOf(id, channel, frames[i], received, lin), t);
-            t += kFrameGapUs;
+            put(frameOf(id, channel, frames[i], received, lin));
             if (i == 0 && frames.size() > 1 && !lin) {
-                emitFrame(frameOf(fcId, channel, flowControl, !received, lin), t);
-                t += kFrameGapUs;
+                if (!received) {
+                    // The ECU's flow control for a segmented request: waits, or no room at all.
+                    auto status = [&](std::uint8_t fs) {
+                        auto fc = flowControl;
+                        fc[0] = static_cast<std::uint8_t>(0x30 | fs);
+                        put(frameOf(fcId, channel, fc, true, false));
+                    };
+                    for (std::uint32_t w = 0; w < opts_.udsFlowWaits; ++w) status(1);
+                    if (opts_.udsFlowOverflow) {
+                        status(2);
+                        overflow = true;
+                        break;
+                    }
+                }
+                put(frameOf(fcId, channel, flowControl, !received, lin));
             }
         }
+        return at;
     };
-    send(request, reqId, resId, false);
+    t = send(request, reqId, resId, false, t, false);
+    if (overflow) {
+        // The request never arrived whole: nothing to answer.
+        if (entry_) (*entry_)["overflow"] = true;
+        return;
+    }
     if (entry_ && !answers.empty()) {
         (*entry_)["answer"] = toHex(answers.front());
         if (answers.size() > 1) (*entry_)["answers"] = answers.size();
     }
+    const std::uint8_t sid = request.empty() ? 0 : request[0];
+    if (opts_.udsSilent.count(sid)) {
+        if (entry_) (*entry_)["silent"] = true;
+        return;
+    }
+    std::uint64_t at = t;
+    bool later = false;
+    const bool answering =
+        std::any_of(answers.begin(), answers.end(), [](const Bytes& a) { return !a.empty(); });
+    if (auto p = opts_.udsPending.find(sid); p != opts_.udsPending.end() && answering) {
+        const Bytes pending = {0x7F, sid, 0x78};
+        const std::uint64_t step = p->second.delayMs * 1000ull;
+        for (std::uint32_t k = 0; k < p->second.count; ++k) {
+            send(pending, resId, reqId, true, at, later);
+            at += step;
+            later = later || step > 0;
+        }
+        if (entry_) (*entry_)["pending"] = p->second.count;
+    }
+    if (auto l = opts_.udsLateMs.find(sid); l != opts_.udsLateMs.end()) {
+        at += l->second * 1000ull;
+        later = later || l->second > 0;
+        if (entry_) (*entry_)["late_ms"] = l->second;
+    }
     for (const Bytes& answer : answers)
-        if (!answer.empty()) send(answer, resId, reqId, true);
+        if (!answer.empty()) at = send(answer, resId, reqId, true, at, later);
 }
 
 void Box::onCoding(bool write, const std::string& params, std::uint64_t t) {

@@ -49,6 +49,18 @@ const char* usageText() {
            "  --isotp-ids A,B,C,D diagnostic request and response identifiers of channel 0,\n"
            "                     then channel 1 (hexadecimal; 500,501,500,501)\n"
            "  --uds-refuse HEX   services the ECU refuses with 7F <service> 22 (\"10\", \"1022\")\n"
+           "  --uds-pending SID:COUNT:DELAY_MS  the ECU answers service SID (hexadecimal)\n"
+           "                     COUNT times 7F <service> 78 (response pending), DELAY_MS\n"
+           "                     apart, then the real answer (repeatable)\n"
+           "  --uds-silent SID   service SID (hexadecimal) never answers (repeatable)\n"
+           "  --uds-late SID:DELAY_MS  the answer to service SID comes DELAY_MS late\n"
+           "                     (repeatable)\n"
+           "  --uds-wrong-length-nrc  a write (2E) whose data length differs from the\n"
+           "                     identifier's size is answered 7F 2E 13\n"
+           "  --uds-fc-wait N    the ECU's flow control to a segmented request waits N times\n"
+           "                     (N frames 31, then 30)\n"
+           "  --uds-fc-overflow  the ECU answers a segmented request's first frame with an\n"
+           "                     overflow (32) and never answers it\n"
            "  --firmware-key F   PEM public key; firmware images must carry a valid signature\n"
            "                     by its private key (without it images are not checked)\n"
            "faults:\n"
@@ -218,6 +230,49 @@ bool parseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
                 return false;
             }
             o.box.udsRefused.insert(bytes->begin(), bytes->end());
+        } else if (a == "--uds-pending" || a == "--uds-late" || a == "--uds-silent") {
+            if (!value(v)) return false;
+            // SID in hexadecimal, then decimal numbers, separated by ':'.
+            const std::size_t parts = a == "--uds-pending" ? 3 : a == "--uds-late" ? 2 : 1;
+            std::vector<std::string> fields;
+            for (std::size_t start = 0;;) {
+                std::size_t colon = v.find(':', start);
+                fields.push_back(v.substr(start, colon - start));
+                if (colon == std::string::npos) break;
+                start = colon + 1;
+            }
+            auto sid = fields.empty() ? std::nullopt : parseHexBytes(fields[0]);
+            std::uint64_t count = 0, delay = 0;
+            bool ok = fields.size() == parts && sid && sid->size() == 1;
+            if (ok && parts == 3)
+                ok = toU64(fields[1], count) && toU64(fields[2], delay) && count <= 1000 &&
+                     delay <= 600000;
+            if (ok && parts == 2) ok = toU64(fields[1], delay) && delay <= 600000;
+            if (!ok) {
+                error = a + (parts == 3   ? ": SID:COUNT:DELAY_MS (22:3:100)"
+                             : parts == 2 ? ": SID:DELAY_MS (22:150)"
+                                          : ": one service byte in hexadecimal (22)");
+                return false;
+            }
+            const std::uint8_t s = (*sid)[0];
+            if (parts == 3)
+                o.box.udsPending[s] = {static_cast<std::uint32_t>(count),
+                                       static_cast<std::uint32_t>(delay)};
+            else if (parts == 2)
+                o.box.udsLateMs[s] = static_cast<std::uint32_t>(delay);
+            else
+                o.box.udsSilent.insert(s);
+        } else if (a == "--uds-fc-wait") {
+            if (!number(n)) return false;
+            if (n > 255) {
+                error = "--uds-fc-wait: at most 255";
+                return false;
+            }
+            o.box.udsFlowWaits = static_cast<std::uint32_t>(n);
+        } else if (a == "--uds-fc-overflow") {
+            o.box.udsFlowOverflow = true;
+        } else if (a == "--uds-wrong-length-nrc") {
+            o.box.udsWrongLengthNrc = true;
         } else if (a == "--chunks") {
             if (!number(n)) return false;
             o.server.shaper.maxChunk = n;

@@ -80,6 +80,11 @@ Bytes UdsEcu::writeDid(std::span<const std::uint8_t> req) {
     if (req.size() < 4) return negative(0x2E, kIncorrectLength);
     auto did = static_cast<std::uint16_t>(req[1] << 8 | req[2]);
     Bytes value(req.begin() + 3, req.end());
+    if (strictWriteLength_ && did != kCodingDid) {
+        auto it = dids_.find(did);
+        if (it != dids_.end() && it->second.size() != value.size())
+            return negative(0x2E, kIncorrectLength);
+    }
     if (did == kCodingDid) {
         writeCoding(value);
     } else {

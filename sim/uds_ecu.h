@@ -35,6 +35,10 @@ public:
     // fit is dropped). Positive answer echoes service and identifier.
     Bytes writeAll(std::span<const std::uint8_t> request);
 
+    // Strict: a write of a known identifier (the coding memory aside, which is written in
+    // packages) whose data length differs from the stored value's is 7F 2E 13.
+    void setStrictWriteLength(bool strict) { strictWriteLength_ = strict; }
+
     std::uint8_t session() const { return session_; }
     const Bytes& coding() const;
 
@@ -49,6 +53,7 @@ private:
     std::uint8_t session_ = 1;
     std::set<std::uint8_t> refused_;
     std::size_t writeCursor_ = 0;
+    bool strictWriteLength_ = false;
 };
 
 }  // namespace brenox::sim

@@ -8,6 +8,7 @@
 #include "brenox/link/record.h"
 #include "brenox/settings/keys.h"
 #include "isotp_frames.h"
+#include "options.h"
 
 using namespace brenox;
 using namespace brenox::sim;
@@ -402,4 +403,79 @@ TEST(SimBox, CommandLogEscapesForeignBytesAndHidesThePassPhrase) {
     EXPECT_EQ(wifi["network"], "Caf\\xE9 G\xc3\xa4st");
     EXPECT_EQ(wifi["password_length"], 13);
     EXPECT_EQ(wifi.dump().find("s3cret"), std::string::npos);
+}
+
+TEST(SimBox, DemandingEcuOptions) {
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(parseOptions({"--uds-pending", "22:3:100", "--uds-pending", "2E:1:0",
+                              "--uds-silent", "31", "--uds-silent", "27", "--uds-late", "10:150",
+                              "--uds-wrong-length-nrc", "--uds-fc-wait", "3", "--uds-fc-overflow"},
+                             o, error))
+        << error;
+    EXPECT_EQ(o.box.udsPending.at(0x22).count, 3u);
+    EXPECT_EQ(o.box.udsPending.at(0x22).delayMs, 100u);
+    EXPECT_EQ(o.box.udsPending.at(0x2E).count, 1u);
+    EXPECT_EQ(o.box.udsSilent, (std::set<std::uint8_t>{0x27, 0x31}));
+    EXPECT_EQ(o.box.udsLateMs.at(0x10), 150u);
+    EXPECT_TRUE(o.box.udsWrongLengthNrc);
+    EXPECT_EQ(o.box.udsFlowWaits, 3u);
+    EXPECT_TRUE(o.box.udsFlowOverflow);
+
+    SimOptions friendly;
+    ASSERT_TRUE(parseOptions({}, friendly, error));
+    EXPECT_TRUE(friendly.box.udsPending.empty() && friendly.box.udsSilent.empty() &&
+                friendly.box.udsLateMs.empty() && !friendly.box.udsWrongLengthNrc);
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--uds-pending", "22:3"}, {"--uds-pending", "22:x:100"}, {"--uds-pending", "2210:1:5"},
+        {"--uds-pending", ":1:5"}, {"--uds-silent", "3"},         {"--uds-silent", "31:5"},
+        {"--uds-late", "10"},      {"--uds-late", "10:-5"},       {"--uds-late"},
+        {"--uds-fc-wait", "300"},  {"--uds-fc-wait", "x"},
+    };
+    for (const auto& args : bad) {
+        SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
+        SimOptions b;
+        error.clear();
+        EXPECT_FALSE(parseOptions(args, b, error));
+        EXPECT_EQ(error.rfind(args[0], 0), 0u) << error;
+    }
+}
+
+// The ECU's flow control to a segmented request: frames as (identifier, first byte) in order.
+TEST(SimBox, EcuFlowControlWaitsOrOverflows) {
+    using Seq = std::vector<std::pair<std::uint32_t, std::uint8_t>>;
+    struct Case {
+        const char* name;
+        std::uint32_t waits;
+        bool overflow;
+        Seq frames;
+    } cases[] = {
+        {"clear", 0, false, {{0x500, 0x10}, {0x501, 0x30}, {0x500, 0x21}, {0x501, 0x03}}},
+        {"two waits",
+         2,
+         false,
+         {{0x500, 0x10},
+          {0x501, 0x31},
+          {0x501, 0x31},
+          {0x501, 0x30},
+          {0x500, 0x21},
+          {0x501, 0x03}}},
+        {"overflow", 1, true, {{0x500, 0x10}, {0x501, 0x31}, {0x501, 0x32}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxOptions o;
+        o.udsFlowWaits = c.waits;
+        o.udsFlowOverflow = c.overflow;
+        Harness h(o);
+        h.send("SEND_MESSAGEchannel0000C000005002EF18C53494D303030303433");
+        h.runUntil(h.now + 100000);
+        Seq got;
+        for (const Rec& r : h.records()) {
+            RecordView v(r.data());
+            got.emplace_back(v.identifier(), v.data()[0]);
+        }
+        EXPECT_EQ(got, c.frames);
+    }
 }

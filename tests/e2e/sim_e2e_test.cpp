@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "brenox/diag/iso_tp.h"
 #include "sim_client.h"
 #include "test_util.h"
 
@@ -337,6 +338,82 @@ std::vector<std::uint8_t> textImage(std::size_t size, std::uint8_t seed) {
 
 std::int64_t byteSum(const std::vector<std::uint8_t>& image) {
     return std::accumulate(image.begin(), image.end(), std::int64_t{0});
+}
+
+// The diagnostic answers in arrival order, each with the box time of its last frame.
+struct TimedAnswer {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t us;
+};
+std::vector<TimedAnswer> timedAnswers(const std::vector<Record>& rs, std::uint32_t id) {
+    diag::IsoTpClass iso;
+    std::vector<TimedAnswer> out;
+    for (const Record& r : rs) {
+        RecordView v(r.data());
+        if (v.identifier() != id || !v.received()) continue;
+        iso.IsoTp_receive(std::span(v.data().data(), v.dataLength()));
+        if (auto p = iso.takeFinishedPayload()) out.push_back({std::move(*p), v.timestampMicros()});
+    }
+    return out;
+}
+
+TEST_P(SimE2e, DemandingEcuAnswersPendingLateOrNotAtAll) {
+    start({"--uds-pending", "22:2:80", "--uds-silent", "31", "--uds-late", "10:150",
+           "--uds-wrong-length-nrc"});
+    greet();
+    startSending();
+    using B = std::vector<std::uint8_t>;
+    const B pending = {0x7F, 0x22, 0x78};
+    auto text = [](B head, std::string_view s) {
+        head.insert(head.end(), s.begin(), s.end());
+        return head;
+    };
+    // Several identifiers in one read: one positive answer, each identifier with its data.
+    B twoDids = text({0x62, 0xF1, 0x8C}, "SIM000042");
+    twoDids.insert(twoDids.end(), {0xF1, 0x87});
+    twoDids = text(twoDids, "BX-0815-00");
+    struct Case {
+        std::string request;
+        std::vector<B> answers;      // in order; none: the ECU stays silent
+        std::uint64_t finalAfterMs;  // at least this long after the request
+    } cases[] = {
+        {"22F18C", {pending, pending, text({0x62, 0xF1, 0x8C}, "SIM000042")}, 160},
+        {"22F18CF187", {pending, pending, twoDids}, 160},
+        {"1003", {{0x50, 0x03, 0x00, 0x32, 0x01, 0xF4}}, 150},
+        {"3101FF00", {}, 0},
+        {"2EF18C0102", {{0x7F, 0x2E, 0x13}}, 0},                // 9 bytes expected
+        {"2EF18C53494D303030303433", {{0x6E, 0xF1, 0x8C}}, 0},  // right length
+        {"1101", {{0x51, 0x01}}, 0},                            // others stay friendly
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        std::string body = c.request;
+        while (body.size() < 8) body += "0";
+        char count[8];
+        std::snprintf(count, sizeof count, "%04X", static_cast<unsigned>(c.request.size() / 2));
+        const auto sent = Clock::now();
+        app_->send("SEND_MESSAGEchannel0" + std::string(count) + "00000500" + body);
+        const std::size_t want = c.answers.size();
+        // A silent service is watched for a while longer than any answer here takes.
+        auto rs = app_->readRecords(
+            [want](auto& r) { return want > 0 && timedAnswers(r, 0x501).size() >= want; },
+            want ? 3000 : 400);
+        const auto arrived = Clock::now();
+        auto got = timedAnswers(rs, 0x501);
+        ASSERT_EQ(got.size(), want);
+        ASSERT_FALSE(rs.empty());
+        const std::uint64_t requestUs = RecordView(rs[0].data()).timestampMicros();
+        EXPECT_EQ(RecordView(rs[0].data()).identifier(), 0x500u);
+        for (std::size_t i = 0; i < want; ++i) {
+            EXPECT_EQ(got[i].bytes, c.answers[i]) << "answer " << i;
+            if (i > 0) EXPECT_GE(got[i].us - got[i - 1].us, 80000u) << "answer " << i;
+        }
+        if (want && c.finalAfterMs) {
+            EXPECT_GE(got.back().us - requestUs, c.finalAfterMs * 1000);
+            // Late over the link too, not only in its time stamp.
+            EXPECT_GE(arrived - sent, std::chrono::milliseconds(c.finalAfterMs));
+        }
+    }
 }
 
 TEST_P(SimE2e, FirmwareUpdateInBlocksWithChecksum) {
