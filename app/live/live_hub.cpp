@@ -117,6 +117,9 @@ void LiveHub::start() {
             [this](const QString& text) { Q_EMIT toast(texts::kSerialBuffer + text, 3); });
     connect(port_, &ApplPort::transportClosed, this, &LiveHub::finish);
     startTimers();
+    // At its time, not at the next repaint tick: other screens' time-outs are timed alike.
+    QTimer::singleShot(kGreetingTimeoutMs, Qt::PreciseTimer, this,
+                       [this] { session_->greetingTimeoutPassed(); });
 }
 
 void LiveHub::startPeer() {

@@ -144,12 +144,15 @@ void LiveSession::tick() {
     nowMillis_ = clock_();
     if (traceModel_->flushPending(nowMillis_)) traceDirty_ = true;
     flushMirror(false);
-    if (greetingWatch_ && nowMillis_ - startedAt_ >= kGreetingTimeoutMs) {
-        greetingWatch_ = false;
-        if (records_ == 0 && !boxGreeted() && !restarting_ && !finished_) {
-            noAnswer_ = true;
-            out_.noAnswer();
-        }
+    if (greetingWatch_ && nowMillis_ - startedAt_ >= kGreetingTimeoutMs) greetingTimeoutPassed();
+}
+
+void LiveSession::greetingTimeoutPassed() {
+    if (!greetingWatch_) return;
+    greetingWatch_ = false;
+    if (records_ == 0 && !boxGreeted() && !restarting_ && !finished_) {
+        noAnswer_ = true;
+        out_.noAnswer();
     }
 }
 

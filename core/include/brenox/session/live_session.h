@@ -125,6 +125,9 @@ public:
     void finish();
     // The screens' repaint tick: pending trace rows, the mirror text, the greeting watch.
     void tick();
+    // The greeting time-out is over (tick() finds this by the clock; an owner with a timer of its
+    // own may say it at the exact time): says "no answer" once when nothing came.
+    void greetingTimeoutPassed();
     // The one-second tick: rate, the quiet-bus watch, card activity. `pendingInputBytes`: what
     // the transport has received but not handed over yet.
     void everySecond(std::int64_t pendingInputBytes = 0);
